@@ -1,5 +1,7 @@
 #include "app/QuotationData.h"
 
+#include "platform/data/DataPacket.h"
+
 #include <QString>
 
 namespace {
@@ -100,6 +102,17 @@ TField* NewField(TComponent* owner, TColumnKind kind)
     return new TDataSetField(owner);
 }
 
+// The return file keeps texts in the single-byte code page: a character it
+// lacks is refused where it is typed, with the message the save would give,
+// and never reaches the change log, where it would block every later save.
+void RefuseCharactersOutsideTheCodePage(TField* field)
+{
+    field->OnSetText = [](TField* sender, const QString& text) {
+        CheckSingleByteText(text, TPacketValueOwner{"coluna", sender->GetFieldName()});
+        sender->SetAsString(text);
+    };
+}
+
 // The fields of a table, named as the form names them (table name + field name).
 template <size_t N> void CreateFields(TComponent* owner, TClientDataSet* table, const TColumnSpec (&columns)[N])
 {
@@ -107,8 +120,10 @@ template <size_t N> void CreateFields(TComponent* owner, TClientDataSet* table, 
         TField* field = NewField(owner, column.Kind);
         field->SetName(table->GetName() + QString::fromLatin1(column.Name));
         field->SetFieldName(QString::fromLatin1(column.Name));
-        if (column.Kind == ckString)
+        if (column.Kind == ckString) {
             field->SetSize(column.Size);
+            RefuseCharactersOutsideTheCodePage(field);
+        }
         if (column.Centred)
             field->SetAlignment(taCenter);
         if (auto* number = dynamic_cast<TFloatField*>(field)) {

@@ -502,6 +502,13 @@ void TYdDBDateEdit::PasteText(const QString& text)
 
 void TYdDBDateEdit::Dispatch(TMessage& message)
 {
+    // Escape over a date typed and not yet written is the edit's own: it
+    // restores the field's date (KeyDown) instead of reaching the form's
+    // cancel button, which would close the form over the typed date.
+    if (message.Msg == CM_WANTSPECIALKEY && message.WParam == VK_ESCAPE && GetModified()) {
+        message.Result = 1;
+        return;
+    }
     if (message.Msg == WM_CUT)
         Edita();
     TCustomMaskEdit::Dispatch(message);

@@ -6,6 +6,7 @@
 
 #include "platform/data/ClientTable.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
@@ -659,11 +660,24 @@ void TFPrincipal::HabilitaBotoes(bool enabled)
         button->SetEnabled(enabled);
 }
 
+void TFPrincipal::AcompanhaCotacao()
+{
+    const bool aberta = cdsPrincipal->GetActive() && !cdsPrincipal->IsEmpty();
+    HabilitaBotoes(aberta);
+    for (TDataSource* respostas : {dsFornec, dsItens})
+        respostas->SetAutoEdit(aberta);
+}
+
 // ---------------------------------------------------------------------------
 // Loading
 
 void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
 {
+    // Another file takes the place of the answers shown.
+    if (AlteracoesPendentes() &&
+        MessageBox(QStringLiteral("Existem alterações não gravadas. Deseja carregar outro arquivo mesmo assim?"),
+                   Atencao, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
     PreparaAbertura();
     if (!OpenDialog->Execute())
         return;
@@ -681,16 +695,19 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
         // empty, confirming would write an empty answer and delete the
         // received file.
         RecriaTabelas();
-        HabilitaBotoes(false);
         // The form shows the empty tables, not the quotation shown before.
         PreparaFormulario();
         MarcaGravado();
         throw;
     }
+    const QStringList trocados = TrocaCaracteresForaDaPagina();
     PreparaFormulario();
     MarcaGravado();
-    if (!cdsPrincipal->IsEmpty())
-        HabilitaBotoes(true);
+    if (!trocados.isEmpty())
+        MessageBox(QStringLiteral("Caracteres que não existem na página de código Windows-1252 são mostrados como "
+                                  "\"?\" em: ") +
+                       trocados.join(QStringLiteral(", ")) + u'.',
+                   Atencao, MB_OK | MB_ICONINFORMATION);
 }
 
 // The dialog opens where the user keeps quotations: the folder of the one
@@ -727,6 +744,7 @@ bool TFPrincipal::TravaEscolhido(const QString& arquivo)
 
 void TFPrincipal::PreparaFormulario()
 {
+    AcompanhaCotacao();
     ConfiguraColunas();
     cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
     MostraTotal();
@@ -818,6 +836,37 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
         CopiaCampos(campos);
         cdsItens->Post();
     }
+}
+
+QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
+{
+    QStringList trocados;
+    const auto trocaNaTabela = [&trocados](TClientDataSet* tabela, const std::function<QString()>& onde) {
+        TControlsSuspended suspenso(tabela);
+        for (tabela->First(); !tabela->GetEOF(); tabela->Next())
+            for (TField* campo : tabela->Fields()) {
+                if (campo->GetDataType() != ftString && campo->GetDataType() != ftMemo)
+                    continue;
+                const QString texto = campo->GetAsString();
+                if (IsWin1252(texto))
+                    continue;
+                tabela->Edit();
+                campo->SetAsString(SubstituteWin1252(texto));
+                tabela->Post();
+                trocados += campo->GetFieldName() + onde();
+            }
+        tabela->First();
+    };
+    trocaNaTabela(cdsPrincipal, [] { return QString(); });
+    trocaNaTabela(cdsFornec, [] { return QStringLiteral(" (fornecedor)"); });
+    trocaNaTabela(cdsItens, [this] {
+        return QStringLiteral(" (item %1)").arg(cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsString());
+    });
+    // What is shown is the quotation as loaded: the return file's change log
+    // holds the supplier's answers alone.
+    if (!trocados.isEmpty())
+        cdsPrincipal->MergeChangeLog();
+    return trocados;
 }
 
 TFPrincipal::TModoJulgamento TFPrincipal::ModoJulgamento() const
@@ -1075,10 +1124,21 @@ void TFPrincipal::Relatorio1PreviewFormCreate(TObject* /*Sender*/)
 // ---------------------------------------------------------------------------
 // Leaving and discarding
 
+bool TFPrincipal::EdicaoEmCurso() const
+{
+    TWinControl* ativo = GetActiveControl();
+    if (ativo == GridEmpenho && GridEmpenho->GetEditorMode())
+        ativo = GridEmpenho->GetInplaceEditor();
+    const auto* edit = dynamic_cast<const TCustomEdit*>(ativo);
+    return edit && !edit->GetReadOnly() && edit->GetModified();
+}
+
 bool TFPrincipal::AlteracoesPendentes() const
 {
     if (!cdsPrincipal->GetActive())
         return false;
+    if (EdicaoEmCurso())
+        return true;
     for (TClientDataSet* table : {cdsPrincipal, cdsFornec, cdsItens})
         if ((table->GetState() == dsEdit || table->GetState() == dsInsert) && table->GetModified())
             return true;
@@ -1761,6 +1821,10 @@ bool TFPrincipal::ConfereLotes()
 
 void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
 {
+    // A quotation without a row has no answer to write, and the received
+    // file must not go for it.
+    if (cdsPrincipal->GetActive() && cdsPrincipal->IsEmpty())
+        return;
     MostraTotal();
     PoeFornecedorEmEdicao();
     cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->SetAsDateTime(Date());

@@ -171,7 +171,8 @@ public:
     void VYPrint(TppReport* Report);
 
     // Answers typed since the last load or save: changes logged since then,
-    // or an edit not yet posted.
+    // an edit not yet posted, or a text typed into the focused edit (or the
+    // grid's cell) and not yet written into its field.
     bool AlteracoesPendentes() const;
 
     // The fields a copy from one table into another assigns: (source, target).
@@ -259,6 +260,15 @@ private:
     // Columns, item order, total and supplier mode for what the tables hold.
     void PreparaFormulario();
     void HabilitaBotoes(bool enabled);
+    // The buttons and the answers follow the quotation open: one without a
+    // row has nothing to confirm, discard or print, and nothing to type into.
+    void AcompanhaCotacao();
+    // A text typed into the focused edit and not yet written into its field.
+    bool EdicaoEmCurso() const;
+    // Each character of the loaded texts that the return file's code page
+    // lacks becomes the code page's substitute, so the quotation can be
+    // answered; answers where, once per field ("DESCRICAO (item 3)").
+    QStringList TrocaCaracteresForaDaPagina();
     // Selects the page when its tab is visible and enabled.
     void MostraPagina(TKvTabSheet* page);
     // The place and date line of the design's label of that user name.

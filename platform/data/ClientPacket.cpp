@@ -484,6 +484,10 @@ TFieldData FromPacketData(const TClientColumn& column, TPacketFieldKind kind, TP
         return text.isEmpty() ? TFieldData() : TFieldData(std::move(text));
     }
     default: {
+        // A text memo an XML packet gave as text: one holding a character
+        // its code page lacks.
+        if (QString* text = std::get_if<QString>(&data); text && IsTextType(column.DataType))
+            return text->isEmpty() ? TFieldData() : TFieldData(std::move(*text));
         QByteArray& bytes = Expect<QByteArray>(data, column.Name);
         if (bytes.isEmpty())
             return {};

@@ -401,6 +401,14 @@ void TField::Change()
         OnChange(this);
 }
 
+void TField::SetText(const QString& value)
+{
+    if (OnSetText)
+        OnSetText(this, value);
+    else
+        SetAsString(value);
+}
+
 void TField::Validate(const TFieldData& value)
 {
     if (!OnValidate)

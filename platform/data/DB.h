@@ -94,6 +94,8 @@ using TBookmark = QByteArray;
 
 using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
 using TFieldNotifyEvent = std::function<void(TField* Sender)>;
+// Writes Text, as typed into a control, into the field itself.
+using TFieldSetTextEvent = std::function<void(TField* Sender, const QString& Text)>;
 using TDataChangeEvent = std::function<void(TObject* Sender, TField* Field)>;
 using TObjectNotifyEvent = std::function<void(TObject* Sender)>;
 
@@ -209,7 +211,8 @@ public:
     // The edit text and the display text (with DisplayFormat / EditFormat
     // where the field has them); "" for a null field.
     QString GetText() const { return GetFieldText(false); }
-    void SetText(const QString& value) { SetAsString(value); }
+    // What a control writes: OnSetText where it is set, else SetAsString.
+    void SetText(const QString& value);
     QString GetDisplayText() const { return GetFieldText(true); }
 
     bool IsNull() const;
@@ -224,6 +227,7 @@ public:
 
     TFieldNotifyEvent OnChange;
     TFieldNotifyEvent OnValidate;
+    TFieldSetTextEvent OnSetText;
 
 protected:
     // Each field class fixes its type in its constructor.

@@ -322,6 +322,11 @@ struct TPacketValueOwner {
     QString Text() const;
 };
 
+// Raises the writers' EEncodingError, naming the character and the owner,
+// when the text holds a character Windows-1252 lacks: a single-byte text no
+// packet could keep.
+void CheckSingleByteText(const QString& text, const TPacketValueOwner& owner);
+
 // A packet as a writer writes it: its bytes are put in place and the array
 // grows by doubling, so a number or a text costs a copy and no general
 // insert of the byte array.

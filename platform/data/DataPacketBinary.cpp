@@ -656,6 +656,8 @@ private:
     TPacketBytes FOut;
     TPacketRowSource* FSource = nullptr;
     std::vector<std::vector<size_t>> FNested;
+    // The values being written are a replaced version's (see SingleByteText).
+    bool FSuperseded = false;
 };
 
 // Descriptors a column takes, itself and everything under it, the LINK_FIELD
@@ -701,10 +703,12 @@ void TBinaryWriter::Patch(qsizetype at, uint64_t value, int size)
 
 [[noreturn]] void RaiseNotSingleByte(const QString& text, qsizetype bad, const TPacketValueOwner& owner)
 {
+    // The whole character, an emoji's two UTF-16 units together.
+    const char32_t code = CodePointAt(text, bad);
     throw EEncodingError(QStringLiteral("O caractere '%1' (U+%2) de %3 não existe na página de código "
                                         "Windows-1252")
-                             .arg(text.mid(bad, 1))
-                             .arg(text[bad].unicode(), 4, 16, QLatin1Char('0'))
+                             .arg(text.mid(bad, code > 0xFFFF ? 2 : 1))
+                             .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
                              .arg(owner.Text()));
 }
 
@@ -819,12 +823,19 @@ void TBinaryWriter::SingleByteText(const QString& text, uint16_t prefix, const T
     const qsizetype at = FOut.Size();
     Number(0, prefix);
     qsizetype bad = 0;
-    const bool encoded = AppendWin1252(text, FOut.Array(), &bad);
+    bool encoded = AppendWin1252(text, FOut.Array(), &bad);
+    // A version of a row that a later one replaced is kept for the change
+    // log alone: a character the code page lacks there is written as the
+    // code page's substitute instead of refusing every answer the row holds
+    // now.
+    if (!encoded && FSuperseded)
+        encoded = AppendWin1252(SubstituteWin1252(text), FOut.Array());
     FOut.Resume();
     if (!encoded)
         RaiseNotSingleByte(text, bad, owner);
-    CheckPrefix(text.size(), prefix, owner);
-    Patch(at, static_cast<uint64_t>(text.size()), prefix);
+    const qsizetype written = FOut.Size() - at - prefix;
+    CheckPrefix(written, prefix, owner);
+    Patch(at, static_cast<uint64_t>(written), prefix);
 }
 
 void TBinaryWriter::Decimal(const TPacketDecimal& value)
@@ -962,7 +973,9 @@ void TBinaryWriter::MemberRow(const std::vector<TPacketColumn>& columns, const T
 // The source's current row of the table.
 void TBinaryWriter::Row(size_t table, const std::vector<TPacketColumn>& columns, bool link)
 {
-    U8(FSource->State(table));
+    const uint8_t state = FSource->State(table);
+    U8(state);
+    const bool superseded = (state & prsOriginal) && (state & (prsModified | prsInserted));
     const qsizetype status = StatusBits(columns.size(), link);
     for (size_t j = 0; j < columns.size(); ++j)
         SetStatus(status, j, FSource->Status(table, j));
@@ -975,11 +988,14 @@ void TBinaryWriter::Row(size_t table, const std::vector<TPacketColumn>& columns,
             continue;
         }
         const TPacketCell cell = FSource->Value(table, j);
+        // Set again for each value: a nested row written before set its own.
+        FSuperseded = superseded;
         if (cell.Data)
             ColumnData(columns[j], *cell.Data);
         else
             Text(cell.Bytes, columns[j].Size, TPacketValueOwner{"coluna", columns[j].Name});
     }
+    FSuperseded = false;
     if (link)
         U32(FSource->Number(table));
 }
@@ -1067,4 +1083,9 @@ QByteArray WriteBinaryDataPacket(const TPacketTable& table)
 QByteArray WriteBinaryDataPacket(const TPacketTable& header, TPacketRowSource& rows)
 {
     return TBinaryWriter().Write(header, rows);
+}
+
+void CheckSingleByteText(const QString& text, const TPacketValueOwner& owner)
+{
+    EncodeSingleByte(text, owner);
 }

@@ -1463,9 +1463,16 @@ TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> w
                                     const TXmlScanner::TAttribute& attribute)
 {
     TPacketData data;
-    if (wideMemo)
-        data = MemoBytes(FXml.Text(attribute), *wideMemo);
-    else if (column.Kind == pfkString || column.Kind == pfkWideString)
+    if (wideMemo) {
+        QString text = FXml.Text(attribute);
+        // A single-byte memo holding a character its code page lacks (a
+        // character reference) stays a text: refusing it would refuse the
+        // whole packet; what keeps it decides what becomes of the character.
+        if (*wideMemo || IsWin1252(text))
+            data = MemoBytes(text, *wideMemo);
+        else
+            data = std::move(text);
+    } else if (column.Kind == pfkString || column.Kind == pfkWideString)
         data = FXml.Text(attribute);
     else
         data = Value(column.Kind, column.Size, FXml.View(attribute), TPacketValueOwner{"coluna", column.Name});

@@ -67,16 +67,6 @@ qsizetype FirstUnencodable(const QString& text)
     return -1;
 }
 
-// The code point at `index`, joining a surrogate pair so the message names the
-// character the user sees.
-char32_t CodePointAt(const QString& text, qsizetype index)
-{
-    const QChar c = text[index];
-    if (c.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text[index + 1]);
-    return c.unicode();
-}
-
 // Whether any byte lies in 0x80..0x9F, eight bytes a step: a byte of the
 // range is one whose top three bits are 100, so it becomes zero below.
 bool HasHighControl(const QByteArray& bytes)
@@ -100,6 +90,30 @@ bool HasHighControl(const QByteArray& bytes)
 }
 
 }  // namespace
+
+char32_t CodePointAt(const QString& text, qsizetype index)
+{
+    const QChar c = text[index];
+    if (c.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[index + 1]);
+    return c.unicode();
+}
+
+QString SubstituteWin1252(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t code = CodePointAt(text, i);
+        if (code > 0xFFFF) {
+            result += u'?';
+            ++i;
+        } else {
+            result += ByteFor(text[i].unicode()) == kNoByte ? QChar(u'?') : text[i];
+        }
+    }
+    return result;
+}
 
 QString DecodeWin1252(const QByteArray& bytes)
 {

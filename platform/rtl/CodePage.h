@@ -23,6 +23,13 @@ bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex 
 bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex = nullptr);
 
 bool IsWin1252(const QString& text);
+// The text with each character Windows-1252 lacks replaced by "?", the code
+// page's substitute: one "?" a character, an emoji's two UTF-16 units
+// together.
+QString SubstituteWin1252(const QString& text);
+// The code point at `index`, a surrogate pair joined: the character a
+// message names as the user sees it.
+char32_t CodePointAt(const QString& text, qsizetype index);
 
 // Windows' other single-byte code pages, those of the fonts' character sets:
 // 874 (Thai) and 1250 to 1258. Text for a device that shows bytes through

@@ -56,6 +56,9 @@ protected:
         const TDialogAnswerer previous = TDialogSeam::SetAnswerer([&](const TDialogRequest& request) {
             if (request.Kind == dkOpenFile)
                 return TDialogAnswer(mrOk, path);
+            // The price the load before typed is given up when asked.
+            if (request.Text.startsWith(QStringLiteral("Existem alterações não gravadas")))
+                return TDialogAnswer(IDYES);
             loaded.Dialogs << request.Text;
             return TDialogAnswer(IDOK);
         });

@@ -1,5 +1,6 @@
 #include "tests/app/PrincipalFixture.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -160,6 +161,75 @@ TEST_F(PrincipalTest, FilesWithoutRowsOrNestedTablesLoadWhatTheyHave)
     EXPECT_TRUE(ButtonsEnabled(Form));
 }
 
+// A quotation without rows opened after one with a row: nothing of the
+// one before stays usable. Confirmar, Cancelar and Imprimir are off, the
+// answers take no typing, and Confirmar, were it reached, writes nothing
+// and keeps the received file.
+TEST_F(PrincipalTest, AQuotationWithoutRowsAfterAnotherHasNothingToConfirmOrType)
+{
+    WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
+    ASSERT_TRUE(ButtonsEnabled(Form));
+    TFixtureQuotation empty = StandardQuotation(MenorPreco);
+    empty.Top.Rows.clear();
+    WriteAndLoad(empty, QStringLiteral("vazio.xml"));
+    EXPECT_FALSE(ButtonsEnabled(Form));
+    NewRequests();
+    Focus(Form->EditValidade);
+    UiTest::TypeText(QStringLiteral("60 dias"));
+    Focus(Form->EditPrazoEntrega);
+    EXPECT_TRUE(Form->EditValidade->GetText().isEmpty());
+    EXPECT_TRUE(Form->cdsFornec->IsEmpty());
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+    Form->BtnOkClick(Form);
+    EXPECT_TRUE(NewRequests().empty());
+    const QStringList files = QDir(Folder).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, QStringList({"c123.xml", "vazio.xml"}));
+    EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("vazio.xml")));
+}
+
+// A body's quotation holding characters the return file's code page lacks
+// ("≥" in an item's description and detailed description, an emoji in the
+// supplier's name) loads: each shows as "?", one message names the fields
+// changed, and the answer is saved.
+TEST_F(PrincipalTest, CharactersOutsideTheCodePageLoadAsItsSubstitute)
+{
+    TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+    quotation.Itens->At(1, "DESCRICAO") = QStringLiteral("ALCOOL PUREZA @@ 70%");
+    quotation.Itens->At(1, "DESCRICAO_DETALHADA") = QStringLiteral("Pureza @@ 70%, frasco de 1 litro");
+    quotation.Fornec->At(0, "NOME") = QStringLiteral("PAPELARIA ## LTDA");
+    for (const TDataPacketFormat format : {dfXML, dfXMLUTF8}) {
+        SCOPED_TRACE(format);
+        QByteArray packet = QuotationPacket(quotation, format);
+        packet.replace("@@", "&#8805;").replace("##", "&#128578;");
+        QFile file(PathOf(QStringLiteral("c123.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(packet);
+        file.close();
+        NewRequests();
+        Load(PathOf(QStringLiteral("c123.xml")), {IDOK});
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].Text, QStringLiteral("Caracteres que não existem na página de código Windows-1252 são "
+                                                "mostrados como \"?\" em: NOME (fornecedor), DESCRICAO (item 1), "
+                                                "DESCRICAO_DETALHADA (item 1)."));
+        EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONINFORMATION);
+        EXPECT_TRUE(ButtonsEnabled(Form));
+        EXPECT_EQ(Value(Form->cdsFornec, "NOME"), QStringLiteral("PAPELARIA ? LTDA"));
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+        EXPECT_EQ(Value(Form->cdsItens, "DESCRICAO"), QStringLiteral("ALCOOL PUREZA ? 70%"));
+        EXPECT_EQ(Value(Form->cdsItens, "DESCRICAO_DETALHADA"), QStringLiteral("Pureza ? 70%, frasco de 1 litro"));
+        // Shown as loaded: nothing of it is an answer.
+        EXPECT_FALSE(Form->AlteracoesPendentes());
+        EXPECT_EQ(Form->cdsPrincipal->GetChangeCount(), 0);
+    }
+    App.Dialogs().Answer(IDOK);
+    UiTest::Click(Form->BtnOk);
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().Text, QStringLiteral("Arquivo salvo com sucesso!"));
+    EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("RET_C123.XML"))));
+}
+
 TEST_F(PrincipalTest, AMissingFileOrACancelledDialogChangesNothing)
 {
     const QString path = WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
@@ -243,7 +313,8 @@ TEST_F(PrincipalTest, AFailedLoadOverAPricedQuotationLeavesTheEmptyForm)
     file.write("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>");
     file.close();
     Load(PathOf(QStringLiteral("ruim.xml")), {IDOK});
-    ASSERT_EQ(NewRequests().size(), 2u);
+    // The unsaved price given up, the open dialog, the error.
+    ASSERT_EQ(NewRequests().size(), 3u);
     EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
     EXPECT_EQ(Form->pnLote->GetHeight(), 0);
     for (int32_t i : {5, 6, 7})

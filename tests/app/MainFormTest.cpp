@@ -465,6 +465,107 @@ TEST_F(PrincipalTest, LeavingWithUnsavedAnswersAsksFirst)
     EXPECT_TRUE(Application()->GetTerminated());
 }
 
+// An answer typed and not yet written into its field (no Enter, no other
+// edit) counts: Escape, closing the window and loading another file ask
+// each time, and "Não" keeps the typed text where it was.
+TEST_F(PrincipalTest, AHalfTypedAnswerIsAskedForOnEveryRoadThatWouldDropIt)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    UiTest::Key(Qt::Key_F7);
+    UiTest::ProcessEvents();
+    ASSERT_TRUE(Form->EditValidade->Focused());
+    UiTest::TypeText(QStringLiteral("60 dias"));
+    NewRequests();
+    const QString sair = QStringLiteral("Existem alterações não gravadas. Deseja sair mesmo assim?");
+    const QString carregar =
+        QStringLiteral("Existem alterações não gravadas. Deseja carregar outro arquivo mesmo assim?");
+    const struct {
+        const char* Name;
+        std::function<void()> Leave;
+        const QString& Question;
+    } ways[] = {
+        {"Escape", [] { UiTest::Key(Qt::Key_Escape); }, sair},
+        {"Escape again", [] { UiTest::Key(Qt::Key_Escape); }, sair},
+        // As its accelerator runs it, the focus left where it is.
+        {"Carregar Arquivos", [this] { Form->BtnCarregarClick(Form->BtnCarregar); }, carregar},
+        {"Carregar Arquivos again", [this] { Form->BtnCarregarClick(Form->BtnCarregar); }, carregar},
+        {"the window closed", [this] { Form->Close(); }, sair},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        App.Dialogs().Answer(IDNO);
+        way.Leave();
+        UiTest::ProcessEvents();
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+        EXPECT_EQ(asked[0].Text, way.Question);
+        EXPECT_EQ(asked[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        EXPECT_FALSE(Application()->GetTerminated());
+        EXPECT_EQ(Form->EditValidade->GetText(), QStringLiteral("60 DIAS"));
+        EXPECT_TRUE(Form->EditValidade->Focused());
+    }
+    // "Sim" to another file opens the dialog.
+    App.Dialogs().Answer(IDYES);
+    App.Dialogs().AnswerCancel();
+    Form->BtnCarregarClick(Form->BtnCarregar);
+    UiTest::ProcessEvents();
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+    EXPECT_EQ(asked[1].Kind, dkOpenFile);
+}
+
+// Escape over a date typed into the date edit gives the field's date back
+// and goes no further: the window neither closes nor asks. With nothing
+// typed, Escape is the window's again.
+TEST_F(PrincipalTest, EscapeInTheDateEditRestoresTheTypedDate)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    Focus(Form->YdDBDateEdit1);
+    const QString stored = Form->YdDBDateEdit1->GetText();
+    UiTest::TypeText(QStringLiteral("15012027"));
+    ASSERT_NE(Form->YdDBDateEdit1->GetText(), stored);
+    NewRequests();
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::ProcessEvents();
+    const std::vector<TDialogRequest> asked = NewRequests();
+    EXPECT_TRUE(asked.empty()) << Texts(asked);
+    EXPECT_FALSE(Application()->GetTerminated());
+    EXPECT_EQ(Form->YdDBDateEdit1->GetText(), stored);
+    EXPECT_TRUE(Form->YdDBDateEdit1->Focused());
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(NewRequests().empty());
+    EXPECT_TRUE(Application()->GetTerminated());
+}
+
+// Answers posted and not saved: "Carregar Arquivos" asks before another
+// file takes their place, each time; "Não" keeps them and opens nothing.
+TEST_F(PrincipalTest, LoadingAnotherFileOverUnsavedAnswersAsksFirst)
+{
+    const QString path = WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    EditItem(1);
+    Form->cdsItensVALOR->SetAsFloat(5);
+    Form->cdsItens->Post();
+    const QStringList typed = TableContents();
+    NewRequests();
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        App.Dialogs().Answer(IDNO);
+        UiTest::Click(Form->BtnCarregar);
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+        EXPECT_EQ(asked[0].Kind, dkMessageBox);
+        EXPECT_EQ(asked[0].Text,
+                  QStringLiteral("Existem alterações não gravadas. Deseja carregar outro arquivo mesmo assim?"));
+        EXPECT_EQ(TableContents(), typed);
+    }
+    Load(path);
+    EXPECT_EQ(NewRequests().size(), 2u);
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+    EXPECT_NE(TableContents(), typed);
+}
+
 TEST_F(PrincipalTest, LeavingWithNothingTypedEndsAtOnce)
 {
     WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));

@@ -27,6 +27,9 @@ void PrincipalTest::SetUp()
 
 void PrincipalTest::Load(const QString& fileName, const std::vector<int32_t>& answers)
 {
+    // Answers typed and not saved are given up when asked.
+    if (Form->AlteracoesPendentes())
+        App.Dialogs().Answer(IDYES);
     App.Dialogs().AnswerFile(fileName);
     for (int32_t answer : answers)
         App.Dialogs().Answer(answer);

@@ -19,8 +19,9 @@ class PrincipalTest : public testing::Test {
 protected:
     void SetUp() override;
 
-    // Chooses the file in the open dialog of "&Carregar Arquivos"; the
-    // message boxes that follow get the answers.
+    // Chooses the file in the open dialog of "&Carregar Arquivos" (over
+    // unsaved answers, "Sim" to giving them up first); the message boxes
+    // that follow get the answers.
     void Load(const QString& fileName, const std::vector<int32_t>& answers = {});
     // Writes the quotation into the folder and loads it.
     QString WriteAndLoad(const TFixtureQuotation& quotation, const QString& name,

@@ -116,7 +116,8 @@ TEST_F(SavingTest, NothingIsUnsavedRightAfterSavingOrOnReopeningTheReturnFile)
     Form->cdsItensVALOR->SetAsFloat(7);
     Form->cdsItens->Post();
     EXPECT_TRUE(Form->AlteracoesPendentes());
-    // Reopened untouched, Escape ends the program without a question.
+    // Reopened untouched (the unsaved price given up when asked), Escape
+    // ends the program without a question.
     Load(PathOf(QStringLiteral("RET_C123.XML")));
     NewRequests();
     UiTest::Key(Qt::Key_Escape);
@@ -275,6 +276,45 @@ TEST_F(SavingTest, ItemsWithoutALotAreNeverChecked)
 }
 
 // A save that cannot be completed shows the error and leaves every file as it was.
+// "≥" typed into an item's OBS is refused where it is typed, with the
+// message the save would give; corrected, the row posts and Confirmar saves
+// every answer, the corrected one among them.
+TEST_F(SavingTest, ACharacterOutsideTheCodePageIsRefusedAsTypedAndItsCorrectionSaves)
+{
+    WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"));
+    SetItemPrice(2, 3.5);
+    NewRequests();
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItens->FieldByName(QStringLiteral("OBS")));
+    App.Dialogs().Answer(IDOK);
+    UiTest::TypeText(QStringLiteral("Pureza ≥ 99%"));
+    UiTest::Key(Qt::Key_Return);
+    UiTest::ProcessEvents();
+    std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("O caractere '≥' (U+2265) de coluna OBS não existe na página de código "
+                                            "Windows-1252."));
+    EXPECT_EQ(asked[0].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_NE(Value(Form->cdsItens, "OBS"), QStringLiteral("Pureza ≥ 99%"));
+    // Corrected in the cell, still open on it.
+    UiTest::Key(Qt::Key_End);
+    for (int i = 0; i < 5; ++i)
+        UiTest::Key(Qt::Key_Backspace);
+    UiTest::TypeText(QStringLiteral(">= 99%"));
+    UiTest::Key(Qt::Key_Return);
+    UiTest::ProcessEvents();
+    asked = NewRequests();
+    EXPECT_TRUE(asked.empty()) << (asked.empty() ? std::string() : asked[0].Text.toStdString());
+    Confirm({IDOK});
+    ASSERT_TRUE(SavedWithSuccess());
+    Load(PathOf(QStringLiteral("RET_C123.XML")));
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    EXPECT_EQ(Value(Form->cdsItens, "OBS"), QStringLiteral("Pureza >= 99%"));
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(2), TLocateOptions()));
+    EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), 3.5);
+}
+
 TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
 {
     WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"));

@@ -19,7 +19,11 @@ close box while it makes its pages: the window stays, its run ended, the
 next close box closes it and the next "&Imprimir" opens the preview again;
 then cancelled by its last button, scrolled, and closed by that button,
 which reads "Fechar" now.
-Then it reads
+A quotation holding "≥" and an emoji loads
+with one message naming the fields shown with "?"; with an answer half
+typed, Escape and "Carregar Arquivos" ask each time; "≥" typed into an
+item's OBS is refused as it is entered, and its correction is confirmed with
+every answer. Then it reads
 what the program wrote: the caption, the RET_ return file after each
 confirmation (read_packet.py, a reader of the packet of its own) and the
 PDF files (pdftotext, pdfinfo, pdffonts, qpdf).
@@ -350,6 +354,104 @@ def fill_proposal(desktop, main):
     desktop.wait_gone(calendar, "the calendar")
     desktop.focus(main)
     desktop.screenshot("date-picked")
+
+
+def half_typed_answer_asks(desktop, main):
+    """An answer typed into Validade and neither entered nor left: Escape
+    and "Carregar Arquivos" (Alt+C) each ask about the unsaved answers,
+    every time, and "Não" keeps the program and the typed text."""
+    desktop.focus(main)
+    desktop.keys("F7", "ctrl+a")
+    desktop.type(PROPOSAL[0])
+    desktop.screenshot("half-typed")
+    for keys, step in ((["Escape"], "escape"), (["Escape"], "escape-again"), (["alt+c"], "load"),
+                       (["alt+c"], "load-again")):
+        desktop.focus(main)
+        known = desktop.windows()
+        desktop.keys(*keys)
+        box, name = desktop.wait_new(known, f"the unsaved answers question ({step})")
+        check(name == "Atenção", f"{step}: a window {name!r} instead of the unsaved answers question")
+        answer(desktop, box, ["alt+n"], f"half-typed-{step}-question")
+        check(len(desktop.windows()) == len(known), f"{step}: a window after Não: {desktop.windows()}")
+    desktop.focus(main)
+    desktop.screenshot("half-typed-kept")
+
+
+# The last item in ITEMORC order, where the discounts leave the grid, and
+# the grid's OBS column counted as PERC_COLUMN is.
+OBS_ITEM = ITEMS[-1][0]
+OBS_COLUMN = 10
+OBS_REFUSED = "Pureza ≥ 99%"
+OBS_TYPED = "Pureza >= 99%"
+
+
+def type_obs_refused_then_corrected(desktop, main):
+    """"≥" typed into the last item's OBS: Enter brings the code page's
+    message and the row is not posted; corrected in the same cell, Enter
+    posts it. The keyboard has no "≥" (xdotool's stand-in key is gone
+    before the program reads it), so it is pasted, as a user would bring
+    it from a document; without xclip the step is skipped (False)."""
+    if not shutil.which("xclip"):
+        print("  skipped: xclip not installed")
+        return False
+    desktop.focus(main)
+    desktop.keys("F6", "F5", "Home", *["Right"] * OBS_COLUMN)
+    before, sign, after = OBS_REFUSED.partition("≥")
+    desktop.type(before)
+    subprocess.run(["xclip", "-selection", "clipboard"], input=sign.encode(), check=True, timeout=30)
+    desktop.keys("ctrl+v")
+    desktop.type(after)
+    known = desktop.windows()
+    desktop.keys("Return")
+    box, name = desktop.wait_new(known, "the code page's message")
+    check(name != desktop.xdo("getwindowname", main), f"no message box for {OBS_REFUSED!r}")
+    answer(desktop, box, ["Return"], "obs-refused")
+    desktop.focus(main)
+    desktop.keys("End", *["BackSpace"] * len(OBS_REFUSED.split(" ", 1)[1]))
+    desktop.type(OBS_TYPED[len("Pureza "):])
+    known = desktop.windows()
+    desktop.keys("Return")
+    desktop.screenshot("obs-corrected")
+    check(desktop.new_window(known) is None, f"a window after the corrected OBS: {desktop.windows()}")
+    return True
+
+
+def check_typed_obs(answer):
+    obs = answer["items"][OBS_ITEM].get("OBS")
+    check(obs == OBS_TYPED, f"item {OBS_ITEM}: OBS {obs!r} in the return file, expected {OBS_TYPED!r}")
+
+
+def odd_characters_quotation(samples, folder):
+    """The sample with "≥" in an item's detailed description and an emoji
+    in the supplier's name, as a body's program writes them into a
+    single-byte file: character references."""
+    with open(os.path.join(samples, SAMPLE), encoding="latin-1") as f:
+        text = f.read()
+    text = text.replace("100% celulose", "&#8805; 99% celulose", 1)
+    text = re.sub(r'(<ROWDADOSFORNEC CODIF="\d+" NOME=")', r"\1&#128578; ", text, count=1)
+    path = os.path.join(folder, "quotation", "caracteres.xml")
+    with open(path, "w", encoding="latin-1") as f:
+        f.write(text)
+    return path
+
+
+def load_odd_characters(desktop, main, path):
+    """The quotation loads: one message names the fields whose characters
+    show as the code page's substitute, and the buttons are on."""
+    desktop.focus(main)
+    known = desktop.windows()
+    desktop.keys("alt+c")
+    dialog, _ = desktop.wait_new(known, "the open dialog")
+    desktop.focus(dialog)
+    desktop.type(path)
+    desktop.keys("Return")
+    desktop.wait_gone(dialog, "the open dialog")
+    box, name = desktop.wait_new(known, "the message naming the fields changed")
+    check(name == "Atenção", f"a window {name!r} instead of the message naming the fields changed")
+    answer(desktop, box, ["Return"], "substitutes")
+    check(desktop.new_window(known) is None, f"a second message after loading: {desktop.windows()}")
+    desktop.focus(main)
+    desktop.screenshot("odd-characters-loaded")
 
 
 def answer(desktop, window, keys, step):
@@ -922,6 +1024,8 @@ def run(velmira, samples, build):
         type_into_empty_grid(desktop, main)
         print("the settings folder full, each heading printed twice")
         print_with_settings_full(desktop, main, folder)
+        print("a quotation holding characters the code page lacks")
+        load_odd_characters(desktop, main, odd_characters_quotation(samples, folder))
         print(f"{MANY_ITEMS} items, the preview closed while it makes its pages")
         load(desktop, main, many_items_quotation(samples, folder))
         close_while_generating(desktop, main)
@@ -929,8 +1033,12 @@ def run(velmira, samples, build):
         cancel_scroll_and_close(desktop, main)
         print("load through the open dialog")
         load(desktop, main, quotation)
+        print("an answer half typed: Escape and another file ask")
+        half_typed_answer_asks(desktop, main)
         print("discounts")
         type_discounts(desktop, main)
+        print("an OBS with a character the code page lacks, refused and corrected")
+        obs_typed = type_obs_refused_then_corrected(desktop, main)
         print("supplier")
         fill_supplier(desktop, main)
         print("proposal and date")
@@ -944,6 +1052,8 @@ def run(velmira, samples, build):
         ret = confirm(desktop, main, folder)
         shutil.copyfile(ret, os.path.join(folder, os.path.basename(ret)))
         saved = check_return_file(ret, quotation)
+        if obs_typed:
+            check_typed_obs(saved)
         save_answers(saved, os.path.join(folder, "answers-1.json"))
         print("a second program on the same quotation")
         second_program(desktop, velmira, folder, program_environment(folder), ret)

@@ -518,6 +518,57 @@ TEST(ClientDataSet, AFailedLoadLeavesTheOldDataAndAFailedSaveTheOldFile)
     EXPECT_EQ(ColumnValues(tables.Items, "NAME").join(','), QStringLiteral("screw"));
 }
 
+// A text the code page lacks, corrected before saving: the version the log
+// keeps of it no longer refuses the save, which writes the corrected value
+// (the kept version with the code page's substitute), whether the row was
+// loaded or inserted since. A value the row holds now is still refused.
+TEST(ClientDataSet, AReplacedVersionsTextNeverRefusesTheSaveOfItsCorrection)
+{
+    for (const bool inserted : {false, true}) {
+        SCOPED_TRACE(inserted ? "inserted" : "loaded");
+        TComponent owner(nullptr);
+        TClientDataSet* table = MakeItemTable(&owner, {{1, "a"}});
+        if (!inserted)
+            table->MergeChangeLog();
+        TField* name = table->FieldByName("NAME");
+        table->First();
+        table->Edit();
+        name->SetAsString(QStringLiteral("Pureza ≥ 99% 🙂"));
+        table->Post();
+        EXPECT_THROW(Saved(table, dfBinary), EEncodingError);
+        table->Edit();
+        name->SetAsString(QStringLiteral("Pureza >= 99%"));
+        table->Post();
+        const QByteArray saved = Saved(table, dfBinary);
+        auto* loaded = new TClientDataSet(&owner);
+        LoadBytes(loaded, saved);
+        EXPECT_EQ(ColumnValues(loaded, "NAME").join(','), QStringLiteral("Pureza >= 99%"));
+        EXPECT_EQ(loaded->GetChangeCount(), table->GetChangeCount());
+        // Every version is there, the replaced one with its substitutes.
+        QStringList versions;
+        for (const TPacketRow& row : LoadDataPacket(saved).Rows)
+            versions << std::get<QString>(row.Values.at(1).Data);
+        EXPECT_EQ(versions.join(u'|'), QStringLiteral("a|Pureza ? 99% ?|Pureza >= 99%"));
+    }
+}
+
+// A single-byte memo of an XML packet holding a character its code page
+// lacks (a character reference) loads as the text it is; the dataset's
+// text memo keeps it.
+TEST(ClientDataSet, AnXmlMemoWithACharacterTheCodePageLacksLoads)
+{
+    const QByteArray xml = QByteArrayLiteral(
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"NOTA\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/></FIELDS><PARAMS/></METADATA>"
+        "<ROWDATA><ROW ID=\"1\" NOTA=\"Pureza &#8805; 99%\"/><ROW ID=\"2\" NOTA=\"caf\xe9\"/></ROWDATA>"
+        "</DATAPACKET>");
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    LoadBytes(table, xml);
+    EXPECT_EQ(ColumnValues(table, "NOTA").join(','), QStringLiteral("Pureza ≥ 99%,café"));
+}
+
 TEST(ClientDataSet, XmlPacketsKeepTextsDatesAndTimes)
 {
     TComponent owner(nullptr);

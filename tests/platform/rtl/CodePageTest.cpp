@@ -81,6 +81,27 @@ TEST(CodePage, CharactersOutsideTheCodePageAreRefusedNotReplaced)
     }
 }
 
+// Where a text must be kept whatever it holds, each character the code page
+// lacks becomes one "?" (a surrogate pair is one character; a lone
+// surrogate one too); every other character stays, "€" and accents among
+// them.
+TEST(CodePage, TheSubstituteTakesTheWholeCharacterTheCodePageLacks)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"Pureza ≥ 99%"_qs, u"Pureza ? 99%"_qs},
+        {u"ok \U0001F600!"_qs, u"ok ?!"_qs},
+        {u"€ ação ₿"_qs, u"€ ação ?"_qs},
+        {QString(QChar(0xDC00)) + u"x"_qs, u"?x"_qs},
+        {QString(QChar(0x80)), u"?"_qs},
+        {QString(), QString()},
+    };
+    for (const auto& [text, substituted] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(SubstituteWin1252(text), substituted);
+        EXPECT_TRUE(IsWin1252(SubstituteWin1252(text)));
+    }
+}
+
 TEST(CodePage, EmptyTextAndPortugueseAccents)
 {
     EXPECT_EQ(DecodeWin1252(QByteArray()), QString());
