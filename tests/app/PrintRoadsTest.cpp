@@ -136,26 +136,49 @@ TEST_F(PrintRoadsTest, AFileDeviceThatCannotWriteFailsOnceAndTheNextPrintWritesT
     }
 }
 
+// The PDF printer listed, and a folder for its file beside a regular file
+// where a folder is wanted.
+class PdfPrinterRoadsTest : public PrintRoadsTest {
+protected:
+    void SetUp() override
+    {
+        PrintRoadsTest::SetUp();
+        FShown.emplace(false);
+        RereadPrinters();
+        PdfFolder = EmptyFolder(PathOf(QStringLiteral("pdf")));
+        Pdf = PdfFolder + QStringLiteral("/proposta.pdf");
+        Blocker = PdfFolder + QStringLiteral("/arquivo");
+        QFile blocker(Blocker);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    void TearDown() override
+    {
+        FShown.reset();
+        RereadPrinters();
+        PrintRoadsTest::TearDown();
+    }
+
+    QString PdfFolder;
+    QString Pdf;
+    QString Blocker;
+
+private:
+    std::optional<TSpoolerQueues> FShown;
+};
+
 // "Imprimir em PDF" to a file under a regular file, on a full disk at
 // once and half way, and with its file question cancelled: each fails
 // once (the cancel silently) and the next print of the heading writes the
 // PDF where the user points it.
-TEST_F(PrintRoadsTest, ThePdfPrinterThatCannotWriteOrIsCancelledFailsOnceAndPrintsNextTime)
+TEST_F(PdfPrinterRoadsTest, ThePdfPrinterThatCannotWriteOrIsCancelledFailsOnceAndPrintsNextTime)
 {
-    const TSpoolerQueues shown(false);
-    RereadPrinters();
-    const QString folder = EmptyFolder(PathOf(QStringLiteral("pdf")));
-    const QString pdf = folder + QStringLiteral("/proposta.pdf");
-    QFile blocker(folder + QStringLiteral("/arquivo"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QStringList before = Contents(folder);
+    const QStringList before = Contents(PdfFolder);
     TppReport* report = Form->Relatorio1();
     SendToPrinter(report, PdfPrinterName());
-    App.Dialogs().AnswerFile(pdf);
+    App.Dialogs().AnswerFile(Pdf);
     ASSERT_EQ(Print(report), std::nullopt);
     NewRequests();
-    const qint64 whole = QFileInfo(pdf).size();
+    const qint64 whole = QFileInfo(Pdf).size();
     ASSERT_GT(whole, 0);
     const struct {
         const char* Way;
@@ -163,13 +186,13 @@ TEST_F(PrintRoadsTest, ThePdfPrinterThatCannotWriteOrIsCancelledFailsOnceAndPrin
         std::optional<rlim_t> Limit;
     } ways[] = {
         {"cancelled", QString(), std::nullopt},
-        {"under a file", blocker.fileName() + QStringLiteral("/proposta.pdf"), std::nullopt},
-        {"full at once", pdf, rlim_t(0)},
-        {"full part way", pdf, rlim_t(whole / 2)},
+        {"under a file", Blocker + QStringLiteral("/proposta.pdf"), std::nullopt},
+        {"full at once", Pdf, rlim_t(0)},
+        {"full part way", Pdf, rlim_t(whole / 2)},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.Way);
-        QFile::remove(pdf);
+        QFile::remove(Pdf);
         if (way.Answer.isEmpty())
             App.Dialogs().AnswerCancel();
         else
@@ -183,31 +206,23 @@ TEST_F(PrintRoadsTest, ThePdfPrinterThatCannotWriteOrIsCancelledFailsOnceAndPrin
         }
         EXPECT_EQ(NewRequests().size(), 1u) << "the file was not asked for once";
         ExpectFailedCleanly(report, failure);
-        EXPECT_EQ(Contents(folder), before) << "the failed job left files";
-        App.Dialogs().AnswerFile(pdf);
+        EXPECT_EQ(Contents(PdfFolder), before) << "the failed job left files";
+        App.Dialogs().AnswerFile(Pdf);
         EXPECT_EQ(Print(report), std::nullopt);
         EXPECT_EQ(NewRequests().size(), 1u);
-        EXPECT_TRUE(QFile::exists(pdf)) << "the next print did not write the PDF";
+        EXPECT_TRUE(QFile::exists(Pdf)) << "the next print did not write the PDF";
     }
-    RereadPrinters();
 }
 
 // From the preview's print button to "Imprimir em PDF": the file question
 // cancelled prints nothing and says nothing, a file under a regular file
 // shows its error once, and each time the same button prints again; after
 // the preview closes, the heading opens it again.
-TEST_F(PrintRoadsTest, ThePreviewPrintsAgainAfterAPdfPrinterJobWasCancelledOrFailed)
+TEST_F(PdfPrinterRoadsTest, ThePreviewPrintsAgainAfterAPdfPrinterJobWasCancelledOrFailed)
 {
-    const TSpoolerQueues shown(false);
-    RereadPrinters();
-    const QString folder = EmptyFolder(PathOf(QStringLiteral("pdf")));
-    const QString pdf = folder + QStringLiteral("/proposta.pdf");
-    QFile blocker(folder + QStringLiteral("/arquivo"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
     for (TppReport* report : {Form->Relatorio(), Form->Relatorio1()}) {
         SCOPED_TRACE(report == Form->Relatorio() ? "Relatorio" : "Relatorio1");
-        QFile::remove(pdf);
+        QFile::remove(Pdf);
         PreviewWithPrinter(report, PdfPrinterName());
         NewRequests();
         bool printed = false;
@@ -215,20 +230,20 @@ TEST_F(PrintRoadsTest, ThePreviewPrintsAgainAfterAPdfPrinterJobWasCancelledOrFai
             App.Dialogs().AnswerCancel();
             PrintFromPreview(aPreview);
             EXPECT_EQ(NewRequests().size(), 1u) << "the cancel was answered by more than the file question";
-            EXPECT_FALSE(QFile::exists(pdf));
+            EXPECT_FALSE(QFile::exists(Pdf));
 
-            App.Dialogs().AnswerFile(blocker.fileName() + QStringLiteral("/proposta.pdf"));
+            App.Dialogs().AnswerFile(Blocker + QStringLiteral("/proposta.pdf"));
             App.Dialogs().Answer(IDOK);
             PrintFromPreview(aPreview);
             const std::vector<TDialogRequest> asked = NewRequests();
             ASSERT_EQ(asked.size(), 2u) << "the failure was not shown once";
             EXPECT_EQ(asked[1].Kind, dkMessageBox);
-            EXPECT_EQ(Contents(folder), QStringList{QStringLiteral("arquivo")});
+            EXPECT_EQ(Contents(PdfFolder), QStringList{QStringLiteral("arquivo")});
 
-            App.Dialogs().AnswerFile(pdf);
+            App.Dialogs().AnswerFile(Pdf);
             PrintFromPreview(aPreview);
             EXPECT_EQ(NewRequests().size(), 1u);
-            printed = QFile::exists(pdf);
+            printed = QFile::exists(Pdf);
         });
         EXPECT_EQ(Print(report), std::nullopt);
         EXPECT_TRUE(printed) << "the preview's print button no longer prints";
@@ -238,5 +253,4 @@ TEST_F(PrintRoadsTest, ThePreviewPrintsAgainAfterAPdfPrinterJobWasCancelledOrFai
         EXPECT_EQ(Print(report), std::nullopt);
         EXPECT_TRUE(opened) << "the heading no longer opens its preview";
     }
-    RereadPrinters();
 }
