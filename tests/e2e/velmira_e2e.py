@@ -87,6 +87,7 @@ PREVIEW_LEAST = (539, 317)
 PDF_PRINTER = "Imprimir em PDF"
 # The preview's print button: the first on its toolbar.
 PREVIEW_PRINT = (17, 12)
+PRINT_DIALOG = "Imprimir"
 # Items enough that the preview is still making its pages when its close
 # box is clicked.
 MANY_ITEMS = 4000
@@ -585,10 +586,18 @@ def print_design(desktop, main, printer, menu_keys, step, pdf_file=None):
 
 def confirm_print_dialog(desktop, preview, step, pdf_printer):
     """The preview's print button, its print dialog confirmed on the
-    default printer or on the PDF printer; answers the dialog's name."""
+    default printer or on the PDF printer. Nothing else opens with the
+    dialog: no message left over from the job before."""
     known = desktop.windows()
-    dialog, name = desktop.click_until_new(preview, PREVIEW_PRINT, known, "the print dialog")
-    print(f"  print dialog: {name!r}")
+
+    def opened():
+        return next((w for w, v in desktop.windows().items() if w not in known and v[0] == PRINT_DIALOG), None)
+    # A button the preview disables while it is busy ignores the clicks
+    # until then.
+    dialog = desktop.repeat(lambda: desktop.click(preview, PREVIEW_PRINT), "the print dialog", opened, 5)
+    others = [v[0] for w, v in desktop.windows().items()
+              if w not in known and w != dialog and not v[0].startswith("KELB ")]
+    check(not others, f"{step}: besides the print dialog: {others}")
     desktop.focus(dialog)
     desktop.screenshot(f"{step}-print-dialog")
 
@@ -604,7 +613,6 @@ def confirm_print_dialog(desktop, preview, step, pdf_printer):
             desktop.focus(dialog)
             desktop.keys("Return")
     desktop.repeat(ok, "the print dialog to close", lambda: dialog not in desktop.windows(), 10, timeout=180)
-    return name
 
 
 def pdf_save_dialog(desktop, step):
@@ -649,10 +657,9 @@ def pdf_printer_cannot_write(desktop, main, folder):
     answer(desktop, box, ["Return"], "unwritable-error")
     check(os.listdir(folder).count("not-a-folder") == 1 and not os.path.isdir(blocker),
           "the folder that is a file changed")
-    # The next window the print button opens is its print dialog, not the
-    # error again.
-    name = confirm_print_dialog(desktop, preview, "after-unwritable", pdf_printer=True)
-    check(name != error, f"the error {error!r} showed twice")
+    # The print button opens its print dialog, and the error does not show
+    # again.
+    confirm_print_dialog(desktop, preview, "after-unwritable", pdf_printer=True)
     return save_from_pdf_printer(desktop, preview, os.path.join(folder, "proposta-after-failure.pdf"),
                                  "after-unwritable")
 
@@ -667,8 +674,8 @@ def pdf_printer_cancelled(desktop, main, folder):
     dialog = pdf_save_dialog(desktop, "save-cancelled")
     desktop.keys("Escape")
     desktop.wait_gone(dialog, "the cancelled save dialog")
-    # The print button's next window is its print dialog: nothing was shown
-    # about the cancel.
+    # The print button opens its print dialog: nothing was shown about the
+    # cancel.
     confirm_print_dialog(desktop, preview, "after-cancel", pdf_printer=True)
     save_from_pdf_printer(desktop, preview, pdf, "after-cancel")
     preview = open_preview(desktop, main, ["Down"], "after-cancel-reopened")
