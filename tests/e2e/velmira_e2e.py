@@ -679,9 +679,14 @@ def pdf_printer_cancelled(desktop, main, folder):
     confirm_print_dialog(desktop, preview, "after-cancel", pdf_printer=True)
     save_from_pdf_printer(desktop, preview, pdf, "after-cancel")
     preview = open_preview(desktop, main, ["Down"], "after-cancel-reopened")
-    desktop.focus(preview)
-    desktop.keys("Escape")
-    desktop.wait_gone(preview, "the reopened preview")
+    desktop.screenshot("after-cancel-reopened")
+
+    # Escape while the pages are still being made ends that run first.
+    def escape():
+        if preview in desktop.windows():
+            desktop.focus(preview)
+            desktop.keys("Escape")
+    desktop.repeat(escape, "the reopened preview to close", lambda: preview not in desktop.windows(), 5)
     return pdf
 
 
