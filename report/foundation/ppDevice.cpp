@@ -8,6 +8,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -399,6 +400,32 @@ const QString ppScrollableScreenDeviceClassName = QStringLiteral("TppScrollableS
 
 VELMIRA_CLASS_INFO(TppPublisher, table) {}
 
+namespace {
+
+// Cancels the device; answers its failure to cancel.
+std::exception_ptr CancelDevice(TppDevice* aDevice)
+{
+    try {
+        aDevice->CancelJob();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// Every device drops its output, however another fails to drop its own;
+// answers the first failure.
+std::exception_ptr CancelDevices(const std::vector<TppDevice*>& aDevices)
+{
+    std::exception_ptr failure;
+    for (TppDevice* device : aDevices)
+        if (std::exception_ptr error = CancelDevice(device); error && !failure)
+            failure = error;
+    return failure;
+}
+
+} // namespace
+
 TppPublisher::TppPublisher(TComponent* aOwner)
     : TppCommunicator(aOwner), FPageRequest(std::make_unique<TppPageRequest>())
 {
@@ -423,8 +450,18 @@ std::vector<TppDevice*> TppPublisher::ActiveDevices() const
 void TppPublisher::StartJob()
 {
     FBusy = true;
-    for (TppDevice* device : ActiveDevices())
-        device->StartJob();
+    try {
+        for (TppDevice* device : ActiveDevices())
+            device->StartJob();
+    } catch (...) {
+        // A device that cannot start (its file refused, its save dialog
+        // cancelled) ends the job for all: the others drop what they began
+        // and the publisher is free for the next job. Its failure is the
+        // one the user hears of.
+        CancelDevices(ActiveDevices());
+        FBusy = false;
+        throw;
+    }
 }
 
 void TppPublisher::Publish()
@@ -473,18 +510,32 @@ void TppPublisher::RequestPages()
 void TppPublisher::EndJob()
 {
     FGeneratingPages = false;
-    for (TppDevice* device : ActiveDevices())
-        device->EndJob();
+    // A device that fails to finish its output drops it; the others still
+    // finish theirs, the publisher is free again and the first failure is
+    // the job's.
+    std::exception_ptr failure;
+    for (TppDevice* device : ActiveDevices()) {
+        try {
+            device->EndJob();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            CancelDevice(device);
+        }
+    }
     FBusy = false;
     FFirstPageRequest = true;
     FPageRequest->Reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TppPublisher::CancelJob()
 {
-    for (TppDevice* device : ActiveDevices())
-        device->CancelJob();
+    const std::exception_ptr failure = CancelDevices(ActiveDevices());
     FBusy = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TppPublisher::Reset()

@@ -421,95 +421,103 @@ void TppProducer::PrintToPrinter()
     TClass deviceClass = DeviceClass();
     if (!deviceClass)
         return;
-    FResetEngineAfterPrinting = false;
-    FOriginalPrinterSetup = std::make_unique<TppPrinterSetup>(nullptr);
-    FOriginalPrinterSetup->Assign(FPrinterSetup.get());
-    FPrinterDevice = new TppPrinterDevice(this);
-    FPrinterDevice->SetStackable(true);
-    FPrinterDevice->SetLanguageIndex(FLanguageIndex);
-    FPrinterDevice->AddEventNotify(this);
-    DevicePrinter()->SetPrinterSetup(FPrinterSetup.get());
-    FPrintDialog = CreatePrintDialog();
-    FBackgroundPrint = FBackgroundPrintSettings->GetActive();
-    if (FPrintDialog) {
-        DoOnPrintDialogCreate();
-        const TModalResult result = FPrintDialog->ShowModal();
-        DoOnPrintDialogClose();
-        FBackgroundPrint = FPrintDialog->GetBackgroundPrintSettings() &&
-                           FPrintDialog->GetBackgroundPrintSettings()->GetActive();
-        if (result != mrOk) {
-            FinishPrinting();
-            return;
-        }
-        deviceClass = FindDeviceClass(FPrintDialog->GetDeviceType());
-    }
-    TppDevice* device = nullptr;
-    if (!FBackgroundPrint) {
-        device = CreateFileDevice(deviceClass);
-        if (device && FFileDevice) {
-            delete device;
-            throw EFolioforgeError(QStringLiteral("TppProducer.PrintToPrinter: The file device has already been created."));
-        }
-        FFileDevice = device;
-        if (!device) {
-            QString error;
-            TppPrinter* printer = DevicePrinter() ? DevicePrinter() : GetPrinter();
-            if (!printer->CheckDC(error)) {
-                MessageDlg(ppLoadStr(1020) + u' ' + error, mtWarning, TMsgDlgButtons{mbOK}, 0);
+    // Whatever fails before the job's end, its devices, its dialogs and the
+    // producing flag go with it: the next print starts afresh.
+    try {
+        FResetEngineAfterPrinting = false;
+        FOriginalPrinterSetup = std::make_unique<TppPrinterSetup>(nullptr);
+        FOriginalPrinterSetup->Assign(FPrinterSetup.get());
+        FPrinterDevice = new TppPrinterDevice(this);
+        FPrinterDevice->SetStackable(true);
+        FPrinterDevice->SetLanguageIndex(FLanguageIndex);
+        FPrinterDevice->AddEventNotify(this);
+        DevicePrinter()->SetPrinterSetup(FPrinterSetup.get());
+        FPrintDialog = CreatePrintDialog();
+        FBackgroundPrint = FBackgroundPrintSettings->GetActive();
+        if (FPrintDialog) {
+            DoOnPrintDialogCreate();
+            const TModalResult result = FPrintDialog->ShowModal();
+            DoOnPrintDialogClose();
+            FBackgroundPrint = FPrintDialog->GetBackgroundPrintSettings() &&
+                               FPrintDialog->GetBackgroundPrintSettings()->GetActive();
+            if (result != mrOk) {
                 FinishPrinting();
                 return;
             }
-            if (FPrintDialog && FPrinterDevice)
-                FPrinterDevice->SetPageRequest(FPrintDialog->GetPageRequest());
-            device = FPrinterDevice;
+            deviceClass = FindDeviceClass(FPrintDialog->GetDeviceType());
         }
-        if (device) {
-            FPublisher->AddDevice(device);
-            DoOnDeviceCreate(device);
+        TppDevice* device = nullptr;
+        if (!FBackgroundPrint) {
+            device = CreateFileDevice(deviceClass);
+            if (device && FFileDevice) {
+                delete device;
+                throw EFolioforgeError(QStringLiteral("TppProducer.PrintToPrinter: The file device has already been created."));
+            }
+            FFileDevice = device;
+            if (!device) {
+                QString error;
+                TppPrinter* printer = DevicePrinter() ? DevicePrinter() : GetPrinter();
+                if (!printer->CheckDC(error)) {
+                    MessageDlg(ppLoadStr(1020) + u' ' + error, mtWarning, TMsgDlgButtons{mbOK}, 0);
+                    FinishPrinting();
+                    return;
+                }
+                if (FPrintDialog && FPrinterDevice)
+                    FPrinterDevice->SetPageRequest(FPrintDialog->GetPageRequest());
+                device = FPrinterDevice;
+            }
+            if (device) {
+                FPublisher->AddDevice(device);
+                DoOnDeviceCreate(device);
+            }
+            if (device == FPrinterDevice && DevicePrinter())
+                FPrinterSetup->Assign(DevicePrinter()->GetPrinterSetup());
+            if (DevicePrinter() && !DevicePrinter()->GetPrinterSetup()->IsPrinterDefEqual(FOriginalPrinterSetup.get())) {
+                FResetEngineAfterPrinting = true;
+                FProducing = false;
+                FPublisher->Clear();
+                Reset();
+                FProducing = true;
+            }
         }
-        if (device == FPrinterDevice && DevicePrinter())
-            FPrinterSetup->Assign(DevicePrinter()->GetPrinterSetup());
-        if (DevicePrinter() && !DevicePrinter()->GetPrinterSetup()->IsPrinterDefEqual(FOriginalPrinterSetup.get())) {
-            FResetEngineAfterPrinting = true;
-            FProducing = false;
-            FPublisher->Clear();
-            Reset();
-            FProducing = true;
-        }
-    }
-    try {
-        CreateCancelDialog();
-        if (FCancelDialog) {
-            if (FModalCancelDialog) {
-                TppCustomCancelDialog* dialog = FCancelDialog.get();
-                dialog->ppOnShowModal = [this, dialog](TObject*) { RunModalJob(dialog); };
-                dialog->ppShowModal();
-                RaiseModalException();
+        try {
+            CreateCancelDialog();
+            if (FCancelDialog) {
+                if (FModalCancelDialog) {
+                    TppCustomCancelDialog* dialog = FCancelDialog.get();
+                    dialog->ppOnShowModal = [this, dialog](TObject*) { RunModalJob(dialog); };
+                    dialog->ppShowModal();
+                    RaiseModalException();
+                } else {
+                    FCancelDialog->Show();
+                    PrintToDevices();
+                }
+            } else if (FBackgroundPrint) {
+                try {
+                    if (FPrintDialog)
+                        PrintInBackground(FPrintDialog->GetPageRequest(), FPrintDialog->GetDeviceType(),
+                                          FPrintDialog->GetTextFileName(), FPrintDialog->GetArchiveFileName());
+                    else
+                        PrintInBackground();
+                } catch (...) {
+                    FinishPrinting();
+                    throw;
+                }
+                FinishPrinting();
             } else {
-                FCancelDialog->Show();
                 PrintToDevices();
             }
-        } else if (FBackgroundPrint) {
-            try {
-                if (FPrintDialog)
-                    PrintInBackground(FPrintDialog->GetPageRequest(), FPrintDialog->GetDeviceType(),
-                                      FPrintDialog->GetTextFileName(), FPrintDialog->GetArchiveFileName());
-                else
-                    PrintInBackground();
-            } catch (...) {
-                FinishPrinting();
-                throw;
-            }
-            FinishPrinting();
-        } else {
-            PrintToDevices();
+        } catch (...) {
+            ReleaseCancelDialog();
+            throw;
         }
-    } catch (...) {
         ReleaseCancelDialog();
+        ProcessMessages();
+    } catch (...) {
+        if (FPrinterDevice)
+            FinishPrinting();
         throw;
     }
-    ReleaseCancelDialog();
-    ProcessMessages();
 }
 
 void TppProducer::CreateCancelDialog()
@@ -547,6 +555,25 @@ void TppProducer::ReleaseCancelDialog()
     FCancelDialog.reset();
 }
 
+namespace {
+
+// A job whose start or pages failed ends as a cancelled one. The failure on
+// its way to the user is the one to report: a later one while the job is
+// dropped would only hide it.
+void EndFailedJob(TppProducer& aProducer)
+{
+    try {
+        aProducer.Cancel();
+    } catch (...) {
+    }
+    try {
+        aProducer.EndJob();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 void TppProducer::PrintToDevices()
 {
     if (FPublisher->GetBusy())
@@ -555,16 +582,16 @@ void TppProducer::PrintToDevices()
         PrintInBackground();
         return;
     }
-    StartJob();
     try {
+        StartJob();
         Publish();
     } catch (...) {
-        Cancel();
-        EndJob();
+        EndFailedJob(*this);
         throw;
     }
     EndJob();
 }
+
 
 void TppProducer::StartJob()
 {
@@ -584,15 +611,34 @@ void TppProducer::Publish()
 void TppProducer::EndJob()
 {
     const bool nonScreen = PrintingToNonScreenDevice();
-    if (FPrintCancelled)
-        DoOnCancel();
-    else
-        FPublisher->EndJob();
-    if (nonScreen) {
-        DoOnAfterPrint();
-        DoOnPrintingComplete();
-        FinishPrinting();
+    std::exception_ptr failure;
+    if (!FPrintCancelled) {
+        try {
+            FPublisher->EndJob();
+        } catch (...) {
+            // A device that could not finish its output has dropped it: the
+            // job ends as a cancelled one, then the failure passes on.
+            failure = std::current_exception();
+            FPrintCancelled = true;
+        }
     }
+    try {
+        if (FPrintCancelled)
+            DoOnCancel();
+        if (nonScreen) {
+            DoOnAfterPrint();
+            DoOnPrintingComplete();
+        }
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    // The devices and dialogs of the job go whatever failed, so that the
+    // next job finds none of them.
+    if (nonScreen)
+        FinishPrinting();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TppProducer::FinishPrinting()

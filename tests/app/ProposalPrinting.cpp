@@ -2,10 +2,13 @@
 
 #include "report/engine/ppReport.h"
 #include "report/foundation/ppForms.h"
+#include "report/preview/ppPDlg.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppViewr.h"
+#include "report/toolbar/ppToolbarWKV.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,8 @@
 #include "platform/printing/FilePrinter.h"
 #include "platform/rtl/Streams.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -96,10 +101,58 @@ std::vector<TObjetoDesenho> DesignObjects(TppReport* aReport)
 
 void SendToPdf(TppReport* aReport, const QString& aFileName)
 {
-    aReport->SetDeviceType(QStringLiteral("PDF"));
+    SendToFile(aReport, QStringLiteral("PDF"), aFileName);
+}
+
+QString SendToFile(TppReport* aReport, const QString& aDeviceType, const QString& aFileName)
+{
+    aReport->SetDeviceType(aDeviceType);
     aReport->SetShowPrintDialog(false);
     aReport->SetShowCancelDialog(false);
     aReport->SetTextFileName(aFileName);
+    aReport->SetArchiveFileName(aFileName);
+    return aReport->GetDeviceType();
+}
+
+QStringList JobLeftovers(TppReport* aReport)
+{
+    QStringList left;
+    if (aReport->GetPublisher()->GetBusy())
+        left << QStringLiteral("the publisher busy");
+    if (aReport->GetProducing())
+        left << QStringLiteral("the report producing");
+    if (aReport->GetFileDevice())
+        left << QStringLiteral("its file device");
+    if (aReport->GetPrinterDevice())
+        left << QStringLiteral("its printer device");
+    if (aReport->GetCancelDialog())
+        left << QStringLiteral("its cancel dialog");
+    if (aReport->GetPrintDialog())
+        left << QStringLiteral("its print dialog");
+    return left;
+}
+
+void PrintFromPreview(TForm* aPreview)
+{
+    auto* preview = dynamic_cast<TppPrintPreview*>(aPreview);
+    ASSERT_NE(preview, nullptr);
+    TppReport* report = dynamic_cast<TppReport*>(preview->GetReport());
+    ASSERT_NE(report, nullptr);
+    report->OnPrintDialogCreate = [report](TObject*) {
+        report->OnPrintDialogCreate = nullptr;
+        auto* dialog = dynamic_cast<TppPrintDialog*>(report->GetPrintDialog());
+        ASSERT_NE(dialog, nullptr);
+        UiTest::RunWhenModal(dialog, [dialog] { UiTest::Click(dialog->btnOK); });
+    };
+    TppToolbar* toolbar = preview->GetToolbar();
+    toolbar->GetView()->ValidatePositions();
+    const TRect bounds = toolbar->GetView()->Find(preview->GetPrintButton())->GetBoundsRect();
+    const TPoint middle((bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2);
+    UiTest::MouseMove(toolbar, middle);
+    // The press enters the toolbar's own loop, which the release ends.
+    UiTest::TLoopScript script({[&] { UiTest::MouseUp(toolbar, middle); }});
+    UiTest::MouseDown(toolbar, middle);
+    UiTest::ProcessEvents();
 }
 
 void SendToPrinter(TppReport* aReport, const QString& aPrinterName)
@@ -107,6 +160,14 @@ void SendToPrinter(TppReport* aReport, const QString& aPrinterName)
     aReport->SetDeviceType(QStringLiteral("Printer"));
     aReport->SetShowPrintDialog(false);
     aReport->SetShowCancelDialog(false);
+    aReport->GetPrinterSetup()->SetPrinterName(aPrinterName);
+}
+
+void PreviewWithPrinter(TppReport* aReport, const QString& aPrinterName)
+{
+    aReport->SetDeviceType(QStringLiteral("Screen"));
+    aReport->SetShowPrintDialog(true);
+    aReport->SetShowCancelDialog(true);
     aReport->GetPrinterSetup()->SetPrinterName(aPrinterName);
 }
 
@@ -210,6 +271,18 @@ void FailNextRun(TppReport* aReport, const QString& aMessage)
         aReport->BeforePrint = nullptr;
         throw Exception(message);
     };
+}
+
+QString SemVisualizador()
+{
+    const QString folder = TestOutput::FilePath(QStringLiteral("bin"));
+    QDir().mkpath(folder);
+    QFile script(folder + QStringLiteral("/xdg-open"));
+    script.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    script.write("#!/bin/sh\nexit 0\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
 }
 
 std::optional<TToolRun> RunTool(const QString& aTool, const QStringList& aArguments)

@@ -38,10 +38,23 @@ std::vector<TObjetoDesenho> DesignObjects(TppReport* aReport);
 
 // Points the design at a PDF file, printed with no dialog.
 void SendToPdf(TppReport* aReport, const QString& aFileName);
+// Points the design at the file device of that name and at the file (the
+// archive's too), printed with no dialog; answers the device type the
+// design took.
+QString SendToFile(TppReport* aReport, const QString& aDeviceType, const QString& aFileName);
+// What a print job left behind after it ended: the publisher busy, the
+// report producing, a device or a dialog of the job; empty when nothing.
+QStringList JobLeftovers(TppReport* aReport);
+// The preview's print button clicked, its print dialog confirmed as it
+// opens (on the printer it proposes); a failure goes where a click's goes.
+void PrintFromPreview(TForm* aPreview);
 
 // Points the design at that printer (the file printer with its folder set
 // by the caller, or the PDF printer), printed with no print dialog.
 void SendToPrinter(TppReport* aReport, const QString& aPrinterName);
+// The design back to the preview, its print and cancel dialogs shown, the
+// printer its print dialog proposes that one.
+void PreviewWithPrinter(TppReport* aReport, const QString& aPrinterName);
 // The report library reads the printers again, after a test changed them:
 // it keeps the list it read first.
 void RereadPrinters();
@@ -70,6 +83,11 @@ bool OutlineShown(TForm* aPreview);
 // The design's next run fails before a page is made, as a broken device or
 // printer would fail it.
 void FailNextRun(TppReport* aReport, const QString& aMessage);
+
+// VYPrint has files opened after export, as a supplier saving the proposal
+// from the preview expects; the tests' files open in nothing. A folder whose
+// xdg-open does nothing, for the front of PATH.
+QString SemVisualizador();
 
 // What an outside tool wrote and how it ended; nothing when the tool is not
 // installed.

@@ -48,21 +48,6 @@ std::vector<TLinhaItem> LinhasItens(const QString& aText)
     return linhas;
 }
 
-// VYPrint has files opened after export, as a supplier saving the proposal
-// from the preview expects; the tests' files open in nothing. A folder whose
-// xdg-open does nothing, for the front of PATH.
-QString SemVisualizador()
-{
-    const QString folder = TestOutput::FilePath(QStringLiteral("bin"));
-    QDir().mkpath(folder);
-    QFile script(folder + QStringLiteral("/xdg-open"));
-    script.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    script.write("#!/bin/sh\nexit 0\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
-}
-
 // The words of each page with their top-left corners in points, from
 // pdftotext -bbox.
 struct TPalavra {

@@ -11,8 +11,11 @@ a small one for the quotation's folder), which must keep the received file
 and the answers, then with room, a price changed and discarded with "Cancela&r" and
 the answer confirmed again, both designs printed from "&Imprimir" through
 the preview and its print dialog to the file printer and once more to the
-platform's own "Imprimir em PDF", a price changed and Escape answered
-"Sim" to leave. Before all that a quotation without items is loaded and a
+platform's own "Imprimir em PDF", which then is pointed into a folder
+that is a regular file (its error shows once, and the same print button
+prints into a folder it can write) and has its save dialog cancelled (the
+same button prints again, and the heading opens its preview again), a
+price changed and Escape answered "Sim" to leave. Before all that a quotation without items is loaded and a
 price typed into its empty grid, which must show nothing, and a quotation
 of thousands of items is printed and its preview closed by the window's
 close box while it makes its pages: the window stays, its run ended, the
@@ -94,6 +97,7 @@ PREVIEW_PRINT = (17, 12)
 # and "Fechar" afterwards; and a point inside its viewer.
 PREVIEW_LAST_BUTTON = (562, 12)
 PREVIEW_VIEWER = ("400", "400")
+PRINT_DIALOG = "Imprimir"
 # Items enough that the preview is still making its pages when its close
 # box is clicked.
 MANY_ITEMS = 4000
@@ -724,24 +728,7 @@ def print_design(desktop, main, printer, menu_keys, step, pdf_file=None):
     desktop.focus(preview)
     desktop.screenshot(f"{step}-preview")
     check_preview_place(desktop, preview)
-    known = desktop.windows()
-    dialog, name = desktop.click_until_new(preview, PREVIEW_PRINT, known, "the print dialog")
-    print(f"  print dialog: {name!r}")
-    desktop.focus(dialog)
-    desktop.screenshot(f"{step}-print-dialog")
-
-    if pdf_file:
-        # The printers are listed by name: the PDF printer comes first.
-        desktop.keys("alt+n", "Home")
-        desktop.screenshot(f"{step}-pdf-printer-chosen")
-
-    # The preview, still making its pages, can take the focus back from its
-    # dialog; Enter left over after the dialog closed does nothing there.
-    def ok():
-        if dialog in desktop.windows():
-            desktop.focus(dialog)
-            desktop.keys("Return")
-    desktop.repeat(ok, "the print dialog to close", lambda: dialog not in desktop.windows(), 10, timeout=180)
+    confirm_print_dialog(desktop, preview, step, pdf_printer=bool(pdf_file))
     if pdf_file:
         return save_from_pdf_printer(desktop, preview, pdf_file, step)
 
@@ -756,15 +743,56 @@ def print_design(desktop, main, printer, menu_keys, step, pdf_file=None):
     return pdf
 
 
-def save_from_pdf_printer(desktop, preview, pdf_file, step):
+def confirm_print_dialog(desktop, preview, step, pdf_printer):
+    """The preview's print button, its print dialog confirmed on the
+    default printer or on the PDF printer. Nothing else opens with the
+    dialog: no message left over from the job before."""
+    known = desktop.windows()
+
+    def opened():
+        return next((w for w, v in desktop.windows().items() if w not in known and v[0] == PRINT_DIALOG), None)
+    # A button the preview disables while it is busy ignores the clicks
+    # until then.
+    dialog = desktop.repeat(lambda: desktop.click(preview, PREVIEW_PRINT), "the print dialog", opened, 5)
+    others = [v[0] for w, v in desktop.windows().items()
+              if w not in known and w != dialog and not v[0].startswith("KELB ")]
+    check(not others, f"{step}: besides the print dialog: {others}")
+    desktop.focus(dialog)
+    desktop.screenshot(f"{step}-print-dialog")
+
+    if pdf_printer:
+        # The printers are listed by name: the PDF printer comes first.
+        desktop.keys("alt+n", "Home")
+        desktop.screenshot(f"{step}-pdf-printer-chosen")
+
+    # The preview, still making its pages, can take the focus back from its
+    # dialog; Enter left over after the dialog closed does nothing there.
+    def ok():
+        if dialog in desktop.windows():
+            desktop.focus(dialog)
+            desktop.keys("Return")
+    desktop.repeat(ok, "the print dialog to close", lambda: dialog not in desktop.windows(), 10, timeout=180)
+
+
+def pdf_save_dialog(desktop, step):
     # The printing progress shows meanwhile.
     dialog = desktop.wait_named("^Salvar Saída de Impressão como$")
     desktop.focus(dialog)
     desktop.screenshot(f"{step}-save-dialog")
+    return dialog
+
+
+def name_pdf_file(desktop, pdf_file, step):
+    """Types the file into the PDF printer's save dialog."""
+    dialog = pdf_save_dialog(desktop, step)
     desktop.keys("ctrl+a")
     desktop.type(pdf_file)
     desktop.keys("Return")
     desktop.wait_gone(dialog, "the save dialog")
+
+
+def save_from_pdf_printer(desktop, preview, pdf_file, step):
+    name_pdf_file(desktop, pdf_file, step)
     desktop.wait("the PDF printer's file", lambda: os.path.exists(pdf_file), 120)
     desktop.focus(preview)
     desktop.screenshot(f"{step}-printed")
@@ -826,6 +854,54 @@ def second_program(desktop, velmira, folder, env, ret):
     finally:
         program.terminate()
         program.wait()
+
+
+def pdf_printer_cannot_write(desktop, main, folder):
+    """"Imprimir em PDF" from the preview into a folder that is a regular
+    file: its error, once; the same print button then prints into a folder
+    it can write, and the PDF arrives. Answers that PDF."""
+    blocker = os.path.join(folder, "not-a-folder")
+    open(blocker, "w").close()
+    preview = open_preview(desktop, main, ["Down"], "unwritable")
+    confirm_print_dialog(desktop, preview, "unwritable", pdf_printer=True)
+    known = desktop.windows()
+    name_pdf_file(desktop, os.path.join(blocker, "proposta.pdf"), "unwritable")
+    box, error = desktop.wait_new(known, "the error of the unwritable file")
+    print(f"  error box: {error!r}")
+    answer(desktop, box, ["Return"], "unwritable-error")
+    check(os.listdir(folder).count("not-a-folder") == 1 and not os.path.isdir(blocker),
+          "the folder that is a file changed")
+    # The print button opens its print dialog, and the error does not show
+    # again.
+    confirm_print_dialog(desktop, preview, "after-unwritable", pdf_printer=True)
+    return save_from_pdf_printer(desktop, preview, os.path.join(folder, "proposta-after-failure.pdf"),
+                                 "after-unwritable")
+
+
+def pdf_printer_cancelled(desktop, main, folder):
+    """The PDF printer's save dialog cancelled: nothing printed, nothing
+    said, and the same print button prints again; after the preview
+    closes the heading opens it again. Answers the PDF."""
+    pdf = os.path.join(folder, "proposta-after-cancel.pdf")
+    preview = open_preview(desktop, main, ["Down"], "save-cancelled")
+    confirm_print_dialog(desktop, preview, "save-cancelled", pdf_printer=True)
+    dialog = pdf_save_dialog(desktop, "save-cancelled")
+    desktop.keys("Escape")
+    desktop.wait_gone(dialog, "the cancelled save dialog")
+    # The print button opens its print dialog: nothing was shown about the
+    # cancel.
+    confirm_print_dialog(desktop, preview, "after-cancel", pdf_printer=True)
+    save_from_pdf_printer(desktop, preview, pdf, "after-cancel")
+    preview = open_preview(desktop, main, ["Down"], "after-cancel-reopened")
+    desktop.screenshot("after-cancel-reopened")
+
+    # Escape while the pages are still being made ends that run first.
+    def escape():
+        if preview in desktop.windows():
+            desktop.focus(preview)
+            desktop.keys("Escape")
+    desktop.repeat(escape, "the reopened preview to close", lambda: preview not in desktop.windows(), 5)
+    return pdf
 
 
 def leave(desktop, main, program):
@@ -1075,13 +1151,18 @@ def run(velmira, samples, build):
                                        pdf_file=os.path.join(folder, "proposta-pdf-printer.pdf"))
         print("the preview opened three times, its stored size the same")
         reopen_preview(desktop, main, os.path.join(folder, "home"))
+        print("print, the body's heading, to the PDF printer into a folder that is a file, then again")
+        after_failure_pdf = pdf_printer_cannot_write(desktop, main, folder)
+        print("print, the body's heading, to the PDF printer, its save dialog cancelled, then again")
+        after_cancel_pdf = pdf_printer_cancelled(desktop, main, folder)
         print("leave")
         leave(desktop, main, program)
         program = None
         # The supplier's region shows its CNPJ in both; the body's CNPJ is
         # the body's heading alone.
         for pdf, heading, absent in ((body_pdf, BODY, []), (supplier_pdf, SUPPLIER_HEADING, [BODY[1]]),
-                                     (pdf_printer_pdf, BODY, [])):
+                                     (pdf_printer_pdf, BODY, []), (after_failure_pdf, BODY, []),
+                                     (after_cancel_pdf, BODY, [])):
             pages = check_pdf(pdf, heading, absent)
             print(f"  {os.path.basename(pdf)}: {pages} page(s), checked")
     except Failure as failure:

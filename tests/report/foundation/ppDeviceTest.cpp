@@ -47,8 +47,22 @@ public:
     }
     void BeforeDrawCommand(TppDrawCommand*) override { Log(QStringLiteral("before")); }
     void AfterDrawCommand() override { Log(QStringLiteral("after")); }
+    void StartJob() override
+    {
+        if (FStartRaises)
+            throw EPrintError(QStringLiteral("TRecordingDevice.StartJob: no file"));
+        inherited::StartJob();
+    }
+    void EndJob() override
+    {
+        if (FEndRaises && GetBusy())
+            throw EPrintError(QStringLiteral("TRecordingDevice.EndJob: disk full"));
+        inherited::EndJob();
+    }
 
     bool FDrawRaises = false;
+    bool FStartRaises = false;
+    bool FEndRaises = false;
 
 private:
     void Log(const QString& aWhat) { FLog->append(FName + u':' + aWhat); }
@@ -468,6 +482,40 @@ TEST_F(DeviceTest, ARaisingReportLeavesThePublisherReady)
     TRecordingDevice loose(QStringLiteral("loose"), &FLog);
     loose.MakePageRequest();
     EXPECT_FALSE(loose.GetBusy());
+}
+
+// A device that cannot start its output, or cannot finish it, ends the job:
+// the publisher is free for the next one, the others drop what they began
+// or finish what they made, and the failure passes on once.
+TEST_F(DeviceTest, ADeviceThatFailsToStartOrEndLeavesThePublisherFree)
+{
+    TFakeReport report(FPublisher, 2);
+    auto& first = Device(QStringLiteral("a"));
+    auto& failing = Device(QStringLiteral("b"));
+    failing.FStartRaises = true;
+    EXPECT_THROW(FPublisher.StartJob(), EPrintError);
+    EXPECT_FALSE(FPublisher.GetBusy());
+    EXPECT_FALSE(first.GetBusy());
+    EXPECT_EQ(FLog, QStringList({"a:start", "a:cancel", "b:cancel"}));
+
+    failing.FStartRaises = false;
+    failing.FEndRaises = true;
+    first.Reset();
+    failing.Reset();
+    FLog.clear();
+    EXPECT_THROW(Job(), EPrintError);
+    EXPECT_FALSE(FPublisher.GetBusy());
+    EXPECT_FALSE(failing.GetBusy());
+    EXPECT_TRUE(failing.GetCancelled());
+    EXPECT_FALSE(first.GetCancelled());
+    EXPECT_EQ(FLog, QStringList({"a:start", "b:start", "a:1", "b:1", "a:2", "b:2", "a:end", "b:cancel"}));
+
+    failing.FEndRaises = false;
+    first.Reset();
+    failing.Reset();
+    FLog.clear();
+    Job();
+    EXPECT_EQ(FLog, QStringList({"a:start", "b:start", "a:1", "b:1", "a:2", "b:2", "a:end", "b:end"}));
 }
 
 TEST_F(DeviceTest, PageEventsCarryThePage)

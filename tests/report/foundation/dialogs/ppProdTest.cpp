@@ -135,6 +135,30 @@ TEST_F(ppProdTest, ACancelledPrintDialogPrintsNothingAndEndsProducing)
     EXPECT_EQ(Events, (std::vector<int32_t>{ppevPrintDialogCreate, ppevPrintDialogClose, ppevProducingComplete}));
 }
 
+// A print dialog that fails as it opens: the error passes on once, the job
+// ends (producing off, its end announced to the preview that waits for it)
+// and the next print opens the dialog again.
+TEST_F(ppProdTest, AFailureBeforeTheJobRunsEndsItAndTheNextPrintRuns)
+{
+    Producer->SetDeviceType(QStringLiteral("ProdTest"));
+    int32_t opened = 0;
+    Producer->OnPrintDialogCreate = [&](TObject*) {
+        if (++opened == 1)
+            throw EFolioforgeError(QStringLiteral("sem impressora"));
+        TppCustomPrintDialog* dialog = Producer->GetPrintDialog();
+        UiTest::RunWhenModal(dialog, [dialog] { dialog->SetModalResult(mrCancel); });
+    };
+    EXPECT_THROW(Producer->Print(), EFolioforgeError);
+    EXPECT_FALSE(Producer->GetProducing());
+    EXPECT_EQ(Producer->GetPrintDialog(), nullptr);
+    EXPECT_EQ(Producer->GetPrinterDevice(), nullptr);
+    EXPECT_EQ(Events, (std::vector<int32_t>{ppevProducingComplete}));
+    Events.clear();
+    Producer->Print();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(Events, (std::vector<int32_t>{ppevPrintDialogCreate, ppevPrintDialogClose, ppevProducingComplete}));
+}
+
 TEST_F(ppProdTest, APrinterWithoutDeviceContextIsReportedAndNothingPrints)
 {
     UseFilePrinter(false);
