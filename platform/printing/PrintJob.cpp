@@ -327,7 +327,10 @@ struct TPrintJob::TImpl {
     int32_t PageNumber = 0;
     QString DocumentName;
     QString Destination; // the file to write; empty: the spooler
+    // The pages: a spooler's job in the temporary folder, a file's beside
+    // the file it replaces (a link's target), hidden and swept after a crash.
     std::unique_ptr<QTemporaryFile> Pdf;
+    std::unique_ptr<TFileReplacement> Output;
     std::unique_ptr<QPrinter> Printer;
     QPainter PrinterPainter;
     std::unique_ptr<TTeeDevice> Tee;
@@ -354,19 +357,21 @@ struct TPrintJob::TImpl {
             Destination = FilePrinterOutputName(DocumentName);
         else if (IsPdfPrinter(PrinterName))
             Destination = PdfPrinterFileName(DocumentName);
-        // The pages wait beside the file they become, so that the rename is
-        // atomic; a spooler's job waits in the temporary folder.
-        const QString pattern = Destination.isEmpty()
-                                    ? QDir::temp().filePath(QStringLiteral("velmira-job-XXXXXX.pdf"))
-                                    : Destination + QStringLiteral(".XXXXXX.part");
-        Pdf = std::make_unique<QTemporaryFile>(pattern);
-        if (!Pdf->open())
-            JobError("BeginDoc", FileCreateErrorMessage(Destination.isEmpty() ? QDir::tempPath() : Destination,
-                                                        LocalSystemMessage(Pdf->errorString())));
-        Pdf->close();
+        if (Destination.isEmpty()) {
+            Pdf = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("velmira-job-XXXXXX.pdf")));
+            if (!Pdf->open())
+                JobError("BeginDoc", FileCreateErrorMessage(QDir::tempPath(), LocalSystemMessage(Pdf->errorString())));
+            Pdf->close();
+        } else {
+            try {
+                Output = std::make_unique<TFileReplacement>(Destination);
+            } catch (const EFCreateError& error) {
+                JobError("BeginDoc", error.Message());
+            }
+        }
         Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         Printer->setOutputFormat(QPrinter::PdfFormat);
-        Printer->setOutputFileName(Pdf->fileName());
+        Printer->setOutputFileName(PdfFileName());
         Printer->setResolution(Page.PixelsPerInch);
         Printer->setFullPage(false);
         Printer->setDocName(DocumentName);
@@ -402,10 +407,12 @@ struct TPrintJob::TImpl {
     // to itself: one more byte at the end of the pages' file asks the disk
     // again (a full disk, a file too large), and the message names the
     // user's file, not the temporary one.
+    QString PdfFileName() const { return Output ? Output->GetTempFileName() : Pdf->fileName(); }
+
     QString WriteFailure() const
     {
         int error = EIO;
-        const int file = ::open(QFile::encodeName(Pdf->fileName()).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int file = ::open(QFile::encodeName(PdfFileName()).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (file >= 0) {
             struct stat info {};
             const bool sized = ::fstat(file, &info) == 0;
@@ -415,7 +422,7 @@ struct TPrintJob::TImpl {
                 error = errno;
             ::close(file);
         }
-        return FileWriteErrorMessage(Destination.isEmpty() ? Pdf->fileName() : Destination, SysErrorMessage(error));
+        return FileWriteErrorMessage(Destination.isEmpty() ? PdfFileName() : Destination, SysErrorMessage(error));
     }
 
     void BeginPngPage()
@@ -499,7 +506,7 @@ struct TPrintJob::TImpl {
     // leaves the destination as it was and fails the job.
     void WriteDestination()
     {
-        QFile part(Pdf->fileName());
+        QFile part(PdfFileName());
         if (!part.open(QIODevice::ReadWrite))
             JobError("EndDoc", QStringLiteral("não foi possível ler \"%1\"").arg(part.fileName()));
         const QByteArray pdf = part.readAll();
@@ -514,9 +521,8 @@ struct TPrintJob::TImpl {
                                        .arg(Destination, LocalSystemMessage(part.errorString())));
         }
         part.close();
-        Pdf->setAutoRemove(false);
         try {
-            ReplaceFile(Pdf->fileName(), Destination);
+            Output->Commit();
         } catch (const EFCreateError& error) {
             JobError("EndDoc", error.Message());
         }
@@ -527,6 +533,7 @@ struct TPrintJob::TImpl {
     {
         ClosePainters();
         Pdf.reset();
+        Output.reset();
         for (const QString& png : PngFiles)
             QFile::remove(png);
         PngFiles.clear();
@@ -536,6 +543,7 @@ struct TPrintJob::TImpl {
     void Finish()
     {
         Pdf.reset();
+        Output.reset();
         Printing = false;
         PageOpen = false;
         PageNumber = 0;
