@@ -48,7 +48,6 @@ import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import time

@@ -120,6 +120,7 @@ TEST_F(FileDeviceTest, ACallersStreamIsWrittenAndLeftAlive)
     EXPECT_EQ(copy.GetBytes(), QByteArray("\xEF\xBB\xBFpage 1\npage 2\n"));
 }
 
+// The file layer's refusal: the file and the system's reason.
 TEST_F(FileDeviceTest, AFileThatCannotBeMadeRaisesThePrintError)
 {
     TLineFileDevice device;
@@ -128,7 +129,7 @@ TEST_F(FileDeviceTest, AFileThatCannotBeMadeRaisesThePrintError)
         device.StartJob();
         FAIL() << "no error";
     } catch (const EPrintError& e) {
-        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("no/such/folder/Report.pdf."))) << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), FileCreateErrorMessage(Path("no/such/folder/Report.pdf"), SysErrorMessage(ENOENT)));
     }
 }
 
