@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 TFPrincipal* StartPrincipal(UiTest::TUiApp& app)
 {
@@ -30,7 +31,17 @@ void PrincipalTest::Load(const QString& fileName, const std::vector<int32_t>& an
     // Answers typed and not saved are given up when asked.
     if (Form->AlteracoesPendentes())
         App.Dialogs().Answer(IDYES);
-    App.Dialogs().AnswerFile(fileName);
+    // The form holds the quotation it shows: a sample of the source tree is
+    // shown from a copy of the test's own, so tests running side by side
+    // never find it held by another.
+    const QString samples = TestOutput::SourcePath(QStringLiteral("samples/"));
+    QString shown = fileName;
+    if (fileName.startsWith(samples)) {
+        shown = PathOf(QFileInfo(fileName).fileName());
+        if (!QFile::exists(shown))
+            EXPECT_TRUE(QFile::copy(fileName, shown)) << shown.toStdString();
+    }
+    App.Dialogs().AnswerFile(shown);
     for (int32_t answer : answers)
         App.Dialogs().Answer(answer);
     UiTest::Click(Form->BtnCarregar);

@@ -67,8 +67,9 @@ TEST_F(SamplesTest, EachSampleOpensInItsJudgementModeAndSavesAnAnswer)
         EXPECT_EQ(Form->LbTotal->GetCaption(), QString::fromUtf8(sample.TotalLoaded));
         UiTest::SaveScreenshot(Form, name);
 
-        // Answered from a copy, so the sample stays as it is.
-        ASSERT_TRUE(QFile::copy(SamplePath(name), PathOf(name)));
+        // Answered from a copy, so the sample stays as it is (the one it was
+        // shown from is the test's own already).
+        ASSERT_TRUE(QFile::exists(PathOf(name)));
         Load(PathOf(name));
         EditItem(1);
         Form->cdsItens->FieldByName(QString::fromLatin1(sample.PriceField))->SetAsFloat(sample.Price);

@@ -76,6 +76,8 @@ public:
         TppXHTMLInstructionList instructions;
         if (TppXHTMLRenderer* renderer = Device.GetRendererManager()->GetRendererForDrawCommand(&aCommand))
             renderer->GetInstructionsForDrawCommand(&aCommand, instructions);
+        // The pictures in place, as the job's end puts them.
+        Device.GetStagedFiles().Commit();
         return instructions;
     }
     QString ImagePath() { return Device.GetLinkCreator()->GetImagePath(); }

@@ -322,12 +322,18 @@ TEST(ppHTMLDevice, APageAFileBehindARedirectingPage)
     Export(again, fileName, {first.get()});
     EXPECT_FALSE(ReadText(folder + u"report/0001.htm"_qs).contains(pictures.first()));
 
-    // A page that cannot be written fails the job.
+    // A page that cannot be written fails the job (when the new set takes
+    // its place), naming the page's file.
     QDir().mkpath(folder + u"blocked/0001.htm"_qs);
     TppHTMLDevice blocked(nullptr);
     blocked.SetStyleName(u"PagePerFile"_qs);
     blocked.GetPageRequest()->SetPageSetting(psSinglePage);
-    EXPECT_THROW(Export(blocked, folder + u"blocked.htm"_qs, {first.get()}), EPrintError);
+    try {
+        Export(blocked, folder + u"blocked.htm"_qs, {first.get()});
+        ADD_FAILURE() << "the job reported no failure";
+    } catch (const Exception& error) {
+        EXPECT_TRUE(error.Message().contains(folder + u"blocked/0001.htm"_qs)) << error.Message().toStdString();
+    }
 }
 
 // A page a file: an export that fails part way (a full disk at its largest

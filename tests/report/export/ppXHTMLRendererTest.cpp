@@ -429,6 +429,7 @@ TEST(ppXHTMLRenderer, TheImageDirectoryReusesOnlyFilesOfItsFolder)
         job.Render(*Place<TppXhtmlDrawStamp>(inch, inch, inch, inch));
         folder = job.ImagePath();
         job.Device.GetRendererManager()->SaveImageDirectory();
+        job.Device.GetStagedFiles().Commit();
     }
     const QString fileName = folder + TppXHTMLImageDirectory::FileName();
     const QString stored = TppFileUtils::FileToString(fileName);

@@ -124,14 +124,15 @@ TEST(SchemeMenu, GreenChosenFromTheMenuRepaintsTheToolbarAndIsStored)
     UiTest::ShowForm(form);
     ASSERT_TRUE(UiTest::WaitUntil([form] { return form->GetActive(); }));
 
-    // No settings file: Office 2003 in the look of the system colours.
+    // No settings file: Office 2003 in the look of the system colours, and
+    // reading the settings wrote none.
     auto* theme = dynamic_cast<TppWKVOffice2003Theme*>(CurrentTheme());
     ASSERT_NE(theme, nullptr);
     EXPECT_EQ(theme->GetColorScheme(), osUnknown);
     const bool python = ReadSetting("ThemeInfo", "ThemeName") != "<no python>";
     if (python) {
-        EXPECT_EQ(ReadSetting("ThemeInfo", "ThemeName"), "Office2003");
-        EXPECT_EQ(ReadSetting("ThemeInfo", "Office2003UserScheme"), "3");
+        EXPECT_EQ(ReadSetting("ThemeInfo", "ThemeName"), "");
+        EXPECT_EQ(ReadSetting("ThemeInfo", "Office2003UserScheme"), "");
     }
 
     auto* menu = new TppWKVPopupMenu(form);
