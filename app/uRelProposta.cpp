@@ -556,7 +556,12 @@ void NomeiaDocumento(TppReport* report, const QString& arquivo)
 
 void ConfiguraFornecedorNaProposta(TComponent* owner, const QString& sufixo, bool registered)
 {
-    const auto [desc, legendaCodigo, codigo] = Componentes<TppLabel, TppLabel, TppDBText>(
+    // Named apart, not bound: the lambdas below take them, which a
+    // structured binding cannot be before C++20 compilers caught up.
+    TppLabel* desc = nullptr;
+    TppLabel* legendaCodigo = nullptr;
+    TppDBText* codigo = nullptr;
+    std::tie(desc, legendaCodigo, codigo) = Componentes<TppLabel, TppLabel, TppDBText>(
         owner, {QStringLiteral("lbDesc") + sufixo, QStringLiteral("lbCodigo") + sufixo,
                 QStringLiteral("txCodigo") + sufixo});
     Tenta([&] {

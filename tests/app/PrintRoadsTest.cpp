@@ -11,6 +11,7 @@
 
 #include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/FormatSettings.h"
+#include "report/toolbar/ppWKV.h"
 #include "tests/support/SpoolerQueues.h"
 
 #include <QDir>
@@ -65,6 +66,9 @@ protected:
         qputenv("PATH", FPath);
         SetFormatSettings(FSettings);
         PrincipalTest::TearDown();
+        // The previews' toolbars took the stored theme: the later tests of
+        // the program find the one nothing has chosen yet.
+        SelectTheme(QStringLiteral("Default"));
     }
 
     // VYPrint as the heading's menu item runs it; the message of the
