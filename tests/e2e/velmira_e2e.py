@@ -155,10 +155,25 @@ class Desktop:
             raise Failure(f"xdotool {' '.join(args)}: no answer in {timeout} s")
         return result.stdout.strip()
 
+    def search(self, *args):
+        """The ids xdotool's search finds. A search that meets a window going
+        away meanwhile (a preview, dialog or menu closing) stops with an X
+        error before it lists any: it is asked again."""
+        for _ in range(50):
+            try:
+                result = subprocess.run(["xdotool", "search", *args], capture_output=True, text=True, timeout=30)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"xdotool search {' '.join(args)}: no answer in 30 s")
+            # Nothing found is an exit status alone; a failure also says why.
+            if result.returncode == 0 or not result.stderr.strip():
+                return result.stdout.split()
+            print(f"  xdotool search failed, asked again: {result.stderr.strip()[:200]}")
+        raise Failure(f"xdotool search {' '.join(args)}: {result.stderr.strip()}")
+
     def windows(self):
         """The program's mapped windows: id -> (name, width, height)."""
         found = {}
-        for wid in self.xdo("search", "--onlyvisible", "--class", "velmira").split():
+        for wid in self.search("--onlyvisible", "--class", "velmira"):
             name = self.xdo("getwindowname", wid)
             geometry = re.search(r"Geometry: (\d+)x(\d+)", self.xdo("getwindowgeometry", wid))
             if geometry and not name.startswith("Qt Selection Owner"):
@@ -176,13 +191,9 @@ class Desktop:
             time.sleep(0.1)
 
     def wait_named(self, pattern, timeout=60):
-        """Waits for a window whose name matches; answers its id. Asked
-        again until the time is up: a waiting search of xdotool ends early,
-        finding nothing, when a window it looks at goes away meanwhile (a
-        menu closing as the preview opens)."""
+        """Waits for a window whose name matches; answers its id."""
         return self.wait(f"a window named {pattern!r}",
-                         lambda: next(iter(self.xdo("search", "--onlyvisible", "--name", pattern).split()), None),
-                         timeout)
+                         lambda: next(iter(self.search("--onlyvisible", "--name", pattern)), None), timeout)
 
     def new_window(self, known):
         """A window not among the known ones, as (id, name), or None."""
@@ -297,7 +308,10 @@ def check_caption(desktop, main, velmira, build):
     check(caption == expected, f"caption {caption!r}, expected {expected!r}")
 
 
-def load(desktop, main, path):
+def open_file(desktop, main, path):
+    """Names the file in the open dialog. What the program shows next (a
+    message box the window manager keeps above the main window and focused)
+    is the caller's to wait for."""
     desktop.focus(main)
     known = desktop.windows()
     desktop.keys("alt+c")
@@ -310,6 +324,10 @@ def load(desktop, main, path):
     desktop.type(path)
     desktop.keys("Return")
     desktop.wait_gone(dialog, "the open dialog")
+
+
+def load(desktop, main, path):
+    open_file(desktop, main, path)
     desktop.focus(main)
     desktop.screenshot("loaded")
 
@@ -441,14 +459,8 @@ def odd_characters_quotation(samples, folder):
 def load_odd_characters(desktop, main, path):
     """The quotation loads: one message names the fields whose characters
     show as the code page's substitute, and the buttons are on."""
-    desktop.focus(main)
     known = desktop.windows()
-    desktop.keys("alt+c")
-    dialog, _ = desktop.wait_new(known, "the open dialog")
-    desktop.focus(dialog)
-    desktop.type(path)
-    desktop.keys("Return")
-    desktop.wait_gone(dialog, "the open dialog")
+    open_file(desktop, main, path)
     box, name = desktop.wait_new(known, "the message naming the fields changed")
     check(name == "Atenção", f"a window {name!r} instead of the message naming the fields changed")
     answer(desktop, box, ["Return"], "substitutes")
@@ -845,7 +857,9 @@ def second_program(desktop, velmira, folder, env, ret):
     try:
         second, _ = desktop.wait_new(known, "the second program's window", 120)
         known = desktop.windows()
-        load(desktop, second, ret)
+        # The in-use box may already hold the focus when the dialog is
+        # gone: the main window behind it cannot take it then.
+        open_file(desktop, second, ret)
         box, name = desktop.wait_new(known, "the quotation-in-use box")
         check(name == "Atenção", f"a message box titled {name!r}")
         answer(desktop, box, ["Return"], "in-use")
