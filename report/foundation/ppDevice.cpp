@@ -289,20 +289,25 @@ void TppDevice::MakePageRequest()
     if (!FPublisher)
         return;
     FWaitingForPage = true;
-    // Ends the publisher's job once this device has what it asked for, also
-    // when generating raised.
-    const auto endIfDone = [this] {
-        if (FPublisher && (!FWaitingForPage || FPageRequest->GetPageSetting() == psNone))
-            FPublisher->EndJob();
-    };
+    const auto done = [this] { return !FWaitingForPage || FPageRequest->GetPageSetting() == psNone; };
     try {
         FPublisher->StartJob();
         FPublisher->Publish();
     } catch (...) {
-        endIfDone();
+        // The pages this device still waits for will not come: the job ends
+        // as a cancelled one, so that no device or print stays busy after
+        // it. The failure on its way is the one the user hears of.
+        try {
+            if (FPublisher && done())
+                FPublisher->EndJob();
+            else if (FPublisher)
+                FPublisher->CancelJob();
+        } catch (...) {
+        }
         throw;
     }
-    endIfDone();
+    if (FPublisher && done())
+        FPublisher->EndJob();
 }
 
 void TppDevice::DoOnPageRequest()
@@ -532,6 +537,10 @@ void TppPublisher::EndJob()
 
 void TppPublisher::CancelJob()
 {
+    // No job, nothing to drop: a device already told of its cancel is not
+    // told again.
+    if (!FBusy)
+        return;
     const std::exception_ptr failure = CancelDevices(ActiveDevices());
     FBusy = false;
     if (failure)

@@ -460,12 +460,17 @@ TEST_F(DeviceTest, ARaisingReportLeavesThePublisherReady)
     EXPECT_THROW(device.MakePageRequest(), EPrintError);
     EXPECT_FALSE(FPublisher.GetBusy());
     EXPECT_FALSE(device.GetBusy());
-    // Still waiting: the job stays open for the caller to cancel.
+    // Still waiting: the job ends as a cancelled one, told once, and the
+    // next request runs.
     device.Reset();
     device.SetPageRequested(4);
+    FLog.clear();
     EXPECT_THROW(device.MakePageRequest(), EPrintError);
-    EXPECT_TRUE(FPublisher.GetBusy());
+    EXPECT_FALSE(FPublisher.GetBusy());
+    EXPECT_FALSE(device.GetBusy());
+    EXPECT_TRUE(device.GetCancelled());
     FPublisher.CancelJob();
+    EXPECT_EQ(FLog.count(QStringLiteral("d:cancel")), 1);
 
     // A device whose request handler raises: the collection ends anyway.
     report.FRaiseAfter = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/Exceptions.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
@@ -171,4 +172,33 @@ TEST_F(ppScreenDeviceTest, TheSameStatusIsAnnouncedOnce)
     Device()->SetStatus(QStringLiteral("dois"));
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(Device()->GetStatus(), QStringLiteral("um"));
+}
+
+// A page the report fails to make ends the run as a cancelled one: nothing
+// stays busy, so the preview's print and a new run still go.
+TEST_F(ppScreenDeviceTest, AFailedPageLeavesNothingBusy)
+{
+    Single(600, 500);
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 3);
+    Viewer->SetReport(report.Report);
+    bool fail = false;
+    report.Report->OnEndPage = [&](TObject*) {
+        if (fail)
+            throw Exception(QStringLiteral("no picture"));
+    };
+    report.Report->PrintToDevices();
+    ASSERT_EQ(Viewer->GetAbsolutePageNo(), 1);
+    fail = true;
+    EXPECT_THROW(Viewer->LastPage(), Exception);
+    EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
+    EXPECT_FALSE(Device()->GetBusy());
+    EXPECT_FALSE(Viewer->GetBusy());
+
+    // The new run makes the page the failed one was asked for.
+    fail = false;
+    report.Report->PrintToDevices();
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 3);
+    Viewer->FirstPage();
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 1);
+    EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
 }
