@@ -864,9 +864,17 @@ void TCustomDBGrid::UpdateData()
     if (!FEditModified || !GetInplaceEditor())
         return;
     TField* field = GetSelectedField();
+    // Cleared first, so that what writing the field sets off does not write
+    // it again; a refused text is still the cell's to write.
     FEditModified = false;
-    if (field)
+    if (!field)
+        return;
+    try {
         field->SetText(FieldInputText(field, GetInplaceEditor()->GetText()));
+    } catch (...) {
+        FEditModified = true;
+        throw;
+    }
 }
 
 // --- Painting

@@ -532,3 +532,40 @@ TEST_F(DBGridsTest, ARepaintIsOnePaint)
     EXPECT_FALSE(Grid->Drawn.empty());
     EXPECT_EQ(counter.Paints, 1);
 }
+
+// A value its field refuses stays in the cell, said again at each Enter or
+// move, until it is corrected or Escape drops it.
+TEST_F(DBGridsTest, ARefusedValueStaysInItsCellUntilCorrectedOrDropped)
+{
+    QStringList errors;
+    App.App().OnException = [&errors](TObject*, const Exception& error) { errors << error.Message(); };
+    TField* price = Table->FieldByName(QStringLiteral("PRICE"));
+    price->OnValidate = [](TField* field) {
+        if (field->GetAsFloat() > 100)
+            throw EDatabaseError(QStringLiteral("Acima de 100"));
+    };
+    UiTest::ShowForm(Form);
+    Grid->SetFocus();
+    Grid->SetSelectedIndex(2);
+    UiTest::TypeText(QStringLiteral("150"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return}) {
+        UiTest::Key(key);
+        EXPECT_TRUE(Grid->GetEditorMode());
+        EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "150");
+        EXPECT_EQ(Table->GetRecNo(), 1);
+    }
+    EXPECT_EQ(errors, QStringList(4, QStringLiteral("Acima de 100")));
+    EXPECT_DOUBLE_EQ(price->GetAsFloat(), 1.5);
+
+    UiTest::Key(Qt::Key_Backspace);
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_FALSE(Grid->GetEditorMode());
+    EXPECT_DOUBLE_EQ(price->GetAsFloat(), 15);
+
+    UiTest::TypeText(QStringLiteral("999"));
+    UiTest::Key(Qt::Key_Return);
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_EQ(errors.size(), 5);
+    EXPECT_DOUBLE_EQ(price->GetAsFloat(), 15);
+}
