@@ -110,7 +110,7 @@ void TFieldTextBinding::DataChange()
     const auto shown = qScopeGuard([this] { FShowing = false; });
     if (OnShowField)
         OnShowField(field);
-    const bool display = FDisplayText && !FControl->Focused();
+    const bool display = FDisplayText && (FLeaving || !FControl->Focused());
     FControl->SetText(field ? (display ? field->GetDisplayText() : field->GetText()) : QString());
     // Another field, or the same one made read-only, may change what the
     // control can do.
@@ -179,6 +179,11 @@ void TFieldTextBinding::Exit()
             FControl->SetFocus();
         throw;
     }
+    // Left: the field as it shows without the focus, however it was typed
+    // (the focus is still here while the control is told it leaves).
+    FLeaving = true;
+    const auto left = qScopeGuard([this] { FLeaving = false; });
+    DataChange();
 }
 
 // ---------------------------------------------------------------------------

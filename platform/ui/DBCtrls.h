@@ -72,6 +72,7 @@ private:
     std::unique_ptr<TFieldDataLink> FLink;
     bool FDisplayText;
     bool FShowing = false;
+    bool FLeaving = false;
 };
 
 // TDBEdit types through its field's EditMask when the field has one, and

@@ -279,4 +279,16 @@ TEST_F(DBCtrlsTest, ANumberEditRefusesLettersAndTakesItsShownForm)
     EXPECT_EQ(MessageBeepCount(), beeps + 3);
     name->SetFocus();
     EXPECT_EQ(Table->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 12000);
+
+    // Left, the edit shows the number as the field displays it, however it
+    // was typed.
+    auto* field = static_cast<TNumericField*>(Table->FieldByName(QStringLiteral("ID")));
+    field->SetDisplayFormat(QStringLiteral("#,##0 un"));
+    for (const char* typed : {"2500", "2.500"}) {
+        id->SetFocus();
+        id->SelectAll();
+        UiTest::TypeText(QString::fromLatin1(typed));
+        name->SetFocus();
+        EXPECT_EQ(id->GetText(), QStringLiteral("2.500 un")) << typed;
+    }
 }
