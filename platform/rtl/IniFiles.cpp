@@ -192,9 +192,9 @@ void TCustomIniFile::WriteBinaryStream(const QString& section, const QString& id
 
 // ------------------------------------------------------------ TMemIniFile
 
-TMemIniFile::TMemIniFile(const QString& fileName) : TCustomIniFile(fileName)
+TMemIniFile::TMemIniFile(const QString& fileName, TStart start) : TCustomIniFile(fileName)
 {
-    if (!FileExists(fileName))
+    if (start == TStart::Empty || !FileExists(fileName))
         return;
     TBytesStream file;
     file.LoadFromFile(fileName);

@@ -81,8 +81,10 @@ private:
 // and written back as UTF-16.
 class TMemIniFile : public TCustomIniFile {
 public:
-    // Raises EFOpenError when the file exists but cannot be read.
-    explicit TMemIniFile(const QString& fileName);
+    // What is in the file at first: what it holds (EFOpenError when it
+    // exists but cannot be read), or nothing, for a file only written.
+    enum class TStart { Read, Empty };
+    explicit TMemIniFile(const QString& fileName, TStart start = TStart::Read);
     ~TMemIniFile() override;
 
     TIniEncoding GetEncoding() const { return FEncoding; }

@@ -50,6 +50,19 @@ TPlugInState& PlugIns()
     return state;
 }
 
+// A settings trouble the program goes on through, said once a run: every
+// preview and theme asks the storage again. Main thread only, like every
+// user of the storage. Straight to the error output: Qt's warnings go to the
+// system's journal when that output is no terminal.
+void TellOnce(const QString& aMessage)
+{
+    static QStringList told;
+    if (told.contains(aMessage))
+        return;
+    told << aMessage;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(aMessage));
+}
+
 } // namespace
 
 TppIniStorage::~TppIniStorage() = default;
@@ -78,17 +91,9 @@ void ppFreeIniStorageInPassing(std::unique_ptr<TppIniStorage> aStorage)
     try {
         ppFreeIniStorage(std::move(aStorage));
     } catch (const Exception& e) {
-        // Main thread only, like every user of the storage.
-        static QStringList told;
-        if (told.contains(fileName))
-            return;
-        told << fileName;
-        // Straight to the error output: Qt's warnings go to the system's
-        // journal when that output is no terminal.
-        std::fprintf(stderr, "%s\n",
-                     qUtf8Printable(QStringLiteral("ppFreeIniStorageInPassing: the settings file \"%1\" cannot be "
-                                                   "written; the program goes on with the settings it holds. %2")
-                                        .arg(fileName, e.Message())));
+        TellOnce(QStringLiteral("ppFreeIniStorageInPassing: the settings file \"%1\" cannot be written; the program "
+                                "goes on with the settings it holds. %2")
+                     .arg(fileName, e.Message()));
     }
 }
 
@@ -263,7 +268,17 @@ std::unique_ptr<TCustomIniFile> TppIniFile::CreateCustomIniFile(const QString& a
                                  ? NativePath(StringReplace(aStorageName, winSys,
                                                             TppFileUtils::GetWindowsFilePath(), rfIgnoreCase))
                                  : TppFilePathVariables::ResolveFilePath(aStorageName);
-    return std::make_unique<TMemIniFile>(fileName);
+    try {
+        return std::make_unique<TMemIniFile>(fileName);
+    } catch (const Exception& e) {
+        // The stored settings are out of reach: the defaults stand in. A
+        // later write reads the file again first, so it fails in turn and
+        // never replaces what it could not read.
+        TellOnce(QStringLiteral("TppIniFile: the settings file \"%1\" cannot be read; the program goes on with its "
+                                "defaults. %2")
+                     .arg(fileName, e.Message()));
+        return std::make_unique<TMemIniFile>(fileName, TMemIniFile::TStart::Empty);
+    }
 }
 
 // ---------------------------------------------------------------------------

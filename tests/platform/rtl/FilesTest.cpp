@@ -3,6 +3,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/EffectiveUser.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherFileSystem.h"
 #include "tests/support/QStringPrint.h"
@@ -584,31 +585,6 @@ QString SaveFailure(const QString& fileName, const QByteArray& bytes)
     }
     return {};
 }
-
-// This process acts as another user (its effective ids) while the guard
-// lives: root can try what a user who may not write a file meets.
-class TEffectiveUser {
-public:
-    TEffectiveUser(uid_t user, gid_t group) : FUser(::geteuid()), FGroup(::getegid())
-    {
-        FHolds = ::setegid(group) == 0 && ::seteuid(user) == 0;
-    }
-    ~TEffectiveUser()
-    {
-        if (::seteuid(FUser) != 0 || ::setegid(FGroup) != 0)
-            std::abort();
-    }
-    TEffectiveUser(const TEffectiveUser&) = delete;
-    TEffectiveUser& operator=(const TEffectiveUser&) = delete;
-    bool Holds() const { return FHolds; }
-
-private:
-    uid_t FUser;
-    gid_t FGroup;
-    bool FHolds = false;
-};
-
-constexpr uid_t Nobody = 65534;
 
 }  // namespace
 

@@ -6,17 +6,22 @@
 
 #include "platform/rtl/IniFiles.h"
 #include "tests/support/BrokenSettings.h"
+#include "tests/support/EffectiveUser.h"
 #include "tests/support/TestAlone.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +41,27 @@ protected:
     const QString FStorageName = TppIniStoragePlugIn::GetStorageName();
     QTemporaryDir FPlace;
 };
+
+// What the error output receives while the action runs. Through a pipe: a
+// full disk refuses the file gtest would capture in.
+QString ErrorOutputOf(const std::function<void()>& aAction)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return QStringLiteral("no pipe");
+    std::fflush(stderr);
+    const int errors = dup(STDERR_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    aAction();
+    std::fflush(stderr);
+    dup2(errors, STDERR_FILENO);
+    close(errors);
+    close(ends[1]);
+    QByteArray bytes(65536, '\0');
+    const ssize_t got = read(ends[0], bytes.data(), bytes.size());
+    close(ends[0]);
+    return QString::fromUtf8(bytes.left(std::max<ssize_t>(got, 0)));
+}
 
 // Two storages made before either writes, as two windows of one program
 // closing in turn: the second write keeps what the first one wrote, and
@@ -107,30 +133,58 @@ TEST(ppSettingsInPassing, AWriteTheFolderRefusesIsToldOnceAndRaisesNothing)
         SCOPED_TRACE(SettingsTroubleName(trouble));
         const TBrokenSettings settings(trouble, stored);
         const QStringList names = settings.Names();
-        // Through a pipe: a full disk refuses the file gtest would capture in.
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        std::fflush(stderr);
-        const int errors = dup(STDERR_FILENO);
-        dup2(ends[1], STDERR_FILENO);
-        for (const char* theme : {"Office2007", "Whidbey"}) {
-            auto storage = TppIniStoragePlugIn::CreateInstance();
-            storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), QString::fromLatin1(theme));
-            EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
-        }
-        std::fflush(stderr);
-        dup2(errors, STDERR_FILENO);
-        close(errors);
-        close(ends[1]);
-        QByteArray bytes(65536, '\0');
-        const ssize_t got = read(ends[0], bytes.data(), bytes.size());
-        close(ends[0]);
-        const QString told = QString::fromUtf8(bytes.left(std::max<ssize_t>(got, 0)));
+        const QString told = ErrorOutputOf([] {
+            for (const char* theme : {"Office2007", "Whidbey"}) {
+                auto storage = TppIniStoragePlugIn::CreateInstance();
+                storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"),
+                                     QString::fromLatin1(theme));
+                EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
+            }
+        });
         EXPECT_EQ(told.count(QStringLiteral("ppFreeIniStorageInPassing:")), 1) << told.toStdString();
         EXPECT_TRUE(told.contains(settings.FileName())) << told.toStdString();
         EXPECT_EQ(settings.Stored(), stored);
         EXPECT_EQ(settings.Names(), names);
     }
+}
+
+// A settings file the user may not read: the program goes on with its
+// defaults, says so once, and no write replaces the file it could not read.
+TEST_F(ppSettingsWriters, AFileThatCannotBeReadGivesTheDefaultsAndIsNeverReplaced)
+{
+    const QByteArray stored = "[ThemeInfo]\nThemeName=Office2007\n";
+    const QString folder = FPlace.filePath(QStringLiteral("Folvane"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& place : {FPlace.path(), folder})
+        ASSERT_EQ(chmod(QFile::encodeName(place).constData(), 0777), 0);
+    {
+        QFile file(FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(FileName()).constData(), 0), 0);
+    const QString told = ErrorOutputOf([] {
+        std::unique_ptr<TEffectiveUser> other;
+        if (geteuid() == 0) {
+            other = std::make_unique<TEffectiveUser>(Nobody, Nobody);
+            ASSERT_TRUE(other->Holds());
+        }
+        for (int time = 0; time < 2; ++time) {
+            std::unique_ptr<TppIniStorage> storage;
+            ASSERT_NO_THROW(storage = TppIniStoragePlugIn::CreateInstance());
+            EXPECT_EQ(storage->ReadString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"),
+                                          QStringLiteral("Office2003")),
+                      QStringLiteral("Office2003"));
+            storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), QStringLiteral("Whidbey"));
+            EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
+        }
+    });
+    EXPECT_EQ(told.count(QStringLiteral("cannot be read")), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(FileName())) << told.toStdString();
+    QFile file(FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), stored);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Folvane.ini")});
 }
 
 } // namespace
