@@ -381,6 +381,12 @@ void TThread::Queue(TThread* thread, std::function<void()> method)
     SyncList().Post({thread, std::move(method), nullptr});
 }
 
+void TThread::ForceQueue(TThread* thread, std::function<void()> method)
+{
+    CheckMethod(method, "TThread.ForceQueue");
+    SyncList().Post({thread, std::move(method), nullptr});
+}
+
 TThread* TThread::CurrentThread()
 {
     return CurrentThreadObject;

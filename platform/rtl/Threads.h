@@ -129,6 +129,9 @@ public:
     // posted. On the main thread the call runs at once. Calls a thread queued
     // and that have not run yet are dropped when its object is destroyed.
     static void Queue(TThread* thread, std::function<void()> method);
+    // As Queue, but posted on the main thread too: the call runs once the
+    // code now running there has returned to the message loop.
+    static void ForceQueue(TThread* thread, std::function<void()> method);
     // The TThread running the calling code, or null on the main thread and on
     // threads not started by a TThread.
     static TThread* CurrentThread();

@@ -1,6 +1,7 @@
 #include "report/preview/ppTextSearchPreview.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Threads.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -766,8 +767,20 @@ void TppTextSearchPreview::PageReceiveEvent(TObject*, TObject* aParameters)
         return;
     // The continuous viewer draws its pages with devices of their own that
     // tell nobody: the search on opening runs once the first page has come.
+    // Not inside the page's hand-over, which the worker waits for: the search
+    // lets messages through, the close of this window among them, and the
+    // window's end waits for the worker.
     if (FInternalSearchWhenPreview) {
-        RunPendingSearchWhenPreview();
+        if (!FSearchWhenPreviewPosted) {
+            FSearchWhenPreviewPosted = true;
+            TThread::ForceQueue(nullptr, [this, alive = std::weak_ptr<bool>(FAlive)] {
+                if (alive.expired())
+                    return;
+                FSearchWhenPreviewPosted = false;
+                if (FInternalSearchWhenPreview)
+                    RunPendingSearchWhenPreview();
+            });
+        }
         return;
     }
     if (!FWaitingForPages || FSearchingPage || FCancelled || !FActiveSearch || FPageCacheBusy)

@@ -231,6 +231,10 @@ private:
     int32_t FBroadcastChangesCount = 1;
     int32_t FLastPageNoHighlighted = 0;
     bool FInternalSearchWhenPreview = false;
+    bool FSearchWhenPreviewPosted = false;
+    // Expires with this object: a call posted to the message loop finds out
+    // whether it is still there.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     bool FGotoFirst = true;
     bool FActiveSearch = false;
     bool FCancelled = false;
