@@ -166,9 +166,14 @@ TEST(Threads, QueuedCallsRunInOrder)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_FALSE(CheckSynchronize());
 
-    // From the main thread a queued call runs at once.
+    // From the main thread a queued call runs at once; a forced one waits
+    // for the next drain, after the code that posted it.
+    TThread::ForceQueue(nullptr, [&] { order.push_back(-1); });
     TThread::Queue(nullptr, [&] { order.push_back(6); });
     EXPECT_EQ(order.back(), 6);
+    EXPECT_TRUE(CheckSynchronize());
+    EXPECT_EQ(order.back(), -1);
+    order.pop_back();
 
     // A failing queued call reaches the drain's caller; the call after it waits
     // for the next drain.
