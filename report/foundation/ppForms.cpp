@@ -163,13 +163,7 @@ void TppCustomPreviewer::BeforeDestruction()
 {
     if (FShown) {
         FShown = false;
-        try {
-            TppFormState::SaveWindowPlacement(this, kPreviewSection);
-        } catch (const Exception& e) {
-            // A destructor cannot pass the failure on; the placement is only
-            // a convenience, so it is reported and dropped.
-            qWarning("%s", qUtf8Printable(e.Message()));
-        }
+        TppFormState::SaveWindowPlacement(this, kPreviewSection);
     }
     inherited::BeforeDestruction();
 }
@@ -608,9 +602,9 @@ void TppFormState::SaveWindowPlacement(TForm* aForm, const QString& aSection)
     storage->WriteInteger(aSection, QStringLiteral("Top"), To96(normal.Top));
     storage->WriteInteger(aSection, QStringLiteral("Width"), To96(normal.Width()));
     storage->WriteInteger(aSection, QStringLiteral("Height"), To96(normal.Height()));
-    // Written through at once, so a failure reaches the caller rather than
-    // the storage's destructor.
-    ppFreeIniStorage(std::move(storage));
+    // Written through at once. The placement is only a convenience: one that
+    // cannot be kept is said once a run, and the window closes all the same.
+    ppFreeIniStorageInPassing(std::move(storage));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "tests/support/BrokenSettings.h"
 #include "tests/support/EffectiveUser.h"
+#include "tests/support/ErrorOutput.h"
 #include "tests/support/TestAlone.h"
 
 #include <QDir>
@@ -41,27 +42,6 @@ protected:
     const QString FStorageName = TppIniStoragePlugIn::GetStorageName();
     QTemporaryDir FPlace;
 };
-
-// What the error output receives while the action runs. Through a pipe: a
-// full disk refuses the file gtest would capture in.
-QString ErrorOutputOf(const std::function<void()>& aAction)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return QStringLiteral("no pipe");
-    std::fflush(stderr);
-    const int errors = dup(STDERR_FILENO);
-    dup2(ends[1], STDERR_FILENO);
-    aAction();
-    std::fflush(stderr);
-    dup2(errors, STDERR_FILENO);
-    close(errors);
-    close(ends[1]);
-    QByteArray bytes(65536, '\0');
-    const ssize_t got = read(ends[0], bytes.data(), bytes.size());
-    close(ends[0]);
-    return QString::fromUtf8(bytes.left(std::max<ssize_t>(got, 0)));
-}
 
 // Two storages made before either writes, as two windows of one program
 // closing in turn: the second write keeps what the first one wrote, and

@@ -7,6 +7,8 @@
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppIniStorage.h"
 #include "report/foundation/ppTmEDlg.h"
+#include "tests/support/BrokenSettings.h"
+#include "tests/support/ErrorOutput.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -193,6 +195,21 @@ TEST_F(ppFormsTest, APlacementSavedAt144DotsPerInchIsKeptIn96)
     const TWindowPlacement placement = reopened->GetWindowPlacement();
     EXPECT_EQ(placement.ShowCmd, SW_SHOWMAXIMIZED);
     EXPECT_EQ(placement.NormalPosition, Bounds(100, 80, 400, 300));
+}
+
+// A placement the settings folder refuses is said once a run, and each
+// preview still closes.
+TEST_F(ppFormsTest, APlacementThatCannotBeKeptIsSaidOnce)
+{
+    const TBrokenSettings settings(TSettingsTrouble::Unwritable);
+    const QString told = ErrorOutputOf([&] {
+        for (int opening = 0; opening < 2; ++opening) {
+            auto* preview = App.App().CreateForm<TppCustomPreviewer>();
+            UiTest::ShowForm(preview);
+            EXPECT_NO_THROW(delete preview);
+        }
+    });
+    EXPECT_EQ(told.count(settings.FileName()), 1) << told.toStdString();
 }
 
 TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
