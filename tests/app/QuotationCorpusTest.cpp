@@ -177,12 +177,6 @@ std::map<int32_t, TItem> ReturnedItems(const QString& fileName)
     return items;
 }
 
-QByteArray Bytes(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 class QuotationCorpus : public PrincipalTest {

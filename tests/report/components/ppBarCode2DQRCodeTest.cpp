@@ -283,8 +283,9 @@ TEST(QRCode, TheEncodingTurnsTheTextIntoBytesAndOnlyTheCharEncodingMarksIt)
         EXPECT_TRUE(lines->contains(QStringLiteral("Bytes:      %1").arg(QLatin1String(c.Bytes))))
             << lines->join(u'\n').toStdString();
         const auto bytes = RunDecoder("zbarimg", {"-q", "--raw", "-Sbinary"}, file, true);
-        if (bytes)
+        if (bytes) {
             EXPECT_EQ(bytes->join(u'\n'), QString::fromLatin1(QByteArray::fromHex(QByteArray(c.Bytes))));
+        }
     }
 }
 
