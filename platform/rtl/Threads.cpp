@@ -373,12 +373,12 @@ void TThread::Synchronize(TThread* thread, std::function<void()> method)
 
 void TThread::Queue(TThread* thread, std::function<void()> method)
 {
-    CheckMethod(method, "TThread.Queue");
-    if (IsMainThread()) {
-        method();
+    if (!IsMainThread()) {
+        ForceQueue(thread, std::move(method));
         return;
     }
-    SyncList().Post({thread, std::move(method), nullptr});
+    CheckMethod(method, "TThread.Queue");
+    method();
 }
 
 void TThread::ForceQueue(TThread* thread, std::function<void()> method)
