@@ -34,3 +34,9 @@ if(VELMIRA_UNITY)
     add_compile_options(-Wno-subobject-linkage)
   endif()
 endif()
+
+# The test macros' __FILE__ would carry the checkout's absolute path into the
+# objects, so another checkout of the same commit (CI's clone) could reuse no
+# test object from the compiler cache. Source paths are written relative to
+# the tree's root instead.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
