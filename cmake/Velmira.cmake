@@ -47,6 +47,14 @@ function(velmira_library target)
   endforeach()
 endfunction()
 
+# A test program starts once per case, thousands of times a run. Linked at a
+# fixed address, it has none of the million relocations a position-independent
+# executable of this size makes the loader apply (and page in) at each start.
+function(velmira_test_executable target)
+  target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 # velmira_test(<target> LIBS <targets>... [GUI] [REGISTER <function>])
 # One GoogleTest executable from every .cpp of the calling folder. GUI tests get
 # a QApplication on the offscreen platform; the others a QCoreApplication.
@@ -63,7 +71,7 @@ function(velmira_test target)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   endif()
   add_executable(${target} ${sources})
-  target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
+  velmira_test_executable(${target})
   if(ARG_REGISTER)
     target_compile_definitions(${target} PRIVATE VELMIRA_TEST_REGISTER=${ARG_REGISTER})
     if(ARG_GUI)
@@ -92,7 +100,7 @@ endfunction()
 function(velmira_input_test target name source)
   cmake_parse_arguments(ARG "" "LIB;REGISTER" "" ${ARGN})
   add_executable(${target} ${source} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
-  target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
+  velmira_test_executable(${target})
   target_compile_definitions(${target} PRIVATE VELMIRA_TEST_GUI=1 VELMIRA_TEST_XCB=1)
   if(ARG_REGISTER)
     target_compile_definitions(${target} PRIVATE VELMIRA_TEST_REGISTER=${ARG_REGISTER})
