@@ -572,6 +572,8 @@ TEST(PDFFont, ACharacterTheFaceLacksIsDrawnFromAnInstalledFaceThatHasIt)
         {u"Pre\u00E7o \uE800 100", u"\uE800", replacement},
         {u"Item \u0378 100", u"\u0378", replacement},
         {u"Item \U000F0000 100", u"\U000F0000", replacement},
+        // The text is nothing but such a character.
+        {u"\u683C", u"\u683C", QStringLiteral("WenQuanYi Micro Hei")},
     };
     const TppPDFEmbedFontOptions options[] = {{}, {efAllFonts, efUseSubset}, {efAllFonts}};
     for (const auto& c : cases) {
