@@ -1,5 +1,6 @@
 #include "platform/graphics/FontEngine.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QFile>
@@ -51,6 +52,19 @@ template <typename F> void ForEachCodePoint(const QString& text, F&& f)
             ++i;
         }
         f(start, codePoint);
+    }
+}
+
+// Characters no glyph shows: they never take another face's glyph.
+bool ShownByNoGlyph(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
     }
 }
 
@@ -555,6 +569,7 @@ TFontInstance::TFontInstance(std::shared_ptr<const TFontFace> face, const TLogFo
     for (char32_t c = 0; c < FLatinGlyphs.size(); ++c) {
         FLatinGlyphs[c] = FFace->GlyphIndex(c);
         FLatinAdvances[c] = GlyphAdvance(FLatinGlyphs[c]);
+        FLatinFallbacks[c] = FLatinGlyphs[c] == 0 && !ShownByNoGlyph(c);
     }
     ComputeTextMetric();
 }
@@ -612,7 +627,38 @@ uint32_t TFontInstance::CharGlyph(char32_t codePoint) const
 
 int32_t TFontInstance::CharAdvance(char32_t codePoint) const
 {
-    return codePoint < FLatinAdvances.size() ? FLatinAdvances[codePoint] : GlyphAdvance(FFace->GlyphIndex(codePoint));
+    if (codePoint < FLatinAdvances.size() && !FLatinFallbacks[codePoint])
+        return FLatinAdvances[codePoint];
+    const uint32_t glyph = FFace->GlyphIndex(codePoint);
+    if (glyph == 0)
+        if (const TFallbackGlyph fallback = FallbackGlyph(codePoint); fallback.Font)
+            return fallback.Font->GlyphAdvance(fallback.Glyph);
+    return GlyphAdvance(glyph);
+}
+
+TFallbackGlyph TFontInstance::FallbackGlyph(char32_t codePoint) const
+{
+    if (ShownByNoGlyph(codePoint) || FFace->GlyphIndex(codePoint) != 0)
+        return {};
+    constexpr char32_t replacementCharacter = 0xFFFD;
+    for (const char32_t shown : {codePoint, replacementCharacter}) {
+        const QString family = FamilyCoveringCharacters(FLogFont.FaceName, {shown});
+        if (family.isEmpty())
+            continue;
+        // The same em, whatever the other face's cell.
+        TLogFont logFont = FLogFont;
+        logFont.FaceName = family;
+        logFont.Height = -FPixelSize;
+        std::shared_ptr<const TFontInstance> font = TFontEngine::Font(logFont);
+        if (const uint32_t glyph = font->Face().GlyphIndex(shown); glyph != 0)
+            return {std::move(font), glyph, shown != codePoint};
+    }
+    return {};
+}
+
+const TFontInstance& TGlyphRun::GlyphFont(size_t i) const
+{
+    return GlyphFonts.empty() || !GlyphFonts[i] ? *Font : *GlyphFonts[i];
 }
 
 TGlyphRun TFontInstance::GlyphRun(const QString& text, const TShapeOptions& options) const
@@ -629,17 +675,32 @@ TGlyphRun TFontInstance::GlyphRun(const QString& text, const TShapeOptions& opti
     run.Positions.reserve(size);
     run.Advances.reserve(size);
     run.Clusters.reserve(size);
-    const auto append = [&run](uint32_t glyph, int32_t advance, qsizetype cluster) {
+    const auto append = [&run](uint32_t glyph, int32_t advance, qsizetype cluster,
+                               std::shared_ptr<const TFontInstance> font = nullptr) {
+        if (font || !run.GlyphFonts.empty()) {
+            run.GlyphFonts.resize(run.Glyphs.size());
+            run.GlyphFonts.push_back(std::move(font));
+        }
         run.Glyphs.push_back(glyph);
         run.Positions.push_back(run.Width);
         run.Advances.push_back(advance);
         run.Clusters.push_back(static_cast<int32_t>(cluster));
         run.Width += advance;
     };
+    // A glyph the face lacks comes from the face standing in for it.
+    const auto appendOwnOrFallback = [&](uint32_t glyph, int32_t advance, qsizetype cluster) {
+        if (glyph == 0)
+            if (TFallbackGlyph fallback = FallbackGlyph(CodePointAt(text, cluster)); fallback.Font) {
+                const int32_t fallbackAdvance = fallback.Font->GlyphAdvance(fallback.Glyph);
+                append(fallback.Glyph, fallbackAdvance, cluster, std::move(fallback.Font));
+                return;
+            }
+        append(glyph, advance, cluster);
+    };
     if (!options.Ligatures && !options.Kerning) {
         ForEachCodePoint(text, [&](qsizetype index, char32_t codePoint) {
             const uint32_t glyph = CharGlyph(codePoint);
-            append(glyph, GlyphAdvance(glyph), index);
+            appendOwnOrFallback(glyph, GlyphAdvance(glyph), index);
         });
         return run;
     }
@@ -664,7 +725,7 @@ TGlyphRun TFontInstance::GlyphRun(const QString& text, const TShapeOptions& opti
         const uint32_t glyph = infos[i].codepoint;
         const int32_t kerning =
             options.Kerning ? Scale(positions[i].x_advance - FFace->GlyphAdvanceUnits(glyph)) : 0;
-        append(glyph, GlyphAdvance(glyph) + kerning, infos[i].cluster);
+        appendOwnOrFallback(glyph, GlyphAdvance(glyph) + kerning, infos[i].cluster);
     }
     return run;
 }

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -214,11 +215,25 @@ struct TShapeOptions {
 
 class TFontInstance;
 
+// The glyph of another face that stands in for a character a face lacks.
+struct TFallbackGlyph {
+    std::shared_ptr<const TFontInstance> Font; // null when none stands in
+    uint32_t Glyph = 0;
+    // The glyph is the replacement character U+FFFD: no installed face has
+    // the character itself.
+    bool Replacement = false;
+};
+
 // A text as positioned glyphs on one baseline: glyph i is drawn with its
 // origin at Positions[i] pixels right of the run's start. Clusters[i] is the
 // 0-based UTF-16 index of the first character the glyph stands for.
 struct TGlyphRun {
     std::shared_ptr<const TFontInstance> Font;
+    // Where a glyph comes from a face standing in for a character Font
+    // lacks, that face's font (null for Font's own glyphs); empty when every
+    // glyph is Font's.
+    std::vector<std::shared_ptr<const TFontInstance>> GlyphFonts;
+    const TFontInstance& GlyphFont(size_t i) const;
     QString FileName;
     int32_t FaceIndex = 0;
     int32_t PixelSize = 0; // ppem: the pixel size to load the face at
@@ -260,10 +275,19 @@ public:
     // for this size, else the hmtx advance scaled and rounded.
     int32_t GlyphAdvance(uint32_t glyph) const;
 
+    // The glyph an installed face shows a character this face lacks with,
+    // at this size and style, as desktop programs fall back: fontconfig's
+    // closest face that has the character, else the replacement character of
+    // a face that has that. None for a character the face has, one that no
+    // glyph shows (controls, format characters, a lone surrogate) and when
+    // no face has either.
+    TFallbackGlyph FallbackGlyph(char32_t codePoint) const;
+
     // The text's glyphs. By default one glyph per character straight from the
-    // cmap with its own rounded advance, as GDI lays out text (missing
-    // characters show .notdef); options turn on HarfBuzz shaping with
-    // ligatures and/or kerning.
+    // cmap with its own rounded advance, as GDI lays out text; options turn
+    // on HarfBuzz shaping with ligatures and/or kerning. A character the face
+    // lacks takes its FallbackGlyph and that glyph's advance, .notdef only
+    // where none stands in.
     TGlyphRun GlyphRun(const QString& text, const TShapeOptions& options = {}) const;
     // One advance per UTF-16 character (GetCharacterPlacement's widths): a
     // character a glyph stands for carries its advance, the low half of a
@@ -289,6 +313,8 @@ private:
     // every measured text is made of: measuring them needs no cmap look-up.
     std::array<uint32_t, 256> FLatinGlyphs{};
     std::array<int32_t, 256> FLatinAdvances{};
+    // Those the face lacks and that a glyph of another face may show.
+    std::bitset<256> FLatinFallbacks;
     TTextMetric FTextMetric;
 };
 

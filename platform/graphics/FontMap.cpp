@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <map>
 #include <mutex>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -37,6 +38,8 @@ constexpr const char* kWineFontsFolder = "/usr/share/wine/fonts";
 // fontconfig's own choices for a face that is not ours to map: a few are
 // enough, as the caller takes the first that loads.
 constexpr size_t kMatchesTried = 3;
+// Answers kept for the families covering characters.
+constexpr size_t kCoveringsKept = 4096;
 
 QString FcString(FcPattern* pattern, const char* object, int index = 0)
 {
@@ -159,6 +162,10 @@ public:
         const std::lock_guard lock(FMutex);
         if (!FConfig || characters.empty())
             return {};
+        // Text is measured a character at a time: each is looked up once.
+        auto key = std::make_pair(family.toLower(), std::u32string(characters.begin(), characters.end()));
+        if (const auto known = FCovering.find(key); known != FCovering.end())
+            return known->second;
         FcCharSet* wanted = FcCharSetCreate();
         for (const char32_t c : characters)
             FcCharSetAddChar(wanted, c);
@@ -187,7 +194,9 @@ public:
             FcFontSetDestroy(sorted);
         FcPatternDestroy(pattern);
         FcCharSetDestroy(wanted);
-        return found;
+        if (FCovering.size() >= kCoveringsKept)
+            FCovering.clear();
+        return FCovering.emplace(std::move(key), found).first->second;
     }
 
 private:
@@ -227,6 +236,7 @@ private:
     std::mutex FMutex;
     std::map<std::tuple<QString, int32_t, bool>, std::vector<TFontFileFace>> FCandidates;
     std::map<QString, bool> FInstalled;
+    std::map<std::pair<QString, std::u32string>, QString> FCovering;
 };
 
 TFontConfig& FontConfig()

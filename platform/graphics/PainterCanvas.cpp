@@ -911,9 +911,9 @@ struct TPainterCanvas::TImpl {
 
     // --- Text
 
-    QRawFont RawFont(const TGlyphRun& run)
+    QRawFont RawFont(const TFontInstance& instance)
     {
-        const auto key = std::make_pair(&run.Font->Face(), run.PixelSize);
+        const auto key = std::make_pair(&instance.Face(), instance.PixelSize());
         auto found = RawFonts.find(key);
         if (found == RawFonts.end()) {
             if (RawFonts.size() >= 32) {
@@ -921,16 +921,16 @@ struct TPainterCanvas::TImpl {
                 GlyphImages.clear();
                 RawFonts.clear();
             }
-            const QRawFont font = Image ? ImageFont(run) : DeviceFont(run);
-            found = RawFonts.emplace(key, TRawFontEntry{run.Font->SharedFace(), font}).first;
+            const QRawFont font = Image ? ImageFont(instance) : DeviceFont(instance);
+            found = RawFonts.emplace(key, TRawFontEntry{instance.SharedFace(), font}).first;
         }
         return found->second.Font;
     }
 
-    static QRawFont ImageFont(const TGlyphRun& run)
+    static QRawFont ImageFont(const TFontInstance& instance)
     {
         QRawFont font;
-        font.loadFromData(run.Font->Face().FaceBytes(), run.PixelSize, QFont::PreferVerticalHinting);
+        font.loadFromData(instance.Face().FaceBytes(), instance.PixelSize(), QFont::PreferVerticalHinting);
         return font;
     }
 
@@ -939,11 +939,11 @@ struct TPainterCanvas::TImpl {
     // and the printed page then holds no searchable text. The face is added
     // to the database from the very bytes that were measured, so the glyph
     // numbers stay the engine's.
-    static QRawFont DeviceFont(const TGlyphRun& run)
+    static QRawFont DeviceFont(const TFontInstance& instance)
     {
         static std::mutex lock;
         static std::map<std::pair<QString, int32_t>, QString> families;
-        const TFontFace& face = run.Font->Face();
+        const TFontFace& face = instance.Face();
         const std::lock_guard guard(lock);
         const auto key = std::make_pair(face.FileName(), face.FaceIndex());
         auto family = families.find(key);
@@ -953,14 +953,14 @@ struct TPainterCanvas::TImpl {
             family = families.emplace(key, names.value(0)).first;
         }
         if (family->second.isEmpty())
-            return ImageFont(run);
+            return ImageFont(instance);
         QFont font(family->second);
         font.setStyleName(face.Metrics().StyleName);
-        font.setPixelSize(run.PixelSize);
+        font.setPixelSize(instance.PixelSize());
         font.setStyleStrategy(QFont::NoFontMerging);
         font.setHintingPreference(QFont::PreferVerticalHinting);
         const QRawFont raw = QRawFont::fromFont(font);
-        return raw.isValid() && raw.familyName() == family->second ? raw : ImageFont(run);
+        return raw.isValid() && raw.familyName() == family->second ? raw : ImageFont(instance);
     }
 
     // Text space: x along the baseline from the text's left edge, y down from
@@ -1010,19 +1010,38 @@ struct TPainterCanvas::TImpl {
         return TRegion::FromPolygons({polygon}, ALTERNATE, limit);
     }
 
-    QGlyphRun GlyphsOf(const TGlyphRun& run, const std::vector<int32_t>& starts, int32_t baseline)
+    // The glyphs of one face of a run: its own, or those of a face standing
+    // in for characters it lacks.
+    struct TGlyphPiece {
+        const TFontInstance* Font;
+        QGlyphRun Glyphs;
+    };
+    using TGlyphPieces = std::vector<TGlyphPiece>;
+
+    TGlyphPieces GlyphsOf(const TGlyphRun& run, const std::vector<int32_t>& starts, int32_t baseline)
     {
-        QList<quint32> indexes;
-        QList<QPointF> positions;
+        TGlyphPieces pieces;
+        std::vector<QList<quint32>> indexes;
+        std::vector<QList<QPointF>> positions;
         for (size_t i = 0; i < run.Glyphs.size(); ++i) {
-            indexes.push_back(run.Glyphs[i]);
-            positions.push_back(QPointF(starts[size_t(run.Clusters[i])], baseline));
+            const TFontInstance* font = &run.GlyphFont(i);
+            auto piece = std::find_if(pieces.begin(), pieces.end(), [font](const TGlyphPiece& p) { return p.Font == font; });
+            if (piece == pieces.end()) {
+                pieces.push_back({font, QGlyphRun()});
+                indexes.emplace_back();
+                positions.emplace_back();
+                piece = pieces.end() - 1;
+            }
+            const auto n = size_t(piece - pieces.begin());
+            indexes[n].push_back(run.Glyphs[i]);
+            positions[n].push_back(QPointF(starts[size_t(run.Clusters[i])], baseline));
         }
-        QGlyphRun glyphs;
-        glyphs.setRawFont(RawFont(run));
-        glyphs.setGlyphIndexes(indexes);
-        glyphs.setPositions(positions);
-        return glyphs;
+        for (size_t n = 0; n < pieces.size(); ++n) {
+            pieces[n].Glyphs.setRawFont(RawFont(*pieces[n].Font));
+            pieces[n].Glyphs.setGlyphIndexes(indexes[n]);
+            pieces[n].Glyphs.setPositions(positions[n]);
+        }
+        return pieces;
     }
 
     // Underline and strike-out bars in text space.
@@ -1068,7 +1087,7 @@ struct TPainterCanvas::TImpl {
 
     // The glyphs and bars in text space, whose origin is at origin in the
     // painter's space.
-    static void DrawGlyphs(QPainter& painter, const QPointF& origin, const QGlyphRun& glyphs, const TGlyphRun& run,
+    static void DrawGlyphs(QPainter& painter, const QPointF& origin, const TGlyphPieces& pieces, const TGlyphRun& run,
                            int32_t ascent, const std::vector<QRectF>& bars, const QColor& color)
     {
         painter.setPen(color);
@@ -1077,22 +1096,27 @@ struct TPainterCanvas::TImpl {
         if (run.SyntheticItalic)
             painter.setTransform(QTransform(1, 0, -0.2, 1, 0.2 * ascent, 0), true);
         const bool outlines = Squeezed(painter.combinedTransform(), run.PixelSize);
-        DrawRun(painter, origin, glyphs, outlines, color);
-        if (run.SyntheticBold)
-            DrawRun(painter, origin + QPointF(std::max(1.0, run.PixelSize / 32.0), 0), glyphs, outlines, color);
+        for (const TGlyphPiece& piece : pieces) {
+            DrawRun(painter, origin, piece.Glyphs, outlines, color);
+            if (run.SyntheticBold)
+                DrawRun(painter, origin + QPointF(std::max(1.0, run.PixelSize / 32.0), 0), piece.Glyphs, outlines,
+                        color);
+        }
         painter.setRenderHint(QPainter::Antialiasing, false);
         for (const QRectF& bar : bars)
             painter.fillRect(bar.translated(origin), color);
     }
 
     // Whether a clip leaves the whole ink of a text in place.
-    static bool ClipsNothing(const TRegion& clip, const QTransform& toDevice, const QGlyphRun& glyphs,
+    static bool ClipsNothing(const TRegion& clip, const QTransform& toDevice, const TGlyphPieces& pieces,
                              const TGlyphRun& run, const std::vector<QRectF>& bars)
     {
         const QRegion region = QRegionOf(clip);
         if (region.rectCount() != 1)
             return false;
-        QRectF ink = glyphs.boundingRect();
+        QRectF ink;
+        for (const TGlyphPiece& piece : pieces)
+            ink = ink.united(piece.Glyphs.boundingRect());
         if (run.SyntheticBold)
             ink = ink.united(ink.translated(std::max(1.0, run.PixelSize / 32.0), 0));
         for (const QRectF& bar : bars)
@@ -1120,7 +1144,7 @@ struct TPainterCanvas::TImpl {
         if (text.isEmpty())
             return;
         const TGlyphRun run = font->GlyphRun(text);
-        const QGlyphRun glyphs = GlyphsOf(run, starts, layout.Ascent);
+        const TGlyphPieces glyphs = GlyphsOf(run, starts, layout.Ascent);
         const std::vector<QRectF> bars = Decorations(*font, layout.Width);
         if (Image)
             RasterText(layout, glyphs, run, bars, clip);
@@ -1187,11 +1211,12 @@ struct TPainterCanvas::TImpl {
     }
 
     // Blends a glyph whose origin is at a device point through the area.
-    void BlendGlyph(const TGlyphRun& run, const QRawFont& font, uint32_t glyph, const QPoint& at,
+    void BlendGlyph(const TGlyphRun& run, const TGlyphPiece& piece, uint32_t glyph, const QPoint& at,
                     const TRegion& area, uint32_t color, bool aliased)
     {
+        const QRawFont font = piece.Glyphs.rawFont();
         const auto key =
-            std::make_tuple(&run.Font->Face(), run.PixelSize, glyph, run.SyntheticBold, run.SyntheticItalic);
+            std::make_tuple(&piece.Font->Face(), run.PixelSize, glyph, run.SyntheticBold, run.SyntheticItalic);
         if (const auto found = GlyphImages.find(key); found != GlyphImages.end()) {
             BlendCoverage(found->second.Coverage, at + found->second.Offset, area, color, aliased);
             return;
@@ -1242,7 +1267,7 @@ struct TPainterCanvas::TImpl {
 
     // The glyphs blended in the text colour: from the glyph cache when the
     // text sits on whole pixels, else rendered by Qt into a mask.
-    void RasterText(const TTextLayout& layout, const QGlyphRun& glyphs, const TGlyphRun& run,
+    void RasterText(const TTextLayout& layout, const TGlyphPieces& glyphs, const TGlyphRun& run,
                     const std::vector<QRectF>& bars, const std::optional<TRegion>& clip)
     {
         // The ink stays within the text's cell but for overhangs at its ends
@@ -1264,12 +1289,13 @@ struct TPainterCanvas::TImpl {
         const bool aliased = Canvas.GetFont()->GetQuality() == NONANTIALIASED_QUALITY;
         const QTransform& m = layout.ToDevice;
         if (m.type() <= QTransform::TxTranslate && m.dx() == std::round(m.dx()) && m.dy() == std::round(m.dy())) {
-            const QRawFont font = glyphs.rawFont();
-            const QList<quint32> indexes = glyphs.glyphIndexes();
-            const QList<QPointF> positions = glyphs.positions();
             const QPoint origin(int(m.dx()), int(m.dy()));
-            for (qsizetype i = 0; i < indexes.size(); ++i)
-                BlendGlyph(run, font, indexes[i], origin + positions[i].toPoint(), area, color, aliased);
+            for (const TGlyphPiece& piece : glyphs) {
+                const QList<quint32> indexes = piece.Glyphs.glyphIndexes();
+                const QList<QPointF> positions = piece.Glyphs.positions();
+                for (qsizetype i = 0; i < indexes.size(); ++i)
+                    BlendGlyph(run, piece, indexes[i], origin + positions[i].toPoint(), area, color, aliased);
+            }
             for (const QRectF& bar : bars)
                 PaintRegion(TRegion::Combine(area, TRegion(TRect{origin.x() + int32_t(bar.left()), origin.y() + int32_t(bar.top()),
                                                                  origin.x() + int32_t(bar.right()),

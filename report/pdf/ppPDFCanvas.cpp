@@ -29,6 +29,8 @@ constexpr int32_t ppTextAlignBaseline = 24;
 // The italic shear of a font whose PDF font cannot slant itself.
 constexpr double ppItalicShear = 0.325;
 constexpr double ppMeasureResolution = 600;
+// The raw name of a face's composite font ends so, beside its simple ones.
+const QString ppCompositeSuffix = QStringLiteral("_Unicode");
 
 double Degrees(double aRadians)
 {
@@ -614,15 +616,15 @@ TppPDFFontType TppPDFCanvas::GetFontType(const TFont& aFont)
     return pfType1;
 }
 
-bool TppPDFCanvas::IsEmbeddedFont(TppPDFFontType aFontType) const
+bool TppPDFCanvas::IsEmbeddedFont(const TFont& aFont, TppPDFFontType aFontType) const
 {
     // A CFF face cannot go into a FontFile2 stream: it stays a named font.
-    if (!FCurrentFont->Instance()->Face().Metrics().TrueTypeOutlines)
+    if (!aFont.Instance()->Face().Metrics().TrueTypeOutlines)
         return false;
     const TppPDFEmbedFontOptions& options = FPDFSettings->GetEmbedFontOptions();
     if (options.Contains(efAllFonts) || aFontType == pfType0)
         return true;
-    return options.Contains(efFontList) && FPDFSettings->GetEmbedFontList()->IndexOf(FCurrentFont->GetName()) >= 0;
+    return options.Contains(efFontList) && FPDFSettings->GetEmbedFontList()->IndexOf(aFont.GetName()) >= 0;
 }
 
 QString TppPDFCanvas::MakeSubsetTag()
@@ -659,9 +661,10 @@ bool TppPDFCanvas::ReuseFontChoice(const TFont& aFont)
 
 bool TppPDFCanvas::OutsideCodePage(const TFont& aFont, const QString& aText) const
 {
-    if (AllUnitsBelow(aText, 0x80) || aFont.GetCharset() == SYMBOL_CHARSET || FPDFSettings->GetPDFA())
+    if (AllUnitsBelow(aText, 0x80) || aFont.GetCharset() == SYMBOL_CHARSET)
         return false;
-    const int32_t codePage = TppPDFEncoding::CodePageOf(aFont.GetCharset());
+    // An archive's simple fonts are all Western ones.
+    const int32_t codePage = FPDFSettings->GetPDFA() ? 1252 : TppPDFEncoding::CodePageOf(aFont.GetCharset());
     return DecodeSingleByte(EncodeSingleByte(aText, codePage), codePage) != aText;
 }
 
@@ -686,41 +689,19 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     SelectFont(font);
     const TppPDFFontType fontType = composite ? pfType0 : GetFontType(font);
     FTextHeight = AscentPoints(font);
-    const bool embedded = IsEmbeddedFont(fontType);
     // A simple font's encoding serves one code page: the same face in
     // another one, or in a composite font beside simple ones, is another PDF
     // font, under a resource name of its own.
-    QString pdfName = ShownFacePDFName(font, fontType);
     const int32_t codePage = fontType == pfType0 || FPDFSettings->GetPDFA() ? 1252
                                                                               : TppPDFEncoding::CodePageOf(font.GetCharset());
-    const QString codePageSuffix = composite         ? QStringLiteral("_Unicode")
+    const QString codePageSuffix = composite         ? ppCompositeSuffix
                                    : codePage == 1252 ? QString()
                                                       : QStringLiteral("_%1").arg(codePage);
-    FCurrentFontName = pdfName + codePageSuffix;
-    TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
-    if (embedded && FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset))
-        pdfName = fonts.FontExists(FCurrentFontName) ? fonts.GetFontForName(FCurrentFontName)->GetFontName()
-                                                     : MakeSubsetTag() + pdfName;
-    const QString resourceName = pdfName + codePageSuffix;
-    QByteArray operators = TppPDFUtils::ConvertRGB(font.GetColor()) + " rg\r\nBT\r\n/" +
-                           TppPDFUtils::AnsiBytes(resourceName) + ' ' +
-                           QByteArray::number(std::abs(font.GetSize())) + " Tf\r\n";
+    const TppPDFFont& pdfFont = UsePDFFont(font, fontType, codePageSuffix);
+    FCurrentFontName = pdfFont.GetRawFontName();
+    const QString& resourceName = pdfFont.GetResourceName();
+    QByteArray operators = TppPDFUtils::ConvertRGB(font.GetColor()) + " rg\r\nBT\r\n" + FontLine(resourceName);
     WriteCanvasMem(operators);
-    if (!fonts.FontExists(FCurrentFontName)) {
-        TFont pdfFontFace;
-        pdfFontFace.Assign(&font);
-        if (FPDFSettings->GetPDFA())
-            pdfFontFace.SetCharset(ANSI_CHARSET);
-        auto pdfFont = std::make_unique<TppPDFFont>(pdfFontFace, fontType, *FPDFXRef);
-        pdfFont->SetFontName(pdfName);
-        pdfFont->SetResourceName(resourceName);
-        pdfFont->SetRawFontName(FCurrentFontName);
-        pdfFont->SetIsEmbedded(embedded);
-        pdfFont->SetArchive(FPDFSettings->GetPDFA());
-        pdfFont->SetUseSubset(FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset));
-        pdfFont->SetCompressionLevel(FPDFSettings->GetCompressionLevel());
-        fonts.AddFont(FPDFXRef->AddObject(std::move(pdfFont)));
-    }
     if (byText || composite)
         return;
     if (!FFontChoice)
@@ -733,6 +714,39 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     FFontChoice->Name = FCurrentFontName;
     FFontChoice->ResourceName = resourceName;
     FFontChoice->Operators = std::move(operators);
+}
+
+TppPDFFont& TppPDFCanvas::UsePDFFont(const TFont& aFont, TppPDFFontType aFontType, const QString& aSuffix)
+{
+    const bool embedded = IsEmbeddedFont(aFont, aFontType);
+    QString pdfName = ShownFacePDFName(aFont, aFontType);
+    const QString rawName = pdfName + aSuffix;
+    TppPDFFontManager& fonts = FPDFXRef->GetPDFFontManager();
+    if (TppPDFFont* known = fonts.GetFontForName(rawName))
+        return *known;
+    if (embedded && FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset))
+        pdfName = MakeSubsetTag() + pdfName;
+    TFont pdfFontFace;
+    pdfFontFace.Assign(const_cast<TFont*>(&aFont));
+    if (FPDFSettings->GetPDFA())
+        pdfFontFace.SetCharset(ANSI_CHARSET);
+    auto pdfFont = std::make_unique<TppPDFFont>(pdfFontFace, aFontType, *FPDFXRef);
+    pdfFont->SetFontName(pdfName);
+    pdfFont->SetResourceName(pdfName + aSuffix);
+    pdfFont->SetRawFontName(rawName);
+    pdfFont->SetIsEmbedded(embedded);
+    pdfFont->SetArchive(FPDFSettings->GetPDFA());
+    pdfFont->SetUseSubset(FPDFSettings->GetEmbedFontOptions().Contains(efUseSubset));
+    pdfFont->SetCompressionLevel(FPDFSettings->GetCompressionLevel());
+    TppPDFFont* added = FPDFXRef->AddObject(std::move(pdfFont));
+    fonts.AddFont(added);
+    return *added;
+}
+
+QByteArray TppPDFCanvas::FontLine(const QString& aResourceName) const
+{
+    return '/' + TppPDFUtils::AnsiBytes(aResourceName) + ' ' + QByteArray::number(std::abs(FCurrentFont->GetSize())) +
+           " Tf\r\n";
 }
 
 void TppPDFCanvas::AddType1Font(const QString& aFontName)
@@ -820,11 +834,16 @@ std::vector<QString> TppPDFCanvas::FontRuns(const TFont& aFont, const QString& a
 
 double TppPDFCanvas::CurrentFontWidthPoints(const QString& aText) const
 {
-    const TFontFace& face = FCurrentFont->Instance()->Face();
-    int64_t units = 0;
-    for (const char32_t c : QStringView(aText).toUcs4())
-        units += face.GlyphAdvanceUnits(face.GlyphIndex(c));
-    return double(units) * std::abs(FCurrentFont->GetSize()) / std::max(face.Metrics().UnitsPerEm, 1);
+    // A character the face lacks is as wide as the glyph standing in for it.
+    const std::shared_ptr<const TFontInstance> instance = FCurrentFont->Instance();
+    double ems = 0;
+    for (const char32_t c : QStringView(aText).toUcs4()) {
+        const TFallbackGlyph fallback = instance->FallbackGlyph(c);
+        const TFontFace& face = fallback.Font ? fallback.Font->Face() : instance->Face();
+        const uint32_t glyph = fallback.Font ? fallback.Glyph : face.GlyphIndex(c);
+        ems += double(face.GlyphAdvanceUnits(glyph)) / std::max(face.Metrics().UnitsPerEm, 1);
+    }
+    return ems * std::abs(FCurrentFont->GetSize());
 }
 
 void TppPDFCanvas::DrawText(double aLeft, double aBottom, const QString& aText)
@@ -926,21 +945,75 @@ void TppPDFCanvas::WriteText(const QString& aText, bool aIsMemo)
     WriteShowText(text, aIsMemo);
 }
 
+QByteArray TppPDFCanvas::CompositeShow(TppPDFFont& aFont, const QString& aText)
+{
+    // Glyphs shown together: in one font, marked with the text they stand
+    // for when they are replacements.
+    struct TPiece {
+        TppPDFFont* Font;
+        QByteArray Glyphs;
+        QString ActualText;
+    };
+    std::vector<TPiece> pieces;
+    auto add = [&pieces](TppPDFFont* aFont, uint32_t aGlyph, const QString& aActualText) {
+        if (pieces.empty() || pieces.back().Font != aFont || pieces.back().ActualText.isEmpty() != aActualText.isEmpty())
+            pieces.push_back({aFont, {}, {}});
+        pieces.back().Glyphs += TppPDFUtils::Hex4(aGlyph);
+        pieces.back().ActualText += aActualText;
+    };
+    const std::shared_ptr<const TFontInstance> instance = FCurrentFont->Instance();
+    for (const TppPDFFont::TShownCharacter& c : aFont.ShowGlyphs(aText)) {
+        if (c.Glyph != 0) {
+            add(&aFont, c.Glyph, {});
+            continue;
+        }
+        const TFallbackGlyph fallback = instance->FallbackGlyph(c.Shown);
+        if (!fallback.Font)
+            continue;
+        TFont face;
+        face.Assign(FCurrentFont.get());
+        face.SetName(fallback.Font->LogFont().FaceName);
+        TppPDFFont& shownIn = UsePDFFont(face, pfType0, ppCompositeSuffix);
+        const QString meant = QString::fromUcs4(&c.Meant, 1);
+        shownIn.RecordGlyph(fallback.Glyph, fallback.Replacement ? QString(QChar(0xFFFD)) : meant);
+        add(&shownIn, fallback.Glyph, fallback.Replacement ? meant : QString());
+    }
+    if (pieces.empty())
+        return "<> Tj";
+    QByteArray show;
+    TppPDFFont* current = &aFont;
+    for (const TPiece& piece : pieces) {
+        if (!piece.ActualText.isEmpty())
+            show += "/Span << /ActualText <FEFF" + TppPDFUtils::Utf16Hex(piece.ActualText) + "> >> BDC\r\n";
+        if (piece.Font != current)
+            show += FontLine(piece.Font->GetResourceName());
+        current = piece.Font;
+        show += '<' + piece.Glyphs + "> Tj";
+        if (!piece.ActualText.isEmpty())
+            show += "\r\nEMC";
+        if (&piece != &pieces.back() || current != &aFont)
+            show += "\r\n";
+    }
+    if (current != &aFont)
+        show += FontLine(aFont.GetResourceName()).chopped(2);
+    return show;
+}
+
 void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
 {
     QString text = aText;
     text.remove(u'\n').remove(u'\r');
     TppPDFFont* font = CurrentPDFFont();
     if (font && font->GetFontType() == pfType0) {
-        QByteArray show = "<";
+        QByteArray show;
         if (FGlyphInput) {
+            show = "<";
             for (const QChar c : text)
-                show += QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+                show += TppPDFUtils::Hex4(c.unicode());
+            show += "> Tj";
         } else {
-            for (const uint32_t glyph : font->ShowGlyphs(text))
-                show += QByteArray::number(glyph, 16).toUpper().rightJustified(4, '0');
+            show = CompositeShow(*font, text);
         }
-        show += "> Tj";
         WriteCanvasLine(aIsMemo ? show + " T*" : show);
         return;
     }

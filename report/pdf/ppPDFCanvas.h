@@ -175,7 +175,17 @@ private:
     TppDoubleRect DrawArc(double aXC, double aYC, double aRX, double aRY, double aStart, double aEnd);
     void WriteShowText(const QString& aText, bool aIsMemo);
     bool IsUnicodeFont(const TFont& aFont);
-    bool IsEmbeddedFont(TppPDFFontType aFontType) const;
+    bool IsEmbeddedFont(const TFont& aFont, TppPDFFontType aFontType) const;
+    // The document's PDF font of the font's face and style of the kind, its
+    // raw name the face's PDF name and the suffix; made on first use.
+    TppPDFFont& UsePDFFont(const TFont& aFont, TppPDFFontType aFontType, const QString& aSuffix);
+    // The line selecting a font at the current font's size.
+    QByteArray FontLine(const QString& aResourceName) const;
+    // The show operators of a text in a composite font. A character the
+    // face lacks is shown in the composite font of the face that stands in
+    // for it; a replacement glyph is marked with the text it stands for, so
+    // that copying gives what was typed. The font ends as it began.
+    QByteArray CompositeShow(TppPDFFont& aFont, const QString& aText);
     bool IsForcedAscii(const TFont& aFont) const;
     bool UsesType0() const;
     void SubstituteFont(TFont& aFont, const QString& aText) const;

@@ -36,19 +36,6 @@ QByteArray Ref(int32_t aNumber)
     return QByteArray::number(aNumber) + " 0 R";
 }
 
-QByteArray Hex4(uint32_t aValue)
-{
-    return QByteArray::number(aValue, 16).toUpper().rightJustified(4, '0');
-}
-
-QByteArray Utf16Hex(const QString& aText)
-{
-    QByteArray hex;
-    for (const QChar c : aText)
-        hex += Hex4(c.unicode());
-    return hex;
-}
-
 // The characters in display order: right-to-left runs reversed, mirrored
 // and, for Arabic, in their joined forms; each with the logical character it
 // comes from.
@@ -231,15 +218,14 @@ void TppPDFFont::RecordCharacters(const QString& aText)
     }
 }
 
-std::vector<uint32_t> TppPDFFont::ShowGlyphs(const QString& aText)
+std::vector<TppPDFFont::TShownCharacter> TppPDFFont::ShowGlyphs(const QString& aText)
 {
-    std::vector<uint32_t> glyphs;
+    std::vector<TShownCharacter> glyphs;
     auto show = [&](char32_t aShown, char32_t aMeant) {
         const uint32_t glyph = Face().GlyphIndex(aShown);
-        if (glyph == 0)
-            return;
-        glyphs.push_back(glyph);
-        FGlyphs.emplace(glyph, QString::fromUcs4(&aMeant, 1));
+        glyphs.push_back({glyph, aShown, aMeant});
+        if (glyph != 0)
+            RecordGlyph(glyph, QString::fromUcs4(&aMeant, 1));
     };
     if (TppPDFUtils::IsBidiText(aText)) {
         for (const auto& [shown, meant] : VisualOrder(aText))
@@ -320,7 +306,7 @@ QByteArray TppPDFFontWidths::BuildText()
 
 QByteArray TppPDFToUnicode::CMap(int32_t aNumber, const std::map<uint32_t, QString>& aGlyphs, bool aSingleByte)
 {
-    auto code = [aSingleByte](uint32_t aCode) { return aSingleByte ? Hex4(aCode).right(2) : Hex4(aCode); };
+    auto code = [aSingleByte](uint32_t aCode) { return aSingleByte ? TppPDFUtils::Hex4(aCode).right(2) : TppPDFUtils::Hex4(aCode); };
     QByteArray text = "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n";
     text += "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r\n";
     text += "/CMapType 2 def\r\n/CMapName/R" + QByteArray::number(aNumber) + " def\r\n";
@@ -330,7 +316,7 @@ QByteArray TppPDFToUnicode::CMap(int32_t aNumber, const std::map<uint32_t, QStri
         const size_t count = std::min<size_t>(ppToUnicodeBlock, std::distance(entry, aGlyphs.end()));
         text += QByteArray::number(static_cast<qulonglong>(count)) + " beginbfrange\r\n";
         for (size_t i = 0; i < count; ++i, ++entry)
-            text += '<' + code(entry->first) + "><" + code(entry->first) + "><" + Utf16Hex(entry->second) + ">\r\n";
+            text += '<' + code(entry->first) + "><" + code(entry->first) + "><" + TppPDFUtils::Utf16Hex(entry->second) + ">\r\n";
         text += "endbfrange\r\n";
     }
     return text + "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend\r\nend\r\n";

@@ -42,10 +42,20 @@ public:
 
     // A simple font's characters.
     void RecordCharacters(const QString& aText);
-    // The glyphs of a Type 0 font's text in visual order (right-to-left runs
-    // reordered, glyph 0 left out), recorded with the characters each
-    // stands for.
-    std::vector<uint32_t> ShowGlyphs(const QString& aText);
+    // A character of a Type 0 font's text as shown (mirrored or joined in a
+    // right-to-left run), the character meant and the face's glyph for it,
+    // 0 when the face lacks it.
+    struct TShownCharacter {
+        uint32_t Glyph;
+        char32_t Shown;
+        char32_t Meant;
+    };
+    // The characters of a Type 0 font's text in visual order (right-to-left
+    // runs reordered); the glyphs the face has are recorded with the
+    // characters each stands for.
+    std::vector<TShownCharacter> ShowGlyphs(const QString& aText);
+    // A glyph shown with the text it stands for.
+    void RecordGlyph(uint32_t aGlyph, const QString& aText) { FGlyphs.emplace(aGlyph, aText); }
 
     const TFont& GetFont() const { return *FFont; }
     TppPDFFontType GetFontType() const { return FFontType; }

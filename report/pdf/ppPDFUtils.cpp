@@ -220,6 +220,19 @@ QByteArray TppPDFUtils::StrToHex(const QString& aText)
     return AnsiBytes(aText).toHex();
 }
 
+QByteArray TppPDFUtils::Hex4(uint32_t aValue)
+{
+    return QByteArray::number(aValue, 16).toUpper().rightJustified(4, '0');
+}
+
+QByteArray TppPDFUtils::Utf16Hex(const QString& aText)
+{
+    QByteArray hex;
+    for (const QChar c : aText)
+        hex += Hex4(c.unicode());
+    return hex;
+}
+
 QByteArray TppPDFUtils::Encrypt(const QByteArray& aData, const QByteArray& aKey, TppEncryptionType aEncryptionType)
 {
     if (aEncryptionType == etRC4)

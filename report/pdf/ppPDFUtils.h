@@ -83,6 +83,10 @@ public:
     static const char* PenStyle(TPenStyle aStyle);
     // Each character's Windows-1252 byte as two lower-case hex digits.
     static QByteArray StrToHex(const QString& aText);
+    // Four upper-case hex digits: a two-byte code.
+    static QByteArray Hex4(uint32_t aValue);
+    // Each UTF-16 code unit as four upper-case hex digits.
+    static QByteArray Utf16Hex(const QString& aText);
 
     // The data under a key of 5, 10 or 16 bytes: RC4 keeps its length, AES
     // gives a random 16-byte vector and the padded data in CBC mode.

@@ -1295,3 +1295,42 @@ TEST(CanvasGallery, SamplerOfShapesBrushesAndText)
     EXPECT_EQ(canvas.Pixel(30, 30), ColorToRGB(clSkyBlue));
     EXPECT_EQ(canvas.Pixel(10, 10), clBlack);
 }
+
+// A character the font lacks is drawn with the glyph of an installed face
+// that has it, at the advance it is measured with; one no installed face has
+// shows the replacement character. Upright text is blended from cached
+// glyphs, turned text painted by Qt: both ways.
+TEST(CanvasText, ACharacterTheFontLacksIsDrawnFromAFaceThatHasIt)
+{
+    if (!IsFontInstalled(QStringLiteral("WenQuanYi Micro Hei")))
+        GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    const struct {
+        const char16_t* Text;
+        const char* Face;
+        const char16_t* Shown; // the same text as that face shows it
+    } cases[] = {
+        {u"\u4FA1\u683C", "WenQuanYi Micro Hei", u"\u4FA1\u683C"},
+        {u"\uE800", "Arial", u"\uFFFD"},
+    };
+    for (const int32_t orientation : {0, 450}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString::fromUtf16(c.Text).toStdString() + " at " + std::to_string(orientation));
+            auto draw = [&](const char* aFace, const char16_t* aText) {
+                auto canvas = std::make_unique<TTestCanvas>(80, 80);
+                (*canvas)->GetFont()->SetName(QString::fromLatin1(aFace));
+                (*canvas)->GetFont()->SetHeight(-24);
+                (*canvas)->GetFont()->SetOrientation(orientation);
+                (*canvas)->GetFont()->SetColor(clBlack);
+                (*canvas)->SetTextAlign(TA_LEFT | TA_BASELINE);
+                (*canvas)->SetBkMode(TRANSPARENT);
+                (*canvas)->TextOut(10, 50, QString::fromUtf16(aText));
+                return canvas;
+            };
+            const auto arial = draw("Arial", c.Text);
+            const auto shown = draw(c.Face, c.Shown);
+            EXPECT_EQ((*arial)->TextWidth(QString::fromUtf16(c.Text)), (*shown)->TextWidth(QString::fromUtf16(c.Shown)));
+            EXPECT_NE(InkBounds(*arial), TRect{}) << "nothing was drawn";
+            EXPECT_EQ(arial->Rows(), shown->Rows());
+        }
+    }
+}

@@ -221,11 +221,12 @@ TEST(FontEngine, GlyphRunsPlaceCmapGlyphsAtRoundedAdvances)
     }
 
     // A surrogate pair is one character whose advance sits on its high half;
-    // a character the font lacks shows .notdef (1536 units = 12 pixels).
-    const QString text = QString::fromUtf16(u"A\U0001F600B");
-    const TGlyphRun emoji = font->GlyphRun(text);
-    EXPECT_EQ(emoji.Glyphs, (std::vector<uint32_t>{36, 0, 37}));
-    EXPECT_EQ(emoji.Clusters, (std::vector<int32_t>{0, 1, 3}));
+    // a character the font lacks that no glyph shows (a language tag) keeps
+    // .notdef (1536 units = 12 pixels).
+    const QString text = QString::fromUtf16(u"A\U000E0001B");
+    const TGlyphRun tagged = font->GlyphRun(text);
+    EXPECT_EQ(tagged.Glyphs, (std::vector<uint32_t>{36, 0, 37}));
+    EXPECT_EQ(tagged.Clusters, (std::vector<int32_t>{0, 1, 3}));
     EXPECT_EQ(font->CharAdvances(text), (std::vector<int32_t>{11, 12, 0, 11}));
     EXPECT_EQ(font->Face().GlyphIndices(text, true), (std::vector<uint16_t>{36, 0xFFFF, 37}));
     EXPECT_EQ(font->Face().GlyphIndices(text, false), (std::vector<uint16_t>{36, 0, 37}));
@@ -235,7 +236,7 @@ TEST(FontEngine, GlyphRunsPlaceCmapGlyphsAtRoundedAdvances)
 
     // Widths and advances measured without a run agree with the run, on both
     // sides of the first 256 characters, and its glyphs with the cmap's.
-    for (const QString& sample : {kSample, kAccented, QString::fromUtf16(u"\u00FF\u0100\u20AC\U0001F600x"),
+    for (const QString& sample : {kSample, kAccented, QString::fromUtf16(u"\u00FF\u0100\u20AC\U000E0001x"),
                                   QString(QChar(0xD800)) + u'a'}) {
         SCOPED_TRACE(sample.toStdString());
         const TGlyphRun measured = font->GlyphRun(sample);
@@ -267,12 +268,13 @@ TEST(FontEngine, HdmxWidthsWinOverScaledAdvances)
 {
     // Tiny.ttf (made with fontTools' FontBuilder): 1000 units per em,
     // advances .notdef 500, space 250, A 600, B 550; win ascent 900, descent
-    // 300; an hdmx record for 11 pixels only, with widths 6, 3, 9, 4.
+    // 300; an hdmx record for 11 pixels only, with widths 6, 3, 9, 4. A tab,
+    // which no glyph shows, takes .notdef's width.
     const auto face = TFontEngine::Face(TestOutput::DataPath("fonts/Tiny.ttf"), 0);
     const auto at11 = std::make_shared<const TFontInstance>(face, TLogFont{.Height = -11});
-    EXPECT_EQ(at11->CharAdvances("AB x"), (std::vector<int32_t>{9, 4, 3, 6}));
+    EXPECT_EQ(at11->CharAdvances("AB \t"), (std::vector<int32_t>{9, 4, 3, 6}));
     const auto at12 = std::make_shared<const TFontInstance>(face, TLogFont{.Height = -12});
-    EXPECT_EQ(at12->CharAdvances("AB x"), (std::vector<int32_t>{7, 7, 3, 6}));
+    EXPECT_EQ(at12->CharAdvances("AB \t"), (std::vector<int32_t>{7, 7, 3, 6}));
     const auto cell = std::make_shared<const TFontInstance>(face, TLogFont{.Height = 12});
     EXPECT_EQ(cell->PixelSize(), 10);
     EXPECT_EQ(cell->TextMetric().tmHeight, 12);
@@ -381,4 +383,63 @@ TEST(FontEngine, AFamilyIsInstalledOnlyWhenFontconfigMatchesThatFamily)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsFontInstalled(QString::fromLatin1(c.Face)), c.Installed) << c.Face;
+}
+
+// A character the face lacks is measured with the glyph of an installed face
+// that has it, as it is drawn; one no installed face has takes the
+// replacement character of a face that has that; characters shown by no
+// glyph keep the face's own .notdef advance.
+TEST(FontEngine, ACharacterTheFaceLacksIsMeasuredInAFaceThatHasIt)
+{
+    if (!IsFontInstalled(QStringLiteral("WenQuanYi Micro Hei")))
+        GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    const auto font = Font("Arial", -16);
+    const auto cjk = Font("WenQuanYi Micro Hei", -16);
+    const QString replacementFamily = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uFFFD'});
+    ASSERT_FALSE(replacementFamily.isEmpty());
+    const auto replacement = Font(replacementFamily, -16);
+    const struct {
+        char32_t Character;
+        const TFontInstance* Shown; // the face that shows it, null for none
+        char32_t Glyph;             // the character whose glyph it shows
+    } cases[] = {
+        {U'\u4FA1', cjk.get(), U'\u4FA1'},
+        {U'\u683C', cjk.get(), U'\u683C'},
+        {U'\uE800', replacement.get(), U'\uFFFD'},     // private use
+        {U'\u0378', replacement.get(), U'\uFFFD'},     // unassigned
+        {U'\U000F0000', replacement.get(), U'\uFFFD'}, // private use, past the BMP
+        {U'\t', nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(uint32_t(c.Character));
+        ASSERT_EQ(font->Face().GlyphIndex(c.Character), 0u);
+        const TFallbackGlyph fallback = font->FallbackGlyph(c.Character);
+        const QString text = QStringLiteral("a") + QString::fromUcs4(&c.Character, 1) + QStringLiteral("b");
+        for (const TShapeOptions options : {TShapeOptions{}, TShapeOptions{.Ligatures = true, .Kerning = true}}) {
+            const TGlyphRun run = font->GlyphRun(text, options);
+            ASSERT_EQ(run.Glyphs.size(), 3u);
+            EXPECT_EQ(&run.GlyphFont(0), font.get());
+            EXPECT_EQ(&run.GlyphFont(2), font.get());
+            EXPECT_EQ(font->TextWidth(text, options), run.Width);
+            const std::vector<int32_t> advances = font->CharAdvances(text, options);
+            EXPECT_EQ(std::accumulate(advances.begin(), advances.end(), 0), run.Width);
+            if (!c.Shown) {
+                EXPECT_FALSE(fallback.Font);
+                EXPECT_EQ(run.Glyphs[1], 0u);
+                EXPECT_EQ(&run.GlyphFont(1), font.get());
+                EXPECT_EQ(run.Advances[1], font->GlyphAdvance(0));
+                continue;
+            }
+            ASSERT_TRUE(fallback.Font);
+            EXPECT_EQ(&fallback.Font->Face(), &c.Shown->Face());
+            EXPECT_EQ(fallback.Font->PixelSize(), 16);
+            EXPECT_EQ(fallback.Replacement, c.Glyph == U'\uFFFD');
+            const uint32_t glyph = c.Shown->Face().GlyphIndex(c.Glyph);
+            ASSERT_NE(glyph, 0u);
+            EXPECT_EQ(fallback.Glyph, glyph);
+            EXPECT_EQ(run.Glyphs[1], glyph);
+            EXPECT_EQ(&run.GlyphFont(1).Face(), &c.Shown->Face());
+            EXPECT_EQ(run.Advances[1], c.Shown->GlyphAdvance(glyph));
+        }
+    }
 }

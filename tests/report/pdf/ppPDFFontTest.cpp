@@ -7,9 +7,11 @@
 #include "report/pdf/ppPDFFont.h"
 #include "report/pdf/ppPDFUtils.h"
 #include "tests/report/pdf/PdfTestSupport.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -518,6 +520,92 @@ TEST(PDFFont, EveryTextReadsBackAsTypedInEveryCharacterSet)
                                                    face.Options.Contains(efAllFonts) ? QStringLiteral("yes")
                                                                                      : QStringLiteral("no"));
             EXPECT_TRUE(fonts.contains(QRegularExpression(line))) << fonts.toStdString();
+        }
+    }
+}
+
+// Dark pixels of the first page at 100 dpi; -1 without pdftoppm.
+int64_t InkOf(const QString& aPdf)
+{
+    const QString stem = aPdf + QStringLiteral(".ink");
+    if (!RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                                              QStringLiteral("-png"), QStringLiteral("-singlefile"), aPdf, stem})
+             .Found)
+        return -1;
+    const QImage image(stem + QStringLiteral(".png"));
+    int64_t ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return ink;
+}
+
+// Where the last word of the page ends, in points from the left; -1
+// without pdftotext.
+double LastWordEnd(const QString& aPdf)
+{
+    const TToolResult words = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), aPdf, QStringLiteral("-")});
+    const QRegularExpressionMatchIterator all =
+        QRegularExpression(QStringLiteral("<word xMin=\"[-0-9.]+\" yMin=\"[-0-9.]+\" xMax=\"([-0-9.]+)\""))
+            .globalMatch(words.Output);
+    double end = -1;
+    for (QRegularExpressionMatchIterator it = all; it.hasNext();)
+        end = it.next().captured(1).toDouble();
+    return end;
+}
+
+// A character the face lacks is drawn from an installed face that has it,
+// embedded, and copies as typed; one no installed face has shows the
+// replacement character, still copying as typed. The text is measured with
+// the glyphs drawn: right-aligned, it ends at the box's right edge.
+TEST(PDFFont, ACharacterTheFaceLacksIsDrawnFromAnInstalledFaceThatHasIt)
+{
+    if (!IsFontInstalled(QStringLiteral("WenQuanYi Micro Hei")))
+        GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    const QString replacement = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uFFFD'});
+    const struct {
+        const char16_t* Text;
+        const char16_t* Lacking;
+        QString ShownBy;
+    } cases[] = {
+        {u"Pre\u00E7o \u4FA1\u683C 100", u"\u4FA1\u683C", QStringLiteral("WenQuanYi Micro Hei")},
+        {u"Pre\u00E7o \uE800 100", u"\uE800", replacement},
+        {u"Item \u0378 100", u"\u0378", replacement},
+        {u"Item \U000F0000 100", u"\U000F0000", replacement},
+        // The text is nothing but such a character.
+        {u"\u683C", u"\u683C", QStringLiteral("WenQuanYi Micro Hei")},
+    };
+    const TppPDFEmbedFontOptions options[] = {{}, {efAllFonts, efUseSubset}, {efAllFonts}};
+    for (const auto& c : cases) {
+        for (const TppPDFEmbedFontOptions& option : options) {
+            const QString text = QString::fromUtf16(c.Text);
+            const QString name = QStringLiteral("fallback-%1-%2.pdf").arg(&c - cases).arg(&option - options);
+            SCOPED_TRACE(name.toStdString());
+            auto write = [&](const QString& aText, const QString& aFileName) {
+                auto page = TextPage(aText, QStringLiteral("Arial"));
+                static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0))->SetAlignment(taRightJustify);
+                TppPDFSettings settings;
+                settings.SetEmbedFontOptions(option);
+                WritePdf(aFileName, {page.get()}, &settings);
+            };
+            const QString fileName = TestOutput::FilePath(name);
+            write(text, fileName);
+            ExpectQpdfClean(fileName);
+            const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+            const QString fonts = FontList(fileName);
+            if (!shown.Found || fonts.isEmpty())
+                GTEST_SKIP() << "poppler-utils is not installed";
+            EXPECT_EQ(shown.Output.trimmed(), text);
+            const QString face = QString(c.ShownBy).remove(u' ');
+            EXPECT_TRUE(fonts.contains(QRegularExpression(
+                QStringLiteral("(\\+|\\s)%1\\S* +CID TrueType +Identity-H +yes ").arg(face))))
+                << fonts.toStdString();
+            // The text's box ends 190 mm from the page's left edge.
+            EXPECT_NEAR(LastWordEnd(fileName), 190 / 25.4 * 72, 1.5);
+            // The lacking characters leave ink, not a gap.
+            const QString without = TestOutput::FilePath(QStringLiteral("without-") + name);
+            write(QString(text).remove(QString::fromUtf16(c.Lacking)), without);
+            EXPECT_GT(InkOf(fileName), InkOf(without) + 20);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/graphics/FontMap.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
@@ -108,6 +109,60 @@ TEST(PDFArchive, FilesKeepTheArchiveRulesInBothEncodings)
             EXPECT_TRUE(text.Output.contains(QStringLiteral("Água & Cia")));
         }
         ExpectArchiveRulesKept(fileName);
+    }
+}
+
+// Texts in every character set, each in a font of its own set, print as
+// typed in an archive, in embedded fonts that keep its rules; so does a
+// character the face lacks, drawn from a face that has it.
+TEST(PDFArchive, EveryCharacterSetPrintsAsTyped)
+{
+    if (!IsFontInstalled(QStringLiteral("WenQuanYi Micro Hei")))
+        GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+    const struct {
+        uint8_t Charset;
+        const char* Text;
+    } texts[] = {
+        {ANSI_CHARSET, "Proposta: Preço à vista € 5"},
+        {EASTEUROPE_CHARSET, "Cena: Żółć, Šťáva, Řež ő Ł"},
+        {RUSSIAN_CHARSET, "Цена: Жук, Ёлка № 7"},
+        {GREEK_CHARSET, "Τιμή: Ωμέγα, Δέλτα, μ 5"},
+        {TURKISH_CHARSET, "Fiyat: Ğ ğ İ ı Ş ş ç"},
+        {BALTIC_CHARSET, "Kaina: ąčęėįšųūž Ų"},
+        {DEFAULT_CHARSET, "Preço 価格 100"},
+    };
+    for (const TppFontEncoding encoding : {feAnsi, feUnicode}) {
+        for (const TppPDFEmbedFontOptions& options : {TppPDFEmbedFontOptions{efUseSubset}, TppPDFEmbedFontOptions{}}) {
+            const QString name = QStringLiteral("pdfa-charsets-%1-%2.pdf")
+                                     .arg(encoding == feAnsi ? QStringLiteral("ansi") : QStringLiteral("unicode"))
+                                     .arg(options.Contains(efUseSubset) ? QStringLiteral("subset") : QStringLiteral("whole"));
+            SCOPED_TRACE(name.toStdString());
+            auto page = MakePdfPage(1);
+            for (const auto& t : texts)
+                AddMetaText(*page, 20000 + 10000 * int32_t(&t - texts), QStringLiteral("Arial"), QString::fromUtf8(t.Text))
+                    ->GetFont()
+                    ->SetCharset(t.Charset);
+            TppPDFSettings settings;
+            settings.SetFontEncoding(encoding);
+            settings.SetEmbedFontOptions(options);
+            const QString fileName = TestOutput::FilePath(name);
+            WritePdf(fileName, {page.get()}, &settings, true);
+            ExpectQpdfClean(fileName);
+            const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+            const TToolResult fonts = RunTool(QStringLiteral("pdffonts"), {fileName});
+            if (!shown.Found || !fonts.Found)
+                GTEST_SKIP() << "poppler-utils is not installed";
+            const QStringList lines = shown.Output.split(u'\n', Qt::SkipEmptyParts);
+            for (const auto& t : texts)
+                EXPECT_TRUE(lines.contains(QString::fromUtf8(t.Text))) << t.Text << "\n" << shown.Output.toStdString();
+            const QStringList rows = fonts.Output.split(u'\n', Qt::SkipEmptyParts).mid(2);
+            EXPECT_FALSE(rows.isEmpty());
+            for (const QString& row : rows)
+                EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+"))))
+                    << row.toStdString();
+            EXPECT_TRUE(fonts.Output.contains(QStringLiteral("WenQuanYi"))) << fonts.Output.toStdString();
+            ExpectArchiveRulesKept(fileName);
+        }
     }
 }
 
