@@ -78,11 +78,37 @@ TCamposCopiados CamposCopiados(TDataSet* source, TDataSet* target,
     return campos;
 }
 
-// Copies the current row of the source into the current row of the target.
-void CopiaCampos(const TCamposCopiados& campos)
+// The stored row of a client dataset's current record, read in place.
+const TClientRow& LinhaAtual(const TClientDataSet& tabela)
 {
-    for (const auto& [source, target] : campos)
-        target->AssignValue(*source);
+    return tabela.StoredTable().Row(tabela.ViewRows().at(static_cast<size_t>(tabela.GetRecNo() - 1)));
+}
+
+// The length of the field's text in its client dataset's current record,
+// read where it is stored: a huge text is not copied to be measured.
+qsizetype ComprimentoDoTexto(const TField& campo)
+{
+    const auto* tabela = dynamic_cast<const TClientDataSet*>(campo.GetDataSet());
+    if (tabela && tabela->GetState() == dsBrowse && tabela->GetRecNo() > 0 && campo.GetFieldNo() > 0) {
+        const TStoredValues valores(tabela->StoredTable(), LinhaAtual(*tabela));
+        if (const qsizetype comprimento = valores.TextLength(static_cast<size_t>(campo.GetFieldNo() - 1));
+            comprimento >= 0)
+            return comprimento;
+    }
+    return campo.GetAsString().size();
+}
+
+// Whether the field's text is stored a byte a character with none of the
+// bytes the code page reads otherwise (0x80-0x9F): then the code page has
+// every character of it, and the text need not be copied to be looked at.
+bool GuardadoNaPagina(const TClientDataSet& tabela, const TField& campo)
+{
+    std::string_view bytes;
+    return tabela.GetState() == dsBrowse && tabela.GetRecNo() > 0 && campo.GetFieldNo() > 0 &&
+           tabela.StoredTable().Latin1Text(LinhaAtual(tabela), static_cast<size_t>(campo.GetFieldNo() - 1), bytes) &&
+           std::none_of(bytes.begin(), bytes.end(), [](char byte) {
+               return static_cast<uint8_t>(byte) >= 0x80 && static_cast<uint8_t>(byte) <= 0x9F;
+           });
 }
 
 // The item table admits an append only while its tag is 1.
@@ -776,11 +802,49 @@ void TFPrincipal::CarregaArquivo()
     cdsPrincipal->Close();
     cdsPrincipalAux->LoadFromFile(EditCaminho->GetText());
     cdsPrincipalAux->Open();
+    ConfereCotacao();
     if (CaminhoDeCarga != ccTabelasTomadas || !TomaTabelasCarregadas())
         CopiaTabelasCarregadas();
     cdsPrincipal->First();
     cdsItens->First();
     cdsFornec->First();
+}
+
+// A packet is a quotation when its top table has a column the copy takes:
+// a field of the quotation row, or the supplier or item table. Any other
+// would show as an empty quotation, which Confirmar would write as the
+// answer, deleting the file chosen.
+void TFPrincipal::ConfereCotacao() const
+{
+    TFieldDefs* defs = cdsPrincipalAux->GetFieldDefs();
+    for (int32_t i = 0; i < defs->GetCount(); ++i) {
+        const TFieldDef* def = defs->GetItems(i);
+        const QString name = def->GetName();
+        const bool tabela = name == QLatin1String("DADOSFORNEC") || name == QLatin1String("ITENSVELMIRA");
+        if (tabela ? def->GetDataType() == ftDataSet : cdsPrincipal->FindField(name) != nullptr)
+            return;
+    }
+    throw EDatabaseError(QStringLiteral("O arquivo %1 não é uma cotação: nenhuma de suas colunas é de uma cotação.")
+                             .arg(EditCaminho->GetText()));
+}
+
+// A text longer than its field would be cut by it without a word: the file
+// is refused instead, naming the field (`onde` tells where it stands).
+void TFPrincipal::CopiaCampos(const TCamposCopiados& campos, const std::function<QString()>& onde) const
+{
+    for (const auto& [source, target] : campos) {
+        const auto* texto = dynamic_cast<const TStringField*>(target);
+        if (texto && texto->GetSize() > 0 && !source->IsNull()) {
+            const qsizetype comprimento = ComprimentoDoTexto(*source);
+            if (comprimento > texto->GetSize())
+                throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 tem %3 caracteres, "
+                                                    "mais que os %4 do campo.")
+                                         .arg(EditCaminho->GetText(), target->GetFieldName() + onde())
+                                         .arg(comprimento)
+                                         .arg(texto->GetSize()));
+        }
+        target->AssignValue(*source);
+    }
 }
 
 void TFPrincipal::CopiaTabelasCarregadas()
@@ -798,7 +862,7 @@ void TFPrincipal::CopiaTabelasCarregadas()
             else
                 return name;
             return QString();
-        }));
+        }), [] { return QString(); });
         CopiaFornecedores(fornecedores);
         CopiaItens(itens);
         cdsPrincipal->Post();
@@ -816,7 +880,7 @@ void TFPrincipal::CopiaFornecedores(TDataSetField* source)
     const TCamposCopiados campos = CamposCopiados(cdsFornecAux, cdsFornec, NomeCampoFornecedor);
     for (cdsFornecAux->First(); !cdsFornecAux->GetEOF(); cdsFornecAux->Next()) {
         cdsFornec->Append();
-        CopiaCampos(campos);
+        CopiaCampos(campos, [] { return QStringLiteral(" (fornecedor)"); });
         cdsFornec->Post();
     }
 }
@@ -833,7 +897,10 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
     for (cdsItensAux->First(); !cdsItensAux->GetEOF(); cdsItensAux->Next()) {
         TItemAppendAllowed allowed(cdsItens);
         cdsItens->Append();
-        CopiaCampos(campos);
+        CopiaCampos(campos, [this] {
+            const TField* item = cdsItensAux->FindField(QStringLiteral("ITEMORC"));
+            return QStringLiteral(" (item %1)").arg(item ? item->GetAsString() : QString());
+        });
         cdsItens->Post();
     }
 }
@@ -845,7 +912,8 @@ QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
         TControlsSuspended suspenso(tabela);
         for (tabela->First(); !tabela->GetEOF(); tabela->Next())
             for (TField* campo : tabela->Fields()) {
-                if (campo->GetDataType() != ftString && campo->GetDataType() != ftMemo)
+                if ((campo->GetDataType() != ftString && campo->GetDataType() != ftMemo) ||
+                    GuardadoNaPagina(*tabela, *campo))
                     continue;
                 const QString texto = campo->GetAsString();
                 if (IsWin1252(texto))

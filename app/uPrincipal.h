@@ -25,6 +25,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -229,8 +230,14 @@ private:
     void CarregaArquivo();
     // A file's values are taken as the file holds them, unchecked.
     bool FCarregando = false;
+    // Raises, naming the file, when the loaded packet is no quotation.
+    void ConfereCotacao() const;
     // The loaded quotation copied into the declared tables.
     void CopiaTabelasCarregadas();
+    // Copies the current row of each source field into its target field;
+    // raises, naming the file and the field, for a text longer than its
+    // target field.
+    void CopiaCampos(const TCamposCopiados& campos, const std::function<QString()>& onde) const;
     // Where the loaded quotation is what a copy would make of it (the
     // declared structure once the fields are renamed as the copy renames
     // them, one quotation, values that pass as they are stored, no rule but

@@ -5,9 +5,10 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/ImageCodecs.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RegularFile.h"
 #include "platform/rtl/Streams.h"
 
-#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -633,11 +634,18 @@ GpStatus LoadFile(const char16_t* filename, GpImage** image)
 {
     if (!filename || !image)
         return InvalidParameter;
-    QFile file(QString::fromUtf16(filename));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = ReadFileBytes(QString::fromUtf16(filename));
+    } catch (const EFOpenError&) {
         return FileNotFound;
+    } catch (const EOutOfResources&) {
+        return OutOfMemory;
+    } catch (const EStreamError&) {
+        return Win32Error;
+    }
     std::unique_ptr<GpImage> loaded;
-    const GpStatus status = Decode(file.readAll(), loaded);
+    const GpStatus status = Decode(bytes, loaded);
     return status == Ok ? Give(std::move(loaded), image) : status;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/rtl/CompoundFile.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RegularFile.h"
 #include "platform/rtl/Files.h"
 
 #include <QFile>
@@ -651,17 +652,18 @@ bool HasSignature(const QByteArray& bytes)
 
 TStgResult ReadWholeFile(const QString& name, QByteArray& bytes)
 {
-    QFile file(NativePath(name));
-    if (!file.exists())
+    if (!QFile::exists(NativePath(name)))
         return STG_E_FILENOTFOUND;
-    if (!file.open(QIODevice::ReadOnly))
-        return STG_E_ACCESSDENIED;
     try {
-        bytes = file.readAll();
-    } catch (const std::bad_alloc&) {
+        bytes = ReadFileBytes(name);
+    } catch (const EFOpenError&) {
+        return STG_E_ACCESSDENIED;
+    } catch (const EOutOfResources&) {
         return STG_E_INSUFFICIENTMEMORY;
+    } catch (const EStreamError&) {
+        return STG_E_READFAULT;
     }
-    return file.error() == QFileDevice::NoError ? STG_S_OK : STG_E_READFAULT;
+    return STG_S_OK;
 }
 
 TStgResult CheckMode(uint32_t mode)
@@ -1009,12 +1011,16 @@ TStgResult StgOpenStorage(const QString& name, uint32_t mode, IStoragePtr& stora
 
 TStgResult StgIsStorageFile(const QString& name)
 {
-    QFile file(NativePath(name));
-    if (!file.exists())
+    if (!QFile::exists(NativePath(name)))
         return STG_E_FILENOTFOUND;
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        TFileStream file(name, fmOpenRead | fmShareDenyNone);
+        QByteArray head(512, '\0');
+        head.resize(file.Read(head.data(), head.size()));
+        return HasSignature(head) ? STG_S_OK : STG_S_FALSE;
+    } catch (const EFOpenError&) {
         return STG_E_ACCESSDENIED;
-    return HasSignature(file.read(512)) ? STG_S_OK : STG_S_FALSE;
+    }
 }
 
 TStgResult WriteClassStg(TStgStorage& storage, const QUuid& classId) { return storage.SetClass(classId); }

@@ -1,6 +1,7 @@
 #include "platform/rtl/Files.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RegularFile.h"
 #include "platform/rtl/Streams.h"
 
 #include <QCoreApplication>
@@ -103,15 +104,6 @@ int FollowLinks(const QString& fileName, QString& target)
         target = link.startsWith(u'/') ? link : ExtractFilePath(target) + link;
     }
     return ELOOP;
-}
-
-QString NotARegularFile(mode_t mode)
-{
-    const QString kind = S_ISFIFO(mode)                     ? QStringLiteral("um pipe nomeado (FIFO)")
-                         : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("um dispositivo")
-                         : S_ISSOCK(mode)                   ? QStringLiteral("um socket")
-                                                            : QStringLiteral("um arquivo especial");
-    return QStringLiteral("O nome é de %1, não de um arquivo comum.").arg(kind);
 }
 
 // Why a save may not replace `target`, empty when it may. A plain write

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -46,6 +47,34 @@ template <typename Transfer> int64_t TransferAll(int64_t count, Transfer transfe
         done += moved;
     }
     return done;
+}
+
+// Why the open failed: a FIFO without a reader refuses a write-only open
+// outright, and is told as what it is.
+QString OpenFailure(const QByteArray& path, int error)
+{
+    struct stat info {};
+    if (error == ENXIO && ::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return NotARegularFile(info.st_mode);
+    return SysErrorMessage(error);
+}
+
+// Why the file just opened is not to be used, empty when it is. Linux
+// opens folders for reading; the platform does not.
+QString Refusal(int handle, bool create, int flags)
+{
+    struct stat info {};
+    if (::fstat(handle, &info) != 0)
+        return SysErrorMessage(errno);
+    if (S_ISDIR(info.st_mode))
+        return SysErrorMessage(EISDIR);
+    if (create)
+        return {};
+    if (!S_ISREG(info.st_mode))
+        return NotARegularFile(info.st_mode);
+    if (::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return SysErrorMessage(errno);
+    return {};
 }
 
 }  // namespace
@@ -271,22 +300,23 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : FFileName(fil
             throw EFOpenError(FileOpenErrorMessage(fileName, QStringLiteral("Modo de abertura inválido.")));
         flags = accessFlags[access];
     }
+    // An existing file is opened without waiting: a FIFO without a writer
+    // would hold the open (and a device the reads) for good. What is not a
+    // regular file is refused once it is open, and reads and writes then
+    // wait as usual.
+    if (!create)
+        flags |= O_NONBLOCK | O_NOCTTY;
     const QByteArray path = QFile::encodeName(NativePath(fileName));
     do
         FHandle = ::open(path.constData(), flags | O_CLOEXEC, 0666);
     while (FHandle < 0 && errno == EINTR);
-    int error = FHandle < 0 ? errno : 0;
-    struct stat info {};
-    if (error == 0 && ::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode))
-        error = EISDIR;  // Linux opens folders for reading; the platform does not
-    if (error != 0) {
+    const QString reason = FHandle < 0 ? OpenFailure(path, errno) : Refusal(FHandle, create, flags);
+    if (!reason.isEmpty()) {
         if (FHandle >= 0)
             ::close(FHandle);
-        const QString message = create ? FileCreateErrorMessage(fileName, SysErrorMessage(error))
-                                       : FileOpenErrorMessage(fileName, SysErrorMessage(error));
         if (create)
-            throw EFCreateError(message);
-        throw EFOpenError(message);
+            throw EFCreateError(FileCreateErrorMessage(fileName, reason));
+        throw EFOpenError(FileOpenErrorMessage(fileName, reason));
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RegularFile.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <numeric>
@@ -304,13 +304,7 @@ void TStringList::SplitDelimited(const QString& text, QChar delimiter, QChar quo
 
 void TStringList::LoadFromFile(const QString& fileName)
 {
-    QFile file(NativePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(u"Não foi possível abrir o arquivo \"%1\": %2"_qs.arg(fileName, LocalSystemMessage(file.errorString())));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EReadError(u"Erro ao ler o arquivo \"%1\": %2"_qs.arg(fileName, LocalSystemMessage(file.errorString())));
-    SetText(DecodeFileText(bytes));
+    SetText(DecodeFileText(ReadFileBytes(fileName)));
 }
 
 // Written as UTF-8 without a byte-order mark: every character survives, and

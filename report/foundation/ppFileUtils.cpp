@@ -3,6 +3,7 @@
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RegularFile.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Streams.h"
@@ -242,12 +243,15 @@ void TppFileUtils::StringToFile(const QString& aText, const QString& aFileName)
 
 QString TppFileUtils::FileToString(const QString& aFileName)
 {
-    QFile file(NativePath(aFileName));
-    if (!FileExists(aFileName) || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = ReadFileBytes(aFileName);
+    } catch (const Exception&) {
         return {};
+    }
     // A byte-order mark stays: callers compare and store the text as it is.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder(file.readAll());
+    return decoder(bytes);
 }
 
 void TppFileUtils::ComponentToFile(TComponent* aComponent, const QString& aFileName)

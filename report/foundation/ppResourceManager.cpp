@@ -9,7 +9,6 @@
 #include "report/foundation/ppUtils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -173,12 +172,18 @@ QString ReplaceTags(const QString& aText, OnTag onTag, OnChar onChar)
 
 std::unique_ptr<TppLanguageModule> TppLanguageModule::Load(const QString& aFileName)
 {
-    QFile file(NativePath(aFileName));
-    if (aFileName.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > MaxModuleBytes)
+    if (aFileName.isEmpty())
         return nullptr;
-    const QByteArray bytes = file.read(MaxModuleBytes + 1);
-    if (bytes.size() > MaxModuleBytes)
+    QByteArray bytes;
+    try {
+        TFileStream file(aFileName, fmOpenRead | fmShareDenyWrite);
+        if (file.GetSize() > MaxModuleBytes)
+            return nullptr;
+        bytes.resize(file.GetSize());
+        file.ReadBuffer(bytes.data(), bytes.size());
+    } catch (const EStreamError&) {
         return nullptr;
+    }
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString content = decoder(bytes);
     auto module = std::make_unique<TppLanguageModule>();

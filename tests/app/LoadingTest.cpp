@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
 namespace {
 
 const QString MenorPreco = QStringLiteral("Menor Preço por Item");
@@ -13,6 +17,85 @@ bool ButtonsEnabled(TFPrincipal* form)
     EXPECT_EQ(form->BtnCancelar->GetEnabled(), ok);
     EXPECT_EQ(form->BtnImprimir->GetEnabled(), ok);
     return ok;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A binary packet of one single-byte text column "A" and `rows` rows of one
+// character, written byte by byte: four bytes a row.
+QByteArray OneByteRows(uint32_t rows)
+{
+    // Magic, version 1.0, descriptors at 24, one column, the row count, no flags.
+    QByteArray packet = QByteArray::fromHex("9619E0BD01000000180000000100") +
+                        QByteArray::fromHex("00000000000000000000");
+    for (int byte = 0; byte < 4; ++byte)
+        packet[14 + byte] = static_cast<char>((rows >> (8 * byte)) & 0xFF);
+    // "A", single-byte string with a one-byte length prefix, no attributes
+    // or properties; then no table properties.
+    packet += QByteArray::fromHex("014101004900000000000000");
+    packet.reserve(packet.size() + qsizetype{4} * rows);
+    for (uint32_t row = 0; row < rows; ++row)
+        packet += QByteArray::fromRawData("\0\0\1x", 4);
+    return packet;
+}
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in bytes.
+int64_t StatusBytes(const QByteArray& name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// The memory the process takes beyond what it holds now while `work` runs:
+// the high-water mark starts again at what it holds.
+int64_t PeakGrowth(const std::function<void()>& work)
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+        return -1;
+    refs.close();
+    const int64_t before = StatusBytes("VmRSS");
+    work();
+    return StatusBytes("VmHWM") - before;
+}
+
+// While it stands, the programs started from here (a death test's child)
+// free memory at once under the address sanitizer instead of holding it in
+// quarantine, so that their peak is what the code holds.
+class TNoQuarantine {
+public:
+    TNoQuarantine() : FHad(std::getenv("ASAN_OPTIONS") != nullptr), FPrevious(qgetenv("ASAN_OPTIONS"))
+    {
+        qputenv("ASAN_OPTIONS", FPrevious + (FPrevious.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+    }
+    ~TNoQuarantine()
+    {
+        if (FHad)
+            qputenv("ASAN_OPTIONS", FPrevious);
+        else
+            qunsetenv("ASAN_OPTIONS");
+    }
+    TNoQuarantine(const TNoQuarantine&) = delete;
+    TNoQuarantine& operator=(const TNoQuarantine&) = delete;
+
+private:
+    bool FHad;
+    QByteArray FPrevious;
+};
+
+QString Repeated(const char* text, qsizetype length)
+{
+    return QString::fromLatin1(text).repeated(length + 1).left(length);
 }
 
 }  // namespace
@@ -335,4 +418,170 @@ TEST_F(PrincipalTest, ATitleWithTabsShowsExpandedInItsMemo)
     WriteAndLoad(quotation, QStringLiteral("c123.xml"));
     EXPECT_EQ(Form->DBMemoTitulo->GetLines()->GetStrings(0), QStringLiteral("Item\tDescrição\tQtd"));
     UiTest::SaveScreenshot(Form, QStringLiteral("title-with-tabs"));
+}
+
+// A valid data packet that is no quotation (none of its top table's columns
+// is one of a quotation's) is refused at loading, naming the file, also
+// after a quotation was shown: nothing of either stays, Confirmar is off,
+// and were it reached nothing is written or deleted.
+TEST_F(PrincipalTest, APacketThatIsNoQuotationIsRefusedAndNothingIsWrittenOrDeleted)
+{
+    TFixtureQuotation clientes;
+    clientes.Top.Columns = {{"CLIENTE", ftString, 40}, {"SALDO", ftFloat}};
+    clientes.Top.Rows = {{QStringLiteral("ACME"), 10.5}, {QStringLiteral("XYZ"), 2.0}};
+    // Older quotation names in a top table are the supplier's, not a quotation's.
+    TFixtureQuotation nomesDeFornecedor;
+    nomesDeFornecedor.Top.Columns = {{"RESPONSAVEL", ftString, 40}, {"CONDICAO_PAGTO", ftString, 40}};
+    nomesDeFornecedor.Top.Rows = {{QStringLiteral("JOSÉ"), QStringLiteral("30 DIAS")}};
+    const struct {
+        const char* Name;
+        QByteArray Packet;
+    } cases[] = {
+        {"clientes.xml", QuotationPacket(clientes, dfXML)},
+        {"clientes.cds", QuotationPacket(clientes, dfBinary)},
+        {"fornecedor.cds", QuotationPacket(nomesDeFornecedor, dfBinary)},
+        {"um-milhao.cds", OneByteRows(1000000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
+        ASSERT_TRUE(ButtonsEnabled(Form));
+        const QString name = QString::fromLatin1(c.Name);
+        WriteBytes(PathOf(name), c.Packet);
+        NewRequests();
+        Load(PathOf(name), {IDOK});
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(asked[1].Text,
+                  QStringLiteral("O arquivo %1 não é uma cotação: nenhuma de suas colunas é de uma cotação.")
+                      .arg(PathOf(name)));
+        EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+        EXPECT_TRUE(Form->cdsFornec->IsEmpty());
+        EXPECT_TRUE(Form->cdsItens->IsEmpty());
+        EXPECT_FALSE(ButtonsEnabled(Form));
+        Form->BtnOkClick(Form);
+        EXPECT_TRUE(NewRequests().empty());
+        EXPECT_EQ(Files(), QStringList({"c123.xml", name}));
+        EXPECT_EQ(Bytes(name), c.Packet);
+    }
+}
+
+// A value longer than the quotation's field it goes into is refused at
+// loading, naming the field, on every road a load takes: nothing is cut
+// without a word, nothing shows, nothing is written or deleted. A value as
+// long as its field loads whole.
+TEST_F(PrincipalTest, AValueLongerThanItsFieldIsRefusedNamingTheField)
+{
+    using TCaminho = TFPrincipal::TCaminhoDeCarga;
+    struct Case {
+        const char* Table;  // of the fixture
+        const char* Column;  // in the file
+        int32_t Length;
+        const char* Shown;  // as the message names it; nullptr: loads
+        int32_t Width;  // of the quotation's field
+    };
+    const Case cases[] = {
+        {"Itens", "DESCRICAO", 400, "DESCRICAO (item 1)", 150},
+        {"Itens", "DESCRICAO", 151, "DESCRICAO (item 1)", 150},
+        {"Itens", "DESCRICAO", 150, nullptr, 150},
+        {"Top", "TITULO", 401, "TITULO", 400},
+        {"Top", "TITULO", 400, nullptr, 400},
+        {"Fornec", "NOME", 51, "NOME (fornecedor)", 50},
+        // Under its present name.
+        {"Fornec", "CONDICAO_PAGTO", 51, "PRAZO_PAG (fornecedor)", 50},
+    };
+    for (const TCaminho road : {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros,
+                                TFPrincipal::ccItemAItem})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Column) + " " + std::to_string(c.Length) + " road " + std::to_string(road));
+            QDir(Folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(Folder));
+            Form->CaminhoDeCarga = road;
+            TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+            TFixtureTable& table = c.Table == std::string("Top")      ? quotation.Top
+                                   : c.Table == std::string("Fornec") ? *quotation.Fornec
+                                                                       : *quotation.Itens;
+            const QString column = QString::fromLatin1(c.Column);
+            // The file declares the column as wide as the value: only the
+            // quotation's field is narrower.
+            for (TFixtureColumn& declared : table.Columns)
+                if (declared.Name == column)
+                    declared.Size = std::max(declared.Size, c.Length);
+            const QString value = Repeated("ABCDEFGHIJ", c.Length);
+            // Item 1 is the second item stored.
+            table.At(c.Table == std::string("Itens") ? 1 : 0, column) = value;
+            const QByteArray packet = QuotationPacket(quotation, dfBinary);
+            WriteBytes(PathOf(QStringLiteral("c123.cds")), packet);
+            NewRequests();
+            Load(PathOf(QStringLiteral("c123.cds")), c.Shown ? std::vector<int32_t>{IDOK} : std::vector<int32_t>{});
+            const std::vector<TDialogRequest> asked = NewRequests();
+            if (!c.Shown) {
+                EXPECT_EQ(asked.size(), 1u);
+                const bool top = c.Table == std::string("Top");
+                TDataSet* shown = top ? static_cast<TDataSet*>(Form->cdsPrincipal) : Form->cdsItens;
+                if (!top)
+                    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+                EXPECT_EQ(Value(shown, c.Column), value);
+                continue;
+            }
+            ASSERT_EQ(asked.size(), 2u);
+            EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+            EXPECT_EQ(asked[1].Text, QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 tem %3 caracteres, "
+                                                    "mais que os %4 do campo.")
+                                         .arg(PathOf(QStringLiteral("c123.cds")), QString::fromLatin1(c.Shown))
+                                         .arg(c.Length)
+                                         .arg(c.Width));
+            EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+            EXPECT_FALSE(ButtonsEnabled(Form));
+            Form->BtnOkClick(Form);
+            EXPECT_EQ(Files(), QStringList({"c123.cds"}));
+            EXPECT_EQ(Bytes(QStringLiteral("c123.cds")), packet);
+        }
+}
+
+// Loading costs a few times the file's size at most, also for a file whose
+// title (refused: longer than its field) or an item's detailed description
+// (loaded) is one huge attribute. The load runs in a child process, which
+// writes the file and then measures its own peak.
+TEST_F(PrincipalTest, LoadingAFileWithAHugeValueCostsAFewTimesItsSize)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr qsizetype Huge = qsizetype{60} << 20;
+    constexpr int64_t Times = 4;
+    const TNoQuarantine noQuarantine;
+    const struct {
+        const char* Table;
+        const char* Column;
+        bool Loads;
+    } cases[] = {
+        {"Top", "TITULO", false},
+        {"Itens", "DESCRICAO_DETALHADA", true},
+    };
+    for (const auto& c : cases) {
+        const auto measured = [&] {
+            TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+            TFixtureTable& table = c.Table == std::string("Top") ? quotation.Top : *quotation.Itens;
+            table.At(0, QString::fromLatin1(c.Column)) = QStringLiteral("@@@");
+            const QString path = PathOf(QStringLiteral("c123.xml"));
+            qint64 size = 0;
+            {
+                QByteArray packet = QuotationPacket(quotation, dfXML);
+                packet.replace("@@@", QByteArray(Huge, 'A'));
+                WriteBytes(path, packet);
+                size = packet.size();
+            }
+            App.Dialogs().AnswerFile(path);
+            if (!c.Loads)
+                App.Dialogs().Answer(IDOK);
+            const int64_t peak = PeakGrowth([&] { UiTest::Click(Form->BtnCarregar); });
+            const bool loaded = !Form->cdsPrincipal->IsEmpty();
+            std::fprintf(stderr, "file %lld bytes, peak %lld bytes, %s\n", static_cast<long long>(size),
+                         static_cast<long long>(peak), loaded ? "loaded" : "refused");
+            return loaded == c.Loads && peak > 0 && peak <= Times * size ? 0 : 1;
+        };
+        EXPECT_EXIT(std::_Exit(measured()), testing::ExitedWithCode(0), "") << c.Column;
+    }
 }

@@ -1,4 +1,7 @@
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RegularFile.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 #include "tests/support/FileSizeLimit.h"
 
@@ -6,7 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -225,6 +231,72 @@ TEST(Streams, FileStreamOpenFailuresNameTheFile)
         }
     }
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// Every road that opens a file to read refuses at once, naming the file,
+// what is not a regular file: a FIFO without a writer held the open for
+// good, a device reads without end. Each read runs in a child process whose
+// alarm turns a read that never returns into a failure.
+TEST(Streams, ReadingRefusesWhatIsNotARegularFileAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("cotacao.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString FileName;
+        QString Reason;
+    } names[] = {
+        {fifo, QStringLiteral("O nome é de um pipe nomeado (FIFO), não de um arquivo comum.")},
+        {QStringLiteral("/dev/null"), QStringLiteral("O nome é de um dispositivo, não de um arquivo comum.")},
+        {folder.path(), SysErrorMessage(EISDIR)},
+    };
+    // Each road answers how it refused the name: the exception's text, or
+    // the code the compound-file calls give.
+    const auto refusal = [](const std::function<void()>& open) {
+        try {
+            open();
+        } catch (const EFOpenError& error) {
+            return error.Message();
+        }
+        return QStringLiteral("aberto");
+    };
+    const auto code = [](TStgResult result) { return QString::number(result, 16); };
+    const struct {
+        const char* Road;
+        std::function<QString(const QString&)> Open;
+        bool Coded;
+    } roads[] = {
+        {"TFileStream fmOpenRead", [&](const QString& name) { return refusal([&] { TFileStream(name, fmOpenRead); }); }, false},
+        {"TFileStream fmOpenReadWrite",
+         [&](const QString& name) { return refusal([&] { TFileStream(name, fmOpenReadWrite); }); }, false},
+        {"TFileStream fmOpenWrite", [&](const QString& name) { return refusal([&] { TFileStream(name, fmOpenWrite); }); }, false},
+        {"TMemoryStream::LoadFromFile",
+         [&](const QString& name) { return refusal([&] { TMemoryStream().LoadFromFile(name); }); }, false},
+        {"ReadFileBytes", [&](const QString& name) { return refusal([&] { ReadFileBytes(name); }); }, false},
+        {"TStringList::LoadFromFile",
+         [&](const QString& name) { return refusal([&] { TStringList().LoadFromFile(name); }); }, false},
+        {"StgOpenStorage",
+         [&](const QString& name) {
+             IStoragePtr storage;
+             return code(StgOpenStorage(name, STGM_READ | STGM_SHARE_EXCLUSIVE, storage));
+         },
+         true},
+        {"StgIsStorageFile", [&](const QString& name) { return code(StgIsStorageFile(name)); }, true},
+    };
+    for (const auto& name : names)
+        for (const auto& road : roads) {
+            const QString expected =
+                road.Coded ? code(STG_E_ACCESSDENIED) : FileOpenErrorMessage(name.FileName, name.Reason);
+            const auto refused = [&] {
+                ::alarm(10);
+                const QString answer = road.Open(name.FileName);
+                std::fprintf(stderr, "%s\n", qPrintable(answer));
+                return answer == expected ? 0 : 1;
+            };
+            EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "")
+                << road.Road << " " << name.FileName.toStdString() << "\n  expected: " << expected.toStdString();
+        }
 }
 
 // A write the disk refuses at once or part way names the file and the
