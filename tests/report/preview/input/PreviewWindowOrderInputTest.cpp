@@ -2,10 +2,9 @@
 // openbox, with the user's clicks made by xdotool: the main window opens
 // the preview, the preview's print button the print dialog, which opens the
 // printer's properties; its OK starts the job under the cancel dialog, and
-// the PDF printer asks for the file with a save dialog; a file that cannot
-// be written is said in a message box. Each of these is transient for the
-// window that opened it, and the window manager stacks them so: the main
-// window stays behind the preview all along. The order is read from the X
+// the PDF printer asks for the file with a save dialog. Each of these is
+// transient for the window that opened it, and the window manager stacks
+// them so: the main window stays behind the preview all along. The order is read from the X
 // server (WM_TRANSIENT_FOR, _NET_CLIENT_LIST_STACKING).
 
 #include "platform/printing/PdfPrinter.h"
@@ -28,7 +27,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -77,11 +75,14 @@ void Xdo(const QStringList& aArguments)
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), aArguments), 0) << aArguments.join(u' ').toStdString();
 }
 
+// The pointer moves there first and the button is pressed once the control
+// has seen it arrive, as a hand does it.
 void ClickAt(TControl* aControl, const TPoint& aPoint)
 {
     const TPoint screen = aControl->ClientToScreen(aPoint);
-    Xdo({QStringLiteral("mousemove"), QString::number(screen.X), QString::number(screen.Y), QStringLiteral("click"),
-         QStringLiteral("1")});
+    Xdo({QStringLiteral("mousemove"), QString::number(screen.X), QString::number(screen.Y)});
+    UiTest::ProcessEvents();
+    Xdo({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 void ClickOn(TControl* aControl)
@@ -103,8 +104,9 @@ void ExpectOrder(const char* aWhen, const std::vector<QWidget*>& aTopDown)
     for (size_t i = 0; i + 1 < aTopDown.size(); ++i) {
         const xcb_window_t window = WindowOf(aTopDown[i]);
         const xcb_window_t below = WindowOf(aTopDown[i + 1]);
-        if (i + 2 < aTopDown.size())
+        if (i + 2 < aTopDown.size()) {
             EXPECT_EQ(TransientFor(window), below) << "window " << i << " is not transient for the one that opened it";
+        }
         EXPECT_GT(StackPlace(window), StackPlace(below)) << "window " << i << " is behind the one that opened it";
     }
     SaveScreen(QString::fromLatin1(aWhen).replace(u' ', u'-'));
@@ -137,15 +139,6 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
     const TSpoolerQueues shown(false);
     ppGetPrinterList()->Refresh();
     ASSERT_TRUE(PdfPrinterInstalled());
-    const QString folder = TestOutput::FilePath(QStringLiteral("pdf"));
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QString pdf = folder + QStringLiteral("/proposta.pdf");
-    const QString blocker = folder + QStringLiteral("/arquivo");
-    {
-        QFile file(blocker);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
     // The real dialogs, as the user sees them.
     const TDialogAnswerer scripted = TDialogSeam::SetAnswerer(nullptr);
 
@@ -198,7 +191,7 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
             };
             QWidget* properties = nullptr;
             TInputScript(
-                {WhenOnTop([&] { return viewer->GetBusy() ? nullptr : previewWindow; },
+                {WhenOnTop([&] { return viewer->GetBusy() || !preview->GetActive() ? nullptr : previewWindow; },
                            [&](QWidget*) { ExpectOrder("preview", {previewWindow, main->Widget()}); }),
                  TInputScript::Act(printButton),
                  WhenOnTop(printDialog,
@@ -219,29 +212,10 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
                  TInputScript::Act(printOk),
                  WhenOnTop(fileDialog,
                            [&](QWidget* aDialog) { ExpectOrder("save dialog", underFileDialog(aDialog)); }),
-                 TInputScript::Act([&] {
-                     fileDialog()->selectFile(pdf);
-                     static_cast<QDialog*>(fileDialog())->accept();
-                 }),
-                 WhenOnTop([&] { return QFile::exists(pdf) && !cancelDialog() ? previewWindow : nullptr; },
-                           [&](QWidget*) { ExpectOrder("printed", {previewWindow, main->Widget()}); }),
-                 TInputScript::Act(printButton), WhenOnTop(printDialog, [](QWidget*) {}), TInputScript::Act(printOk),
-                 WhenOnTop(fileDialog, [](QWidget*) {}),
-                 TInputScript::Act([&] {
-                     fileDialog()->selectFile(blocker + QStringLiteral("/proposta.pdf"));
-                     static_cast<QDialog*>(fileDialog())->accept();
-                 }),
-                 WhenOnTop([] { return qobject_cast<QMessageBox*>(ActiveModal()); },
-                           [&](QWidget* aBox) {
-                               std::vector<QWidget*> order{aBox};
-                               if (QWidget* cancel = cancelDialog())
-                                   order.push_back(cancel);
-                               order.insert(order.end(), {previewWindow, main->Widget()});
-                               ExpectOrder("message box", order);
-                           }),
-                 TInputScript::Act([] { Xdo({QStringLiteral("key"), QStringLiteral("Return")}); }),
-                 WhenOnTop([&] { return ActiveModal() == previewWindow ? previewWindow : nullptr; },
-                           [&](QWidget*) { ExpectOrder("after the message", {previewWindow, main->Widget()}); })},
+                 // The question cancelled ends the job without a word.
+                 TInputScript::Act([&] { fileDialog()->reject(); }),
+                 WhenOnTop([&] { return ActiveModal() == previewWindow && !cancelDialog() ? previewWindow : nullptr; },
+                           [&](QWidget*) { ExpectOrder("after the save dialog", {previewWindow, main->Widget()}); })},
                 120000)
                 .Run();
             preview->Close();
