@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,9 +30,16 @@
 
 namespace {
 
-[[noreturn]] void JobError(const char* method, const QString& why)
+// A call out of order is the program's fault, and says where it was made.
+[[noreturn]] void CallError(const char* method, const QString& why)
 {
     throw EPrinter(QStringLiteral("TPrintJob.%1: %2").arg(QLatin1String(method), why));
+}
+
+// What the user reads of a job that failed: the file or the printer, and why.
+[[noreturn]] void JobError(const QString& message)
+{
+    throw EPrinter(message);
 }
 
 // ---------------------------------------------------------------------------
@@ -360,13 +368,13 @@ struct TPrintJob::TImpl {
         if (Destination.isEmpty()) {
             Pdf = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("velmira-job-XXXXXX.pdf")));
             if (!Pdf->open())
-                JobError("BeginDoc", FileCreateErrorMessage(QDir::tempPath(), LocalSystemMessage(Pdf->errorString())));
+                JobError(FileCreateErrorMessage(QDir::tempPath(), LocalSystemMessage(Pdf->errorString())));
             Pdf->close();
         } else {
             try {
                 Output = std::make_unique<TFileReplacement>(Destination);
             } catch (const EFCreateError& error) {
-                JobError("BeginDoc", error.Message());
+                JobError(error.Message());
             }
         }
         Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -388,9 +396,9 @@ struct TPrintJob::TImpl {
         }
         if (!PrinterPainter.isActive()) {
             if (!PrinterPainter.begin(Printer.get()))
-                JobError("StartPage", WriteFailure());
+                JobError(WriteFailure());
         } else if (!Printer->newPage()) {
-            JobError("StartPage", WriteFailure());
+            JobError(WriteFailure());
         }
         if (PngPages())
             BeginPngPage();
@@ -457,10 +465,12 @@ struct TPrintJob::TImpl {
             QStringLiteral("%1-p%2.png")
                 .arg(Destination.chopped(Destination.endsWith(QLatin1String(".pdf")) ? 4 : 0))
                 .arg(PageNumber, 4, 10, QLatin1Char('0'));
-        const bool saved = Png->Image.save(name, "PNG");
+        QImageWriter writer(name, "PNG");
+        const bool saved = writer.write(Png->Image);
         Png.reset();
         if (!saved)
-            JobError("EndPage", QStringLiteral("não foi possível gravar \"%1\"").arg(name));
+            JobError(FileWriteErrorMessage(name, LocalSystemMessage(writer.device() ? writer.device()->errorString()
+                                                                                    : writer.errorString())));
         PngFiles.push_back(name);
     }
 
@@ -497,8 +507,8 @@ struct TPrintJob::TImpl {
             CUPS_HTTP_DEFAULT, printer.constData(), QFile::encodeName(Pdf->fileName()).constData(),
             DocumentName.toUtf8().constData(), options.Count(), options.Options());
         if (id == 0)
-            JobError("EndDoc", QStringLiteral("o spooler recusou o trabalho: %1")
-                                   .arg(QString::fromUtf8(Cups().cupsLastErrorString())));
+            JobError(QStringLiteral("A impressora \"%1\" recusou o documento \"%2\". %3")
+                         .arg(PrinterName, DocumentName, QString::fromUtf8(Cups().cupsLastErrorString())));
     }
 
     // The PDF writer does not tell of a write the disk refused, so the pages
@@ -508,23 +518,22 @@ struct TPrintJob::TImpl {
     {
         QFile part(PdfFileName());
         if (!part.open(QIODevice::ReadWrite))
-            JobError("EndDoc", QStringLiteral("não foi possível ler \"%1\"").arg(part.fileName()));
+            JobError(FileWriteErrorMessage(Destination, LocalSystemMessage(part.errorString())));
         const QByteArray pdf = part.readAll();
         if (!PdfIsWhole(pdf))
-            JobError("EndDoc", WriteFailure());
+            JobError(WriteFailure());
         const int32_t copies = CopiesOf(Caps, Mode);
         if (copies > 1) {
             const QByteArray written =
                 PdfPageCopies(pdf, copies, Mode.Has(DM_COLLATE) && Mode.Collate == DMCOLLATE_TRUE);
             if (part.write(written.mid(pdf.size())) != written.size() - pdf.size() || !part.flush())
-                JobError("EndDoc", QStringLiteral("não foi possível gravar \"%1\": %2")
-                                       .arg(Destination, LocalSystemMessage(part.errorString())));
+                JobError(FileWriteErrorMessage(Destination, LocalSystemMessage(part.errorString())));
         }
         part.close();
         try {
             Output->Commit();
         } catch (const EFCreateError& error) {
-            JobError("EndDoc", error.Message());
+            JobError(error.Message());
         }
         OutputFileName = Destination;
     }
@@ -558,7 +567,7 @@ TPrintJob::TPrintJob(const QString& printerName, const TDeviceMode& mode) : FImp
 {
     std::optional<TPrinterCapabilities> caps = PrinterCapabilities(printerName);
     if (!caps)
-        JobError("Create", QStringLiteral("a impressora \"%1\" não está instalada").arg(printerName));
+        JobError(QStringLiteral("A impressora \"%1\" não está instalada.").arg(printerName));
     FImpl->PrinterName = printerName;
     FImpl->Caps = std::move(*caps);
     FImpl->TakeMode(mode);
@@ -600,7 +609,7 @@ const TPrinterMetrics& TPrintJob::GetMetrics() const
 void TPrintJob::BeginDoc(const QString& documentName, const QString& outputFile)
 {
     if (FImpl->Printing)
-        JobError("BeginDoc", QStringLiteral("um documento já está aberto"));
+        CallError("BeginDoc", QStringLiteral("um documento já está aberto"));
     FImpl->DocumentName = documentName;
     FImpl->Destination.clear();
     FImpl->OutputFileName.clear();
@@ -613,7 +622,7 @@ void TPrintJob::BeginDoc(const QString& documentName, const QString& outputFile)
 TCanvas& TPrintJob::StartPage()
 {
     if (!FImpl->Printing || FImpl->PageOpen)
-        JobError("StartPage", FImpl->Printing ? QStringLiteral("uma página já está aberta")
+        CallError("StartPage", FImpl->Printing ? QStringLiteral("uma página já está aberta")
                                               : QStringLiteral("nenhum documento está aberto"));
     ++FImpl->PageNumber;
     FImpl->BeginPage();
@@ -624,7 +633,7 @@ TCanvas& TPrintJob::StartPage()
 void TPrintJob::EndPage()
 {
     if (!FImpl->PageOpen)
-        JobError("EndPage", QStringLiteral("nenhuma página está aberta"));
+        CallError("EndPage", QStringLiteral("nenhuma página está aberta"));
     FImpl->PageOpen = false;
     FImpl->EndPngPage();
 }
@@ -632,7 +641,7 @@ void TPrintJob::EndPage()
 void TPrintJob::EndDoc()
 {
     if (!FImpl->Printing)
-        JobError("EndDoc", QStringLiteral("nenhum documento está aberto"));
+        CallError("EndDoc", QStringLiteral("nenhum documento está aberto"));
     try {
         if (FImpl->PageOpen)
             EndPage();

@@ -497,8 +497,7 @@ std::optional<TPrinterCapabilities> PrinterCapabilities(const QString& printerNa
 TPrinterHandle::TPrinterHandle(const QString& printerName) : FPrinterName(printerName)
 {
     if (!StatusOf(printerName))
-        throw EPrinter(
-            QStringLiteral("TPrinterHandle.Create: a impressora \"%1\" não está instalada").arg(printerName));
+        throw EPrinter(QStringLiteral("A impressora \"%1\" não está instalada.").arg(printerName));
 }
 
 TPrinterStatus TPrinterHandle::GetStatus() const

@@ -123,7 +123,15 @@ QWidget* DialogParent()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    return QApplication::activeWindow();
+    // A menu or a hint may still be the active window when its click opens
+    // the dialog; it goes as the dialog comes, so the form under it owns it.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() && active->windowType() != Qt::Popup && active->windowType() != Qt::ToolTip)
+        return active;
+    for (TForm* form : {Screen()->GetActiveForm(), Application() ? Application()->GetMainForm() : nullptr})
+        if (form && form->GetVisible())
+            return form->Widget();
+    return nullptr;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -454,6 +455,26 @@ bool TForm::CloseModal()
     return true;
 }
 
+namespace {
+
+// A modal form is transient for the window it was opened from, as every
+// dialog is: the window manager keeps a dialog in front of that window and
+// lets no other window of the program come between them (a dialog without
+// one belongs to the whole program, and raising it may raise the main
+// window over the window that opened it). None takes the tie away.
+void SetModalOwner(QWidget* widget, QWidget* owner)
+{
+    widget->winId();
+    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    if (ownerWindow == widget)
+        ownerWindow = nullptr;
+    if (ownerWindow)
+        ownerWindow->winId();
+    widget->windowHandle()->setTransientParent(ownerWindow ? ownerWindow->windowHandle() : nullptr);
+}
+
+} // namespace
+
 TModalResult TForm::ShowModal()
 {
     if (GetVisible() || !GetEnabled() || FModal)
@@ -467,6 +488,8 @@ TModalResult TForm::ShowModal()
     FModal = true;
     FModalResult = mrNone;
     Widget()->setWindowModality(Qt::ApplicationModal);
+    // Owned by its popup parent, else by the window a dialog opened now belongs to.
+    SetModalOwner(Widget(), FPopupParent && FPopupParent->GetVisible() ? FPopupParent->Widget() : DialogParent());
     try {
         Show();
         for (;;) {
@@ -481,11 +504,13 @@ TModalResult TForm::ShowModal()
         FModal = false;
         Hide();
         Widget()->setWindowModality(Qt::NonModal);
+        SetModalOwner(Widget(), nullptr);
         throw;
     }
     FModal = false;
     Hide();
     Widget()->setWindowModality(Qt::NonModal);
+    SetModalOwner(Widget(), nullptr);
     return FModalResult;
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -374,15 +375,16 @@ void TppThumbnailViewer::PageReceiveEvent(TObject*, TObject* aParameters)
 {
     if (!FAutoGenerate)
         return;
-    if (FGenerationComplete) {
-        FGenerationComplete = false;
-        Reset();
-    }
     auto* params = dynamic_cast<TppPageEventParams*>(aParameters);
     auto* page = params ? dynamic_cast<TppPage*>(params->GetPage()) : nullptr;
     if (!page || !page->GetFinal())
         return;
     const int32_t pageNo = page->GetAbsolutePageNo();
+    // A generation that starts again from the first page makes the strip
+    // anew; the next increment of a long report continues it, its pages
+    // after the ones the strip holds.
+    if (std::exchange(FGenerationComplete, false) && pageNo == 1)
+        Reset();
     if (pageNo == 1)
         FCurrentPos = StartPos();
     const int32_t count = FThumbnailCollection->GetCount();

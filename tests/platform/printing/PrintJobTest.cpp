@@ -7,11 +7,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/QStringPrint.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+
+#include <functional>
 
 #include <cups/cups.h>
 #include <sys/stat.h>
@@ -248,9 +251,7 @@ TEST_F(FilePrinterTest, AFullDiskFailsTheJobAndKeepsTheEarlierFile)
             print();
             ADD_FAILURE() << "the job reported no failure";
         } catch (const EPrinter& error) {
-            EXPECT_TRUE(error.Message().startsWith(QStringLiteral("TPrintJob.EndDoc: "))) << error.Message().toStdString();
-            EXPECT_TRUE(error.Message().endsWith(FileWriteErrorMessage(target, SysErrorMessage(EFBIG))))
-                << error.Message().toStdString();
+            EXPECT_EQ(error.Message(), FileWriteErrorMessage(target, SysErrorMessage(EFBIG)));
         }
         QFile kept(target);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -344,4 +345,62 @@ TEST(PdfPageCopies, ForeignDocumentsAreRefused)
     for (const QByteArray& pdf : cases)
         EXPECT_THROW(PdfPageCopies(pdf, 2, true), EPrinter) << pdf.toStdString();
     EXPECT_EQ(PdfPageCopies(QByteArray("anything"), 1, true), QByteArray("anything"));
+}
+
+// What the user reads of a job that failed names the file (or the printer)
+// and the reason, as a sentence of its own: never the class and method that
+// raised it.
+TEST_F(FilePrinterTest, AFailedJobsMessageNamesTheFileAndTheReasonWithoutInternalNames)
+{
+    {
+        QFile blocker(Folder + QStringLiteral("/arquivo"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(Folder).mkpath(QStringLiteral("Imagens-p0001.png")));
+    const QString underAFile = Folder + QStringLiteral("/arquivo/proposta.pdf");
+    const QString pngPage = Folder + QStringLiteral("/Imagens-p0001.png");
+    struct TCase {
+        const char* Name;
+        std::function<void()> Print;
+        // The message's beginning; a reason follows it but for the printer.
+        QString Begins;
+        bool Reason;
+    };
+    const TCase cases[] = {
+        {"the file cannot be created",
+         [&] {
+             TPrintJob job(FilePrinterName(), FileMode());
+             job.BeginDoc(QStringLiteral("Proposta"), underAFile);
+         },
+         FileCreateErrorMessage(underAFile, QString()), true},
+        {"a page's picture cannot be written",
+         [&] {
+             SetFilePrinterPngPages(true);
+             TPrintJob job(FilePrinterName(), FileMode());
+             job.BeginDoc(QStringLiteral("Imagens"));
+             job.StartPage();
+             job.EndPage();
+         },
+         FileWriteErrorMessage(pngPage, QString()), true},
+        {"the printer is not installed", [] { TPrintJob job(QStringLiteral("Sem Impressora"), TDeviceMode()); },
+         QStringLiteral("A impressora \"Sem Impressora\" não está instalada."), false},
+    };
+    const QRegularExpression internalName(QStringLiteral("^T[A-Za-z]+\\.[A-Za-z]+:"));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            c.Print();
+            ADD_FAILURE() << "the job reported no failure";
+        } catch (const EPrinter& error) {
+            EXPECT_FALSE(internalName.match(error.Message()).hasMatch()) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().startsWith(c.Begins)) << error.Message().toStdString();
+            EXPECT_EQ(error.Message().size() > c.Begins.size(), c.Reason) << error.Message().toStdString();
+        }
+    }
+    try {
+        TPrinterHandle handle(QStringLiteral("Sem Impressora"));
+        ADD_FAILURE() << "a printer that is not installed was opened";
+    } catch (const EPrinter& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("A impressora \"Sem Impressora\" não está instalada."));
+    }
 }

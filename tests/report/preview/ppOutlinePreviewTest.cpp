@@ -16,6 +16,7 @@
 #include "report/model/ppVar.h"
 #include "report/pdf/ppPDFDevice.h"
 #include "report/preview/ppOutlineViewer.h"
+#include "report/preview/ppPageControl.h"
 #include "report/preview/ppPageGrid.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
@@ -162,6 +163,35 @@ struct ppOutlinePreviewTest : ppPrinterTest {
     TppOutlineNotebook* Notebook() const { return Preview()->GetOutlineNotebook(); }
     TppOutlineViewer* Outline() const { return Preview()->GetOutlineViewer(); }
 };
+
+// The thumbnail of the page is the one selected, lies whole in the strip's
+// view, and the strip shows the selection's frame beside it and beside no
+// other thumbnail in view.
+void ExpectFramedAndInView(TppThumbnailViewer& aStrip, int32_t aPageNo)
+{
+    EXPECT_EQ(aStrip.GetSelectedPageNo(), aPageNo);
+    TppThumbnailInfoCollection* thumbs = aStrip.GetThumbnailCollection();
+    ASSERT_GE(thumbs->GetCount(), aPageNo) << "the page has no thumbnail";
+    TControlScrollBar* bar = aStrip.GetVertScrollBar();
+    TppThumbnailInfo* info = thumbs->GetThumbs(aPageNo);
+    EXPECT_EQ(info->GetPageNo(), aPageNo) << "the entry is another page's";
+    const int32_t top = info->GetTop() - bar->GetPosition();
+    EXPECT_GE(top, 0) << "in the strip's view";
+    EXPECT_LE(top + info->GetHeight(), bar->ControlSize()) << "in the strip's view";
+    const TColor highlight = ColorToRGB(clHighlight);
+    const QImage shown = UiTest::Grab(&aStrip);
+    int32_t framed = 0;
+    for (int32_t n = 1; n <= thumbs->GetCount(); ++n) {
+        TppThumbnailInfo* other = thumbs->GetThumbs(n);
+        const int32_t y = other->GetTop() - bar->GetPosition() + other->GetHeight() / 2;
+        if (y < 0 || y >= shown.height())
+            continue;
+        const bool beside = UiTest::PixelColor(shown, other->GetLeft() - 2, y) == highlight;
+        EXPECT_EQ(beside, n == aPageNo) << "thumbnail " << n;
+        framed += beside ? 1 : 0;
+    }
+    EXPECT_EQ(framed, 1) << "framed thumbnails in view";
+}
 
 } // namespace
 
@@ -393,7 +423,6 @@ TEST_F(ppOutlinePreviewTest, TheThumbnailOfThePageInViewIsSelectedAndKeptInView)
     auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
     ASSERT_NE(device, nullptr);
     TScrollBar* vertical = Viewer()->GetScrollablePaintBox()->GetVerticalScrollbar();
-    const TColor highlight = ColorToRGB(clHighlight);
     const std::vector<std::pair<const char*, std::function<void()>>> moves = {
         {"opened", [] {}},
         {"jump to page 9", [&] { Viewer()->GotoPage(9); }},
@@ -418,22 +447,54 @@ TEST_F(ppOutlinePreviewTest, TheThumbnailOfThePageInViewIsSelectedAndKeptInView)
         const int32_t pageNo = Viewer()->GetAbsolutePageNo();
         EXPECT_NE(pageNo, lastPage) << "the pages moved";
         lastPage = pageNo;
-        EXPECT_EQ(strip->GetSelectedPageNo(), pageNo);
-        TControlScrollBar* bar = strip->GetVertScrollBar();
-        TppThumbnailInfo* info = strip->GetThumbnailCollection()->GetThumbs(pageNo);
-        const int32_t top = info->GetTop() - bar->GetPosition();
-        EXPECT_GE(top, 0) << "in the strip's view";
-        EXPECT_LE(top + info->GetHeight(), bar->ControlSize()) << "in the strip's view";
-        // The frame beside the thumbnail shown, and beside no other.
-        const QImage shown = UiTest::Grab(strip);
-        for (int32_t n = 1; n <= pages; ++n) {
-            TppThumbnailInfo* other = strip->GetThumbnailCollection()->GetThumbs(n);
-            const int32_t y = other->GetTop() - bar->GetPosition() + other->GetHeight() / 2;
-            if (y < 0 || y >= shown.height())
-                continue;
-            const TColor beside = UiTest::PixelColor(shown, other->GetLeft() - 2, y);
-            EXPECT_EQ(beside == highlight, n == pageNo) << "thumbnail " << n;
-        }
+        ExpectFramedAndInView(*strip, pageNo);
         UiTest::SaveScreenshot(Form, QStringLiteral("thumbnail-selected-%1").arg(pageNo));
     }
+}
+
+// A long report, moved through while and after its pages are made: at
+// every page the strip frames that page's thumbnail and keeps it in view,
+// past the rows a 16-bit coordinate reaches and past the pages made at
+// the preview's first request, and on the way back.
+TEST_F(ppOutlinePreviewTest, TheThumbnailOfThePageInViewIsFramedAndInViewAtEveryPageOfALongReport)
+{
+    const int32_t pages = 500;
+    Plain = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * pages);
+    TppReport* rpt = Plain->Report;
+    rpt->GetThumbnailSettings()->SetEnabled(true);
+    rpt->GetThumbnailSettings()->SetVisible(true);
+    rpt->GetOutlineSettings()->SetEnabled(false);
+    Open(rpt, pdContinuous, false);
+    TppThumbnailViewer* strip = Notebook()->GetThumbnailViewer();
+    ASSERT_TRUE(strip->GetThumbnailsVisible());
+    auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer()->GetScreenDevice());
+    ASSERT_NE(device, nullptr);
+    // The move is over and the page in view has its thumbnail.
+    const auto settled = [&] {
+        return UiTest::WaitUntil([&] {
+            return !Viewer()->GetBusy() && !device->GetPageControl()->GetNavigating() &&
+                   strip->GetThumbnailCollection()->GetCount() >= Viewer()->GetAbsolutePageNo();
+        });
+    };
+    std::vector<int32_t> sample;
+    for (int32_t pageNo = 1; pageNo <= 130; ++pageNo)
+        sample.push_back(pageNo);
+    for (const int32_t pageNo : {160, 200, 243, 244, 300, 400, 499, 90, 100, 120, 121, 122, 1})
+        sample.push_back(pageNo);
+    for (const int32_t pageNo : sample) {
+        SCOPED_TRACE(pageNo);
+        Viewer()->GotoPage(pageNo);
+        ASSERT_TRUE(settled()) << "the preview shows page " << Viewer()->GetAbsolutePageNo()
+                               << ", the strip has " << strip->GetThumbnailCollection()->GetCount();
+        ASSERT_EQ(Viewer()->GetAbsolutePageNo(), pageNo);
+        ExpectFramedAndInView(*strip, pageNo);
+        if (pageNo == 121 || pageNo == 243)
+            UiTest::SaveScreenshot(Form, QStringLiteral("long-strip-%1").arg(pageNo));
+    }
+    SCOPED_TRACE("the last page button");
+    Viewer()->LastPage();
+    ASSERT_TRUE(settled()) << "the preview shows page " << Viewer()->GetAbsolutePageNo();
+    ASSERT_EQ(Viewer()->GetAbsolutePageNo(), pages);
+    ExpectFramedAndInView(*strip, pages);
+    UiTest::SaveScreenshot(Form, QStringLiteral("long-strip-last"));
 }

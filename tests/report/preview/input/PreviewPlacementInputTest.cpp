@@ -10,144 +10,30 @@
 
 #include "report/foundation/ppIniStorage.h"
 #include "report/preview/ppPrvDlg.h"
+#include "tests/report/preview/input/XWindows.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
 namespace {
 
-xcb_connection_t* Connection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t Root()
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
-}
-
-xcb_atom_t Atom(const char* aName)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        Connection(), xcb_intern_atom(Connection(), 0, static_cast<uint16_t>(strlen(aName)), aName), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// The 32-bit values of a window's property; empty when it is not set.
-std::vector<uint32_t> Property(xcb_window_t aWindow, const char* aName)
-{
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        Connection(), xcb_get_property(Connection(), 0, aWindow, Atom(aName), XCB_ATOM_ANY, 0, 16), nullptr);
-    std::vector<uint32_t> values;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
-// openbox on the test's display, for as long as the object lives.
-class TWindowManager {
-public:
-    TWindowManager() : FPath(QStandardPaths::findExecutable(QStringLiteral("openbox"))) {}
-    ~TWindowManager()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.terminate();
-        FProcess.waitForFinished(20000);
-    }
-    TWindowManager(const TWindowManager&) = delete;
-    TWindowManager& operator=(const TWindowManager&) = delete;
-
-    bool Available() const { return !FPath.isEmpty(); }
-    // Started and managing the screen: it has announced itself on the root
-    // window and frames a window mapped now.
-    bool Start()
-    {
-        FProcess.start(FPath, {QStringLiteral("--sm-disable")});
-        return FProcess.waitForStarted() &&
-               UiTest::WaitUntil([] { return !Property(Root(), "_NET_SUPPORTING_WM_CHECK").empty(); }) &&
-               FramesANewWindow();
-    }
-
-private:
-    // openbox announces itself before it has finished starting, and a window
-    // mapped in between is never shown: a probe window is mapped again until
-    // it is framed.
-    static bool FramesANewWindow()
-    {
-        xcb_connection_t* connection = Connection();
-        const xcb_window_t probe = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, Root(), 0, 0, 10, 10, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        bool framed = false;
-        for (int32_t attempt = 0; attempt < 30 && !framed; ++attempt) {
-            xcb_map_window(connection, probe);
-            xcb_flush(connection);
-            framed = UiTest::WaitUntil([probe] { return !Property(probe, "_NET_FRAME_EXTENTS").empty(); }, 2000);
-            if (!framed)
-                xcb_unmap_window(connection, probe);
-        }
-        xcb_destroy_window(connection, probe);
-        xcb_flush(connection);
-        return framed;
-    }
-
-    QString FPath;
-    QProcess FProcess;
-};
-
-// The window's frame on the screen as the X server has it: the client area's
-// place on the root window less the frame extents; none until the window is
-// mapped and framed.
-std::optional<TRect> Frame(xcb_window_t window)
-{
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(Connection(), xcb_get_window_attributes(Connection(), window), nullptr);
-    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    const std::vector<uint32_t> extents = Property(window, "_NET_FRAME_EXTENTS");
-    if (!viewable || extents.size() != 4)
-        return std::nullopt;
-    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
-        Connection(), xcb_translate_coordinates(Connection(), window, Root(), 0, 0), nullptr);
-    xcb_get_geometry_reply_t* client =
-        xcb_get_geometry_reply(Connection(), xcb_get_geometry(Connection(), window), nullptr);
-    std::optional<TRect> frame;
-    if (origin && client) {
-        const int32_t left = origin->dst_x - int32_t(extents[0]);
-        const int32_t top = origin->dst_y - int32_t(extents[2]);
-        frame = Bounds(left, top, client->width + int32_t(extents[0] + extents[1]),
-                       client->height + int32_t(extents[2] + extents[3]));
-    }
-    std::free(origin);
-    std::free(client);
-    return frame;
-}
+using namespace XTest;
 
 std::optional<TRect> Frame(TForm* aForm)
 {
-    return Frame(static_cast<xcb_window_t>(aForm->Widget()->winId()));
+    return XTest::Frame(static_cast<xcb_window_t>(aForm->Widget()->winId()));
 }
 
 // Asks the window manager to close the window, as its close box does.
@@ -192,22 +78,6 @@ TRect StoredPlacement()
     const auto value = [&](const char* aKey) { return storage->ReadInteger(section, QLatin1String(aKey), -1); };
     return Bounds(value("Left"), value("Top"), value("Width"), value("Height"));
 }
-
-// openbox on the test's own display, from the test's start to its end.
-class PreviewUnderAWindowManager : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!FWindowManager.Available())
-            GTEST_SKIP() << "openbox is not installed";
-        ASSERT_TRUE(FWindowManager.Start()) << "openbox did not take the screen";
-    }
-
-private:
-    // Declared first: the application goes before the window manager does.
-    TWindowManager FWindowManager;
-    UiTest::TUiApp FApp;
-};
 
 } // namespace
 

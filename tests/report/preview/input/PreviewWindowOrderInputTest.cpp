@@ -1,0 +1,227 @@
+// The order of the windows while the preview's dialogs are open, under
+// openbox, with the user's clicks made by xdotool: the main window opens
+// the preview, the preview's print button the print dialog, which opens the
+// printer's properties; its OK starts the job under the cancel dialog, and
+// the PDF printer asks for the file with a save dialog. Each of these is
+// transient for the window that opened it, and the window manager stacks
+// them so: the main window stays behind the preview all along. The order is read from the X
+// server (WM_TRANSIENT_FOR, _NET_CLIENT_LIST_STACKING).
+
+#include "platform/printing/PdfPrinter.h"
+#include "report/engine/ppReport.h"
+#include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppPrintr.h"
+#include "report/preview/ppPDlg.h"
+#include "report/preview/ppPreview.h"
+#include "report/preview/ppPrvDlg.h"
+#include "report/preview/ppViewr.h"
+#include "report/toolbar/ppToolbarWKV.h"
+#include "tests/report/preview/PreviewFixture.h"
+#include "tests/report/preview/input/XWindows.h"
+#include "tests/support/SpoolerQueues.h"
+#include "tests/support/TestOutput.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace XTest;
+using UiTest::TInputScript;
+
+xcb_window_t WindowOf(QWidget* aWidget)
+{
+    return static_cast<xcb_window_t>(aWidget->window()->winId());
+}
+
+// Its place from the bottom among the windows openbox stacks; -1 when it
+// stacks none such.
+int32_t StackPlace(xcb_window_t aWindow)
+{
+    const std::vector<uint32_t> stacking = Property(Root(), "_NET_CLIENT_LIST_STACKING");
+    const auto found = std::find(stacking.begin(), stacking.end(), aWindow);
+    return found == stacking.end() ? -1 : int32_t(found - stacking.begin());
+}
+
+bool OnTop(QWidget* aWidget)
+{
+    const std::vector<uint32_t> stacking = Property(Root(), "_NET_CLIENT_LIST_STACKING");
+    return aWidget && aWidget->isVisible() && XTest::Frame(WindowOf(aWidget)).has_value() && !stacking.empty() &&
+           stacking.back() == WindowOf(aWidget);
+}
+
+xcb_window_t TransientFor(xcb_window_t aWindow)
+{
+    const std::vector<uint32_t> values = Property(aWindow, "WM_TRANSIENT_FOR");
+    return values.empty() ? 0 : values.front();
+}
+
+void Xdo(const QStringList& aArguments)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), aArguments), 0) << aArguments.join(u' ').toStdString();
+}
+
+// The pointer moves there first and the button is pressed once the control
+// has seen it arrive, as a hand does it.
+void ClickAt(TControl* aControl, const TPoint& aPoint)
+{
+    const TPoint screen = aControl->ClientToScreen(aPoint);
+    Xdo({QStringLiteral("mousemove"), QString::number(screen.X), QString::number(screen.Y)});
+    UiTest::ProcessEvents();
+    Xdo({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void ClickOn(TControl* aControl)
+{
+    ClickAt(aControl, {aControl->GetWidth() / 2, aControl->GetHeight() / 2});
+}
+
+void SaveScreen(const QString& aName)
+{
+    QGuiApplication::primaryScreen()->grabWindow(0).save(TestOutput::FilePath(aName + QStringLiteral(".png")));
+}
+
+// The windows from the top one down to the main window: each is stacked
+// above the next, and each dialog is transient for the window that opened
+// it (the preview is a window of its own).
+void ExpectOrder(const char* aWhen, const std::vector<QWidget*>& aTopDown)
+{
+    SCOPED_TRACE(aWhen);
+    for (size_t i = 0; i + 1 < aTopDown.size(); ++i) {
+        const xcb_window_t window = WindowOf(aTopDown[i]);
+        const xcb_window_t below = WindowOf(aTopDown[i + 1]);
+        if (i + 2 < aTopDown.size()) {
+            EXPECT_EQ(TransientFor(window), below) << "window " << i << " is not transient for the one that opened it";
+        }
+        EXPECT_GT(StackPlace(window), StackPlace(below)) << "window " << i << " is behind the one that opened it";
+    }
+    SaveScreen(QString::fromLatin1(aWhen).replace(u' ', u'-'));
+}
+
+QWidget* ActiveModal()
+{
+    return QApplication::activeModalWidget();
+}
+
+// Waits until the window the finder gives is framed and on top; runs the
+// check then.
+TInputScript::TStep WhenOnTop(std::function<QWidget*()> aFind, std::function<void(QWidget*)> aCheck)
+{
+    return [aFind, aCheck] {
+        QWidget* window = aFind();
+        if (!OnTop(window))
+            return false;
+        aCheck(window);
+        return true;
+    };
+}
+
+} // namespace
+
+TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWindowBehind)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const TSpoolerQueues shown(false);
+    ppGetPrinterList()->Refresh();
+    ASSERT_TRUE(PdfPrinterInstalled());
+    // The real dialogs, as the user sees them.
+    const TDialogAnswerer scripted = TDialogSeam::SetAnswerer(nullptr);
+
+    auto* main = Ui().App().CreateForm<TForm>();
+    main->SetBounds(0, 0, 1000, 800);
+    main->SetCaption(QStringLiteral("Principal"));
+    UiTest::ShowForm(main);
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return OnTop(main->Widget()); })) << "the main window was never framed";
+
+    PreviewFixture fixture(PreviewFixture::RowsPerPage() * 3);
+    TppReport* report = fixture.Report;
+    report->SetDeviceType(QStringLiteral("Screen"));
+    report->SetModalPreview(true);
+    report->SetShowPrintDialog(true);
+    report->SetShowCancelDialog(true);
+    report->GetPrinterSetup()->SetPrinterName(PdfPrinterName());
+
+    report->OnPreviewFormCreate = [&](TObject*) {
+        auto* preview = dynamic_cast<TppPrintPreview*>(report->GetPreviewForm());
+        ASSERT_NE(preview, nullptr);
+        preview->SetBounds(100, 100, 760, 560);
+        UiTest::RunWhenModal(preview, [&, preview] {
+            QWidget* previewWindow = preview->Widget();
+            TppViewer* viewer = preview->GetPreview()->GetViewer();
+            const auto printButton = [preview] {
+                TppToolbar* toolbar = preview->GetToolbar();
+                toolbar->GetView()->ValidatePositions();
+                const TRect bounds = toolbar->GetView()->Find(preview->GetPrintButton())->GetBoundsRect();
+                ClickAt(toolbar, {(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2});
+            };
+            const auto printDialog = [report]() -> QWidget* {
+                auto* dialog = dynamic_cast<TppPrintDialog*>(report->GetPrintDialog());
+                return dialog && dialog->GetVisible() ? dialog->Widget() : nullptr;
+            };
+            const auto fileDialog = [] { return qobject_cast<QFileDialog*>(ActiveModal()); };
+            const auto cancelDialog = [report]() -> QWidget* {
+                TForm* dialog = report->GetCancelDialog();
+                return dialog && dialog->GetVisible() ? dialog->Widget() : nullptr;
+            };
+            // The file dialog's opener: the cancel dialog while it shows.
+            const auto underFileDialog = [&](QWidget* aDialog) {
+                std::vector<QWidget*> order{aDialog};
+                if (QWidget* cancel = cancelDialog())
+                    order.push_back(cancel);
+                order.insert(order.end(), {previewWindow, main->Widget()});
+                return order;
+            };
+            const auto printOk = [report] {
+                ClickOn(dynamic_cast<TppPrintDialog*>(report->GetPrintDialog())->btnOK);
+            };
+            QWidget* properties = nullptr;
+            TInputScript(
+                {WhenOnTop([&] { return viewer->GetBusy() || !preview->GetActive() ? nullptr : previewWindow; },
+                           [&](QWidget*) { ExpectOrder("preview", {previewWindow, main->Widget()}); }),
+                 TInputScript::Act(printButton),
+                 WhenOnTop(printDialog,
+                           [&](QWidget* aDialog) {
+                               ExpectOrder("print dialog", {aDialog, previewWindow, main->Widget()});
+                           }),
+                 TInputScript::Act([&] {
+                     ClickOn(dynamic_cast<TppPrintDialog*>(report->GetPrintDialog())->btnPrinterProperties);
+                 }),
+                 WhenOnTop([&] { return ActiveModal() != printDialog() ? ActiveModal() : nullptr; },
+                           [&](QWidget* aDialog) {
+                               properties = aDialog;
+                               ExpectOrder("printer properties",
+                                           {aDialog, printDialog(), previewWindow, main->Widget()});
+                           }),
+                 TInputScript::Act([&] { dynamic_cast<TForm*>(FindControl(properties))->SetModalResult(mrCancel); }),
+                 WhenOnTop(printDialog, [](QWidget*) {}),
+                 TInputScript::Act(printOk),
+                 WhenOnTop(fileDialog,
+                           [&](QWidget* aDialog) { ExpectOrder("save dialog", underFileDialog(aDialog)); }),
+                 // The question cancelled ends the job without a word.
+                 TInputScript::Act([&] { fileDialog()->reject(); }),
+                 WhenOnTop([&] { return ActiveModal() == previewWindow && !cancelDialog() ? previewWindow : nullptr; },
+                           [&](QWidget*) { ExpectOrder("after the save dialog", {previewWindow, main->Widget()}); })},
+                120000)
+                .Run();
+            preview->Close();
+        });
+    };
+    report->Print();
+    TDialogSeam::SetAnswerer(scripted);
+    ppGetPrinterList()->Refresh();
+}
