@@ -632,7 +632,8 @@ void TFPrincipal::CriaProposta()
                                 "CODICAO_ENTREGA", 8, 92, 424);
     EditPrazoPagamento =
         campo("EditPrazoPagamento", QStringLiteral("Prazo e Condições de Pagamento:"), "PRAZO_PAG", 8, 134, 424);
-    EditFaturamento = campo("EditFaturamento", QStringLiteral("Faturamento Mínimo:"), "FATU_MINIMO", 440, 134, 130);
+    // Wide enough for the widest amount the currency shows in full.
+    EditFaturamento = campo("EditFaturamento", QStringLiteral("Faturamento Mínimo:"), "FATU_MINIMO", 440, 134, 160);
     EditResponsavel =
         campo("EditResponsavel", QStringLiteral("Responsável pelo Preenchimento:"), "RESPREENCHE", 8, 176, 424);
     NewLabel(this, tsProposta, "lbDataPreenchimento", QStringLiteral("Data de Preenchimento:"), 440, 176);

@@ -770,6 +770,29 @@ TEST_F(PrincipalTest, NumbersShowWholeInTheGridAndTheHeading)
     UiTest::SaveScreenshot(Form, QStringLiteral("numeros-estreita"));
 }
 
+// The number edits show the widest number their fields show whole, away
+// from the focus: the minimum billing and the lot's total.
+TEST_F(PrincipalTest, NumberEditsShowTheirWidestNumberWhole)
+{
+    // Fifteen digits: the widest the currency shows in full.
+    constexpr double Maior = 999999999999999.0;
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"), true);
+    quotation.Fornec->At(0, "FATU_MINIMO") = Maior;
+    for (size_t row = 0; row < quotation.Itens->Rows.size(); ++row)
+        quotation.Itens->At(row, "VATOLOTE") = Maior;
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    Focus(Form->GridEmpenho);
+    TBitmap medida;
+    TCanvas& canvas = *medida.GetCanvas();
+    for (TDBEdit* edit : {Form->EditFaturamento, Form->DBEditValorLote}) {
+        SCOPED_TRACE(edit->GetName().toStdString());
+        canvas.SetFont(edit->GetFont());
+        EXPECT_FALSE(edit->GetText().contains(u'E')) << edit->GetText().toStdString();
+        // Inside the sunken border and the text's margins.
+        EXPECT_LE(canvas.TextWidth(edit->GetText()) + 8, edit->GetWidth()) << edit->GetText().toStdString();
+    }
+}
+
 // The price typed into a grid cell, one character, is asked for also when
 // "Sair" is clicked with the mouse and the cell is left for the button.
 TEST_F(PrincipalTest, OneCharacterInAGridCellIsAskedForWhenSairIsClicked)
