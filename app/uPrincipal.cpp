@@ -6,6 +6,7 @@
 
 #include "platform/data/ClientTable.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/TextDraw.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
@@ -425,13 +426,17 @@ void TFPrincipal::CriaCabecalho()
         valor->GetFont()->SetColor(clNavy);
         valor->GetFont()->SetStyle({fsBold});
     }
+    for (TDBText* valor : {DBTextCliente, DBTextEndereco, DBTextContato, DBTextFornecedor, DBTextNumOrc})
+        valor->SetWordWrap(true);
     pnCabecalho->OnResize = [this](TObject*) { AjustaCabecalho(); };
 }
 
 // The heading's two columns share the width the window gives: as drawn at
 // the designed width and above; narrower, the rule between them moves left
 // in proportion and both columns' values shorten, so the right one (the
-// supplier, the quotation's number, the total) is never cut off.
+// supplier, the quotation's number, the total) is never cut off. A value
+// longer than its width wraps onto the lines it needs, the rows below it
+// move down and the heading grows to hold the taller column.
 void TFPrincipal::AjustaCabecalho()
 {
     constexpr int32_t Projetada = 880;
@@ -453,6 +458,39 @@ void TFPrincipal::AjustaCabecalho()
         valor->SetLeft(direita + recuo);
         valor->SetWidth(std::max(std::min(largura, Projetada) - Margem - valor->GetLeft(), 0));
     }
+    EmpilhaCabecalho();
+}
+
+void TFPrincipal::EmpilhaCabecalho()
+{
+    constexpr int32_t Topo = 4;
+    constexpr int32_t Linha = 14;
+    constexpr int32_t AlturaProjetada = 49;
+    constexpr int32_t MargemDaRegra = 3;
+    TBitmap medida;
+    TCanvas& canvas = *medida.GetCanvas();
+    // Each row as high as its value's lines; a hidden row keeps its place.
+    const auto empilha = [&](std::initializer_list<std::pair<TControl*, TLabel*>> linhas) {
+        int32_t topo = Topo;
+        for (const auto& [rotulo, valor] : linhas) {
+            canvas.SetFont(valor->GetFont());
+            TRect texto(0, 0, valor->GetWidth(), 0);
+            DrawText(canvas, valor->GetCaption(), texto, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+            rotulo->SetTop(topo);
+            valor->SetBounds(valor->GetLeft(), topo, valor->GetWidth(), std::max(texto.Bottom, Linha - 1));
+            topo += std::max(texto.Bottom + 1, Linha);
+        }
+        return topo;
+    };
+    const int32_t fundo = std::max(empilha({{lbCliente, DBTextCliente},
+                                            {lbEndereco, DBTextEndereco},
+                                            {lbContato, DBTextContato}}),
+                                   empilha({{lbFornecedor, DBTextFornecedor},
+                                            {lbNumOrc, DBTextNumOrc},
+                                            {lbRotuloTotal, LbTotal}}));
+    const int32_t altura = std::max(AlturaProjetada, fundo + MargemDaRegra);
+    BevelCabecalho->SetHeight(altura - 2 * MargemDaRegra);
+    pnCabecalho->SetHeight(altura);
 }
 
 void TFPrincipal::CriaStatus()
@@ -620,7 +658,8 @@ void TFPrincipal::CriaProposta()
                                 "CODICAO_ENTREGA", 8, 92, 424);
     EditPrazoPagamento =
         campo("EditPrazoPagamento", QStringLiteral("Prazo e Condições de Pagamento:"), "PRAZO_PAG", 8, 134, 424);
-    EditFaturamento = campo("EditFaturamento", QStringLiteral("Faturamento Mínimo:"), "FATU_MINIMO", 440, 134, 130);
+    // Wide enough for the widest amount the currency shows in full.
+    EditFaturamento = campo("EditFaturamento", QStringLiteral("Faturamento Mínimo:"), "FATU_MINIMO", 440, 134, 160);
     EditResponsavel =
         campo("EditResponsavel", QStringLiteral("Responsável pelo Preenchimento:"), "RESPREENCHE", 8, 176, 424);
     NewLabel(this, tsProposta, "lbDataPreenchimento", QStringLiteral("Data de Preenchimento:"), 440, 176);
@@ -774,6 +813,7 @@ void TFPrincipal::PreparaFormulario()
     ConfiguraColunas();
     cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
     MostraTotal();
+    AjustaAosValores();
     ConfiguraFornecedor(cdsFornec->GetActive() && !cdsFornec->IsEmpty() &&
                         cdsFornec->FieldByName(QStringLiteral("CODIF"))->GetAsInteger() >= 0);
 }
@@ -1455,24 +1495,67 @@ private:
     std::array<bool, CamposDePreco> FNuloLido{};
 };
 
+void TFPrincipal::AjustaAosValores()
+{
+    AlargaColunasNumericas(true);
+    EmpilhaCabecalho();
+}
+
+void TFPrincipal::PrecoMudou(TCampoPreco campo)
+{
+    TLinhaFormulario(this).Mudou(campo);
+    // A loading file's values are measured once it is in.
+    if (!FCarregando)
+        AlargaColunasNumericas(false);
+}
+
 void TFPrincipal::cdsItensQTDChange(TField* /*Sender*/)
 {
-    TLinhaFormulario(this).Mudou(lpQTD);
+    PrecoMudou(lpQTD);
 }
 
 void TFPrincipal::cdsItensVALORChange(TField* /*Sender*/)
 {
-    TLinhaFormulario(this).Mudou(lpVALOR);
+    PrecoMudou(lpVALOR);
 }
 
 void TFPrincipal::cdsItensTOTALChange(TField* /*Sender*/)
 {
-    TLinhaFormulario(this).Mudou(lpTOTAL);
+    PrecoMudou(lpTOTAL);
 }
 
 void TFPrincipal::cdsItensPERCChange(TField* /*Sender*/)
 {
-    TLinhaFormulario(this).Mudou(lpPERC);
+    PrecoMudou(lpPERC);
+}
+
+void TFPrincipal::AlargaColunasNumericas(bool todosOsItens)
+{
+    // Beside the text, the cell's margins and its raised edge.
+    constexpr int32_t Margens = 8;
+    TCanvas* canvas = GridEmpenho->GetCanvas();
+    std::vector<std::pair<TColumn*, int32_t>> colunas;
+    TDBGridColumns* columns = GridEmpenho->GetColumns();
+    for (int32_t i = 0; i < columns->GetCount(); ++i)
+        if (dynamic_cast<TNumericField*>(columns->GetItems(i)->GetField()))
+            colunas.emplace_back(columns->GetItems(i), 0);
+    const auto mede = [&] {
+        for (auto& [coluna, largura] : colunas) {
+            canvas->SetFont(coluna->GetFont());
+            largura = std::max(largura, canvas->TextWidth(coluna->GetField()->GetDisplayText()) + Margens);
+        }
+    };
+    if (todosOsItens) {
+        TControlsSuspended suspended(cdsItens);
+        for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next())
+            mede();
+        cdsItens->First();
+    } else {
+        mede();
+    }
+    for (const auto& [coluna, largura] : colunas)
+        if (largura > coluna->GetWidth())
+            coluna->SetWidth(largura);
 }
 
 // A discount beyond the whole price would print a negative price; one below

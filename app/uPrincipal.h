@@ -209,6 +209,12 @@ private:
     void AjustaTitulo();
     void CriaCabecalho();
     void AjustaCabecalho();
+    // The heading's rows one below the other, each as high as its value's
+    // lines, and the heading as high as its taller column.
+    void EmpilhaCabecalho();
+    // The grid's columns and the heading fitted to the values the tables
+    // hold.
+    void AjustaAosValores();
     void CriaPaginas();
     void CriaItens();
     void CriaColunas();
@@ -287,6 +293,13 @@ private:
     // in TSum; the items are left on the first (an edit posted), their
     // controls' repainting suspended meanwhile.
     template <class TSum> TSum SomaItens();
+    // The price rule of the value changed; its column, and those the rule
+    // changed, widen to what the item now shows.
+    void PrecoMudou(TCampoPreco campo);
+    // The number columns widen to their widest value, over all the items
+    // (left on the first) or over the item shown: a number shows whole,
+    // never cut at the cell's edge.
+    void AlargaColunasNumericas(bool todosOsItens);
     void MostraTotal();
     // Every lot's typed sum (Arredonda(TOTAL, 5) of its items), by lot text.
     QHash<QString, Extended> SomaLotes();

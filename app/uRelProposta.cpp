@@ -4,6 +4,7 @@
 #include "report/model/ppDBPipe.h"
 
 #include "report/foundation/ppComm.h"
+#include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPreviewFormSettings.h"
@@ -22,6 +23,7 @@
 #include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Files.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -93,6 +95,35 @@ TppLabel* Rotulo(TComponent* owner, TppBand* band, TppRegion* region, const QStr
     return label;
 }
 
+// A number wider than its box prints in a smaller type, down to a least
+// one still read on paper; wider still, it prints as "#" marks across the
+// box. Never cut at the box's edge into another number.
+void NumeroInteiro(TObject* /*Sender*/, TObject* aDrawCommand)
+{
+    auto* text = dynamic_cast<TppDrawText*>(aDrawCommand);
+    if (!text || text->GetText().isEmpty())
+        return;
+    constexpr int32_t Resolucao = 600;
+    constexpr int32_t MenorCorpo = 4;
+    // Devices measure a little apart from one another: the text fits with
+    // room to spare.
+    const int64_t caixa = int64_t(text->GetWidth()) * 97 / 100;
+    const auto largura = [text](const QString& texto, int32_t pontos) {
+        TFont medida;
+        medida.Assign(text->GetFont());
+        medida.SetPixelsPerInch(Resolucao);
+        medida.SetSize(pontos);
+        return int64_t(medida.Instance()->TextWidth(texto)) * 25400 / Resolucao;
+    };
+    const int32_t desenhado = text->GetFont()->GetSize();
+    for (int32_t pontos = desenhado; pontos >= MenorCorpo; --pontos)
+        if (largura(text->GetText(), pontos) <= caixa) {
+            text->GetFont()->SetSize(pontos);
+            return;
+        }
+    text->SetText(QString(qsizetype(std::max<int64_t>(caixa / largura(QStringLiteral("#"), desenhado), 1)), u'#'));
+}
+
 TppDBText* Campo(TComponent* owner, TppBand* band, TppRegion* region, TppDataPipeline* pipeline,
                  const char* field, int32_t left, int32_t top, int32_t width, const TFonte& fonte,
                  TppTextAlignment alignment = taLeftJustified, const QString& format = QString())
@@ -102,8 +133,11 @@ TppDBText* Campo(TComponent* owner, TppBand* band, TppRegion* region, TppDataPip
     text->SetDataPipeline(pipeline);
     text->SetDataField(QString::fromLatin1(field));
     text->SetTextAlignment(alignment);
-    if (!format.isEmpty())
+    // Only numbers have a display format here.
+    if (!format.isEmpty()) {
         text->SetDisplayFormat(format);
+        text->OnDrawCommandCreate = NumeroInteiro;
+    }
     return text;
 }
 
@@ -394,6 +428,7 @@ void CriaSumario(TComponent* owner, TppReport* report, const TPipelinesProposta&
     soma->SetDBCalcType(dcSum);
     soma->SetDisplayFormat(FormatoSoma);
     soma->SetTextAlignment(taRightJustified);
+    soma->OnDrawCommandCreate = NumeroInteiro;
     Rotulo(owner, band, nullptr, QString(), LinhaEsquerda, 12700, LinhaLargura, {8, false}, taCentered)
         ->SetUserName(QStringLiteral("lbCidadeData") + d.Sufixo);
     Regra(owner, band, nullptr, 92604, 24077, 101071, false);

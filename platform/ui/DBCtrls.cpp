@@ -41,18 +41,34 @@ bool HasDecimals(const TField* field)
     return IsNumber(field) && !dynamic_cast<const TIntegerField*>(field);
 }
 
-// The integer part's thousands separators, where every group after the
-// first has three digits ("1.500,75", "-12.000"); nothing when they stand
-// anywhere else ("1.5" is no number here, not fifteen).
-std::optional<QString> WithoutGrouping(const QString& text, QChar thousands, QChar decimal)
+// Whether the text is a number as the form shows numbers: a minus sign,
+// digits with the thousands separators (if any) between groups of three,
+// and, in a field with decimals, the decimal separator and more digits.
+bool IsShownNumber(const QString& text, const TFormatSettings& settings, bool decimals)
 {
-    const qsizetype point = text.indexOf(decimal);
-    const QString integerPart = point < 0 ? text : text.left(point);
-    const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(%1\\d{3})+$")
-                                         .arg(QRegularExpression::escape(QString(thousands))));
-    if (!grouped.match(integerPart).hasMatch())
-        return std::nullopt;
-    return QString(integerPart).remove(thousands) + text.mid(integerPart.size());
+    const QString integer = QStringLiteral("(\\d+|\\d{1,3}(%1\\d{3})+)")
+                                .arg(QRegularExpression::escape(QString(settings.ThousandSeparator)));
+    const QString fraction = QStringLiteral("(%1\\d*)?").arg(QRegularExpression::escape(QString(settings.DecimalSeparator)));
+    const QRegularExpression number(decimals ? QStringLiteral("^-?(?=.*\\d)%1?%2$").arg(integer, fraction)
+                                             : QStringLiteral("^-?%1$").arg(integer));
+    return number.match(text).hasMatch();
+}
+
+// The text a number field refuses, said as the user types numbers.
+[[noreturn]] void NotANumber(const QString& text, const TFormatSettings& settings, bool decimals)
+{
+    if (!decimals)
+        throw EConvertError(QStringLiteral("\"%1\" não é um número inteiro. Digite só algarismos e o separador de "
+                                           "milhares \"%2\", como o formulário mostra os números (por exemplo, %3).")
+                                .arg(text, settings.ThousandSeparator,
+                                     QStringLiteral("1") + settings.ThousandSeparator + QStringLiteral("234")));
+    const QString example = settings.CurrencyString + QStringLiteral(" 1") + settings.ThousandSeparator +
+                            QStringLiteral("234") + settings.DecimalSeparator + QStringLiteral("56");
+    throw EConvertError(QStringLiteral("\"%1\" não é um número. Digite só algarismos, o separador decimal \"%2\", o de "
+                                       "milhares \"%3\" e o símbolo da moeda \"%4\", como o formulário mostra os "
+                                       "números (por exemplo, %5).")
+                            .arg(text, settings.DecimalSeparator, settings.ThousandSeparator,
+                                 settings.CurrencyString, example));
 }
 
 } // namespace
@@ -66,9 +82,11 @@ QString FieldInputText(const TField* field, const QString& text)
     if (!settings.CurrencyString.isEmpty())
         plain.remove(settings.CurrencyString);
     plain.remove(u' ').remove(QChar(0x00A0));
-    if (!plain.contains(settings.ThousandSeparator))
+    if (plain.isEmpty())
         return plain;
-    return WithoutGrouping(plain, settings.ThousandSeparator, settings.DecimalSeparator).value_or(text);
+    if (!IsShownNumber(plain, settings, HasDecimals(field)))
+        NotANumber(text, settings, HasDecimals(field));
+    return plain.remove(settings.ThousandSeparator);
 }
 
 bool FieldAcceptsChar(const TField* field, QChar key)
@@ -76,10 +94,10 @@ bool FieldAcceptsChar(const TField* field, QChar key)
     if (!IsNumber(field) || key.unicode() < 32)
         return true;
     const TFormatSettings& settings = FormatSettings();
-    if (key.isDigit() || key == u'+' || key == u'-' || key == u' ' || key == settings.ThousandSeparator ||
+    if ((key >= u'0' && key <= u'9') || key == u'-' || key == u' ' || key == settings.ThousandSeparator ||
         settings.CurrencyString.contains(key))
         return true;
-    return HasDecimals(field) && (key == settings.DecimalSeparator || key == u'e' || key == u'E');
+    return HasDecimals(field) && key == settings.DecimalSeparator;
 }
 
 // ---------------------------------------------------------------------------

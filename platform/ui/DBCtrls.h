@@ -17,12 +17,15 @@
 
 // A number field takes its text as it shows it: the currency sign, spaces
 // and well-placed thousands separators typed or pasted with the digits are
-// left out before the field reads the text. Any other text is passed as it
-// is, for the field to judge.
+// left out before the field reads the text. A text that is no number so
+// written (a letter, an exponent, a separator out of place) raises
+// EConvertError saying how numbers are typed. Other fields' texts pass as
+// they are.
 QString FieldInputText(const TField* field, const QString& text);
 // Whether the character may be typed into the field: a number field takes
-// digits, signs, its separators, an exponent (a decimal one) and the
-// currency sign's characters; other fields take everything.
+// digits, the minus sign, blanks, its separators (the decimal one with
+// decimals) and the currency sign's characters; other fields take
+// everything.
 bool FieldAcceptsChar(const TField* field, QChar key);
 
 // What the data-aware text controls share: the field data link and the

@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrids.h"
 
+#include "platform/data/Fields.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr int32_t IndicatorWidth = 11;
+// The room a cell's text keeps from each side.
+constexpr int32_t CellMargin = 2;
 
 // Makes the fields read another record of the window for a while.
 class TActiveRecordGuard {
@@ -48,9 +51,9 @@ private:
 int32_t AlignedLeft(const TRect& rect, int32_t width, TAlignment alignment)
 {
     switch (alignment) {
-    case taRightJustify: return rect.Right - width - 2;
+    case taRightJustify: return rect.Right - width - CellMargin;
     case taCenter: return rect.Left + (rect.Width() - width) / 2;
-    default: return rect.Left + 2;
+    default: return rect.Left + CellMargin;
     }
 }
 
@@ -920,8 +923,14 @@ void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, int32_t, TColumn* c
     const TField* field = column ? column->GetField() : nullptr;
     TCanvas* canvas = GetCanvas();
     canvas->FillRect(rect);
-    DrawAligned(*canvas, rect, field ? field->GetDisplayText() : QString(),
-                column ? column->GetAlignment() : taLeftJustify);
+    QString text = field ? field->GetDisplayText() : QString();
+    // A number cut at the cell's edge would read as another number: one
+    // that does not fit shows as "#" marks across the cell, as it does in a
+    // spreadsheet, until the column is wide enough.
+    const int32_t room = rect.Width() - 2 * CellMargin;
+    if (dynamic_cast<const TNumericField*>(field) && canvas->TextWidth(text) > room)
+        text = QString(std::max(room / std::max(canvas->TextWidth(QStringLiteral("#")), 1), 1), u'#');
+    DrawAligned(*canvas, rect, text, column ? column->GetAlignment() : taLeftJustify);
 }
 
 void TCustomDBGrid::DrawTitle(const TRect& rect, TColumn* column)

@@ -887,9 +887,10 @@ void TCustomGrid::KeyPress(QChar& key)
         return;
     }
     if (GetEditorMode()) {
-        // The typed character starts the new text.
+        // The typed character starts the new text, typed as any other: the
+        // editor counts it as a change of its own.
         FEditor->SelectAll();
-        FEditor->SetSelText(QString(key));
+        FEditor->InsertChar(key);
         key = QChar();
     }
 }

@@ -7,15 +7,20 @@
 
 #include "app/UImg.h"
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/TextDraw.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/SpoolerQueues.h"
 #include "tests/support/TestOutput.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QScopeGuard>
 
 #include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -514,6 +519,299 @@ TEST_F(PrincipalTest, AHalfTypedAnswerIsAskedForOnEveryRoadThatWouldDropIt)
     EXPECT_EQ(asked[1].Kind, dkOpenFile);
 }
 
+// One character typed is an answer as much as two: the character that opens
+// a grid cell's editor counts as well as one typed into an edit, a masked
+// edit or the date edit. Each road that would drop it asks, "Não" keeps it;
+// Escape in a cell or the date edit gives the stored value back without a
+// question (in an edit it asks, as "Sair"); "Sim" to Cancelar drops it.
+TEST_F(PrincipalTest, OneTypedCharacterIsAskedForOnEveryRoadThatWouldDropIt)
+{
+    const QString sair = QStringLiteral("Existem alterações não gravadas. Deseja sair mesmo assim?");
+    const QString carregar =
+        QStringLiteral("Existem alterações não gravadas. Deseja carregar outro arquivo mesmo assim?");
+    const QString descartar = QStringLiteral("Descartar as alterações feitas desde a última gravação?");
+    const auto cell = [this](const char* field) {
+        return [this, field] {
+            Focus(Form->GridEmpenho);
+            Form->GridEmpenho->SetSelectedField(Form->cdsItens->FieldByName(QString::fromLatin1(field)));
+        };
+    };
+    // What the cell's editor shows, or the control.
+    const auto cellText = [this](const char* field) {
+        return [this, field] {
+            return Form->GridEmpenho->GetEditorMode() ? Form->GridEmpenho->GetInplaceEditor()->GetText()
+                                                      : Value(Form->cdsItens, field);
+        };
+    };
+    const auto editText = [](TCustomEdit* edit) { return [edit] { return edit->GetText(); }; };
+    TFixtureQuotation semCnpj = NewSupplierQuotation();
+    semCnpj.Fornec->At(0, "INSMF") = QString();
+    const struct {
+        const char* Name;
+        TFixtureQuotation Quotation;
+        std::function<void()> Enter;
+        QString Typed;
+        std::function<QString()> Shown;
+        // Escape gives the stored value back, or (an edit) is the window's.
+        bool EscapeRestores;
+    } editors[] = {
+        {"Valor Unitário", StandardQuotation(QStringLiteral("Menor Preço")), cell("VALOR"),
+         QStringLiteral("5"), cellText("VALOR"), true},
+        {"% Desconto", StandardQuotation(QStringLiteral("Maior Desconto")), cell("PERC"),
+         QStringLiteral("7"), cellText("PERC"), true},
+        {"Observação", StandardQuotation(QStringLiteral("Menor Preço")), cell("OBS"),
+         QStringLiteral("X"), cellText("OBS"), true},
+        {"edit", StandardQuotation(QStringLiteral("Menor Preço")), [this] { Focus(Form->EditValidade); },
+         QStringLiteral("6"), editText(Form->EditValidade), false},
+        {"masked edit", semCnpj, [this] { Focus(Form->EditCNPJ); }, QStringLiteral("9"),
+         editText(Form->EditCNPJ), false},
+        {"date edit", StandardQuotation(QStringLiteral("Menor Preço")), [this] { Focus(Form->YdDBDateEdit1); },
+         QStringLiteral("1"), editText(Form->YdDBDateEdit1), true},
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Leave;
+        const QString& Question;
+    } ways[] = {
+        {"the close box", [this] { Form->Close(); }, sair},
+        {"Sair", [this] { Form->BtnSairClick(Form->BtnSair); }, sair},
+        {"Carregar Arquivos", [this] { Form->BtnCarregarClick(Form->BtnCarregar); }, carregar},
+        {"Cancelar", [this] { Form->BtnCancelarClick(Form->BtnCancelar); }, descartar},
+    };
+    int file = 0;
+    for (const auto& editor : editors) {
+        SCOPED_TRACE(editor.Name);
+        WriteAndLoad(editor.Quotation, QStringLiteral("c%1.xml").arg(++file));
+        editor.Enter();
+        const QString stored = editor.Shown();
+        ASSERT_FALSE(stored.contains(editor.Typed)) << stored.toStdString();
+        UiTest::TypeText(editor.Typed);
+        ASSERT_TRUE(editor.Shown().contains(editor.Typed)) << editor.Shown().toStdString();
+        NewRequests();
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.Name);
+            App.Dialogs().Answer(IDNO);
+            way.Leave();
+            UiTest::ProcessEvents();
+            const std::vector<TDialogRequest> asked = NewRequests();
+            ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+            EXPECT_EQ(asked[0].Text, way.Question);
+            EXPECT_EQ(asked[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+            EXPECT_FALSE(Application()->GetTerminated());
+            EXPECT_TRUE(editor.Shown().contains(editor.Typed)) << editor.Shown().toStdString();
+        }
+        // Escape gives the stored value back and asks nothing, or asks as
+        // "Sair" does.
+        if (!editor.EscapeRestores)
+            App.Dialogs().Answer(IDNO);
+        UiTest::Key(Qt::Key_Escape);
+        UiTest::ProcessEvents();
+        std::vector<TDialogRequest> asked = NewRequests();
+        EXPECT_FALSE(Application()->GetTerminated());
+        if (editor.EscapeRestores) {
+            EXPECT_TRUE(asked.empty()) << Texts(asked);
+            EXPECT_EQ(editor.Shown(), stored);
+            EXPECT_FALSE(Form->AlteracoesPendentes());
+            UiTest::TypeText(editor.Typed);
+        } else {
+            ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+            EXPECT_EQ(asked[0].Text, sair);
+            EXPECT_TRUE(editor.Shown().contains(editor.Typed)) << editor.Shown().toStdString();
+        }
+        // "Sim" to Cancelar drops it.
+        App.Dialogs().Answer(IDYES);
+        Form->BtnCancelarClick(Form->BtnCancelar);
+        UiTest::ProcessEvents();
+        asked = NewRequests();
+        ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+        EXPECT_EQ(asked[0].Text, descartar);
+        EXPECT_FALSE(Form->AlteracoesPendentes());
+        EXPECT_FALSE(editor.Shown().contains(editor.Typed)) << editor.Shown().toStdString();
+    }
+}
+
+// A number cell takes a number as the form shows numbers: an "e" is refused
+// as it is typed (no 1e1 read as ten), and a pasted text that is no such
+// number gets the program's own message, keeps its cell and changes
+// nothing; pasted as the form shows it, an amount is taken.
+TEST_F(PrincipalTest, NumberCellsTakeNumbersAsTheFormShowsThem)
+{
+    const struct {
+        const char* Tipo;
+        const char* Field;
+        const char* Pasted;
+        double Read;
+    } cells[] = {{"Maior Desconto", "PERC", "12,5", 12.5}, {"Menor Preço", "VALOR", "R$ 1.234,5", 1234.5}};
+    int file = 0;
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.Field);
+        WriteAndLoad(StandardQuotation(QString::fromUtf8(c.Tipo)), QStringLiteral("c%1.xml").arg(++file));
+        TField* field = Form->cdsItens->FieldByName(QString::fromLatin1(c.Field));
+        Focus(Form->GridEmpenho);
+        NewRequests();
+        for (const auto& [typed, read] : {std::pair{"1e1", 11.0}, std::pair{"30eEe", 30.0}, std::pair{"2E+5", 25.0}}) {
+            SCOPED_TRACE(typed);
+            Form->cdsItens->First();
+            Form->GridEmpenho->SetSelectedField(field);
+            const int beeps = MessageBeepCount();
+            UiTest::TypeText(QString::fromLatin1(typed));
+            EXPECT_GT(MessageBeepCount(), beeps);
+            UiTest::Key(Qt::Key_Return);
+            UiTest::ProcessEvents();
+            ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+            EXPECT_EQ(field->GetAsFloat(), read);
+        }
+        const std::vector<TDialogRequest> typed = NewRequests();
+        EXPECT_TRUE(typed.empty()) << Texts(typed);
+
+        Form->cdsItens->First();
+        Form->GridEmpenho->SetSelectedField(field);
+        const double before = field->GetAsFloat();
+        QGuiApplication::clipboard()->setText(QStringLiteral("30eEe"));
+        UiTest::Key(Qt::Key_F2);
+        UiTest::Key(Qt::Key_V, Qt::ControlModifier);
+        App.Dialogs().Answer(IDOK);
+        UiTest::Key(Qt::Key_Return);
+        UiTest::ProcessEvents();
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+        EXPECT_EQ(asked[0].Text, QStringLiteral("\"30eEe\" não é um número. Digite só algarismos, o separador decimal "
+                                                "\",\", o de milhares \".\" e o símbolo da moeda \"R$\", como o "
+                                                "formulário mostra os números (por exemplo, R$ 1.234,56)."));
+        EXPECT_FALSE(asked[0].Text.contains(QStringLiteral("ponto flutuante")));
+        EXPECT_TRUE(Form->GridEmpenho->GetEditorMode());
+        EXPECT_EQ(Form->GridEmpenho->GetInplaceEditor()->GetText(), QStringLiteral("30eEe"));
+        EXPECT_EQ(field->GetAsFloat(), before);
+
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Pasted));
+        Form->GridEmpenho->GetInplaceEditor()->SelectAll();
+        UiTest::Key(Qt::Key_V, Qt::ControlModifier);
+        UiTest::Key(Qt::Key_Return);
+        UiTest::ProcessEvents();
+        EXPECT_TRUE(NewRequests().empty());
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+        EXPECT_EQ(field->GetAsFloat(), c.Read);
+    }
+}
+
+// Numbers show whole in the grid and the heading at the sizes a user
+// reaches: a quantity of 12.345,6789, the largest unit prices and totals the
+// fields take, loaded and typed, at 640 x 480 and at the designed size.
+TEST_F(PrincipalTest, NumbersShowWholeInTheGridAndTheHeading)
+{
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    // Stored as items 2, 1 and 3.
+    const struct {
+        size_t Row;
+        double Qtd;
+        double Valor;
+    } items[] = {{1, 12345.6789, 9.5}, {0, 1, 100001209450019.0}, {2, 99999999999.99999, 9999999.99999}};
+    for (const auto& item : items) {
+        quotation.Itens->At(item.Row, "QTD") = item.Qtd;
+        quotation.Itens->At(item.Row, "VALOR") = item.Valor;
+        quotation.Itens->At(item.Row, "TOTAL") = item.Qtd * item.Valor;
+    }
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    NewRequests();
+    // Typed: a price of eighteen digits.
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    UiTest::TypeText(QStringLiteral("123.456.789.012.345.678,12345"));
+    UiTest::Key(Qt::Key_Return);
+    UiTest::ProcessEvents();
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    ASSERT_GT(Form->cdsItensVALOR->GetAsFloat(), 1e17);
+    const std::vector<TDialogRequest> asked = NewRequests();
+    EXPECT_TRUE(asked.empty()) << Texts(asked);
+
+    TCanvas* canvas = Form->GridEmpenho->GetCanvas();
+    TDBGridColumns* columns = Form->GridEmpenho->GetColumns();
+    for (int32_t i = 0; i < columns->GetCount(); ++i) {
+        TColumn* column = columns->GetItems(i);
+        if (!column->GetVisible() || !dynamic_cast<TNumericField*>(column->GetField()))
+            continue;
+        SCOPED_TRACE(column->GetFieldName().toStdString());
+        canvas->SetFont(column->GetFont());
+        for (Form->cdsItens->First(); !Form->cdsItens->GetEOF(); Form->cdsItens->Next()) {
+            const QString shown = column->GetField()->GetDisplayText();
+            EXPECT_LE(canvas->TextWidth(shown) + 4, column->GetWidth()) << shown.toStdString();
+        }
+    }
+    for (const int32_t width : {640, 880}) {
+        SCOPED_TRACE(width);
+        Form->SetClientSize(width, width == 640 ? 480 : 601);
+        UiTest::ProcessEvents();
+        canvas->SetFont(Form->LbTotal->GetFont());
+        EXPECT_LE(canvas->TextWidth(Form->LbTotal->GetCaption()), Form->LbTotal->GetWidth());
+        EXPECT_LE(Form->LbTotal->GetLeft() + Form->LbTotal->GetWidth(), Form->pnCabecalho->GetClientWidth());
+        UiTest::SaveScreenshot(Form, QStringLiteral("numeros-%1").arg(width));
+    }
+
+    // A column narrowed by hand marks a price it cannot hold across the cell:
+    // nothing of it runs to the cell's left edge, as a cut number would.
+    Form->cdsItens->First();
+    Form->GridEmpenho->GetColumns()->GetItems(8)->SetWidth(40);
+    UiTest::ProcessEvents();
+    // Item 2's price: after the indicator and five visible columns.
+    const TRect cell = Form->GridEmpenho->CellRect(1 + 5, 2);
+    const QImage shot = UiTest::Grab(Form->GridEmpenho);
+    const auto dark = [&](int32_t x, int32_t y) {
+        const TColor c = UiTest::PixelColor(shot, x + Form->GridEmpenho->GetNCMargins().Left,
+                                            y + Form->GridEmpenho->GetNCMargins().Top);
+        return Red(c) < 100 && Green(c) < 100 && Blue(c) < 100;
+    };
+    int32_t marks = 0;
+    for (int32_t y = cell.Top + 2; y < cell.Bottom - 2; ++y) {
+        EXPECT_FALSE(dark(cell.Left, y) || dark(cell.Left + 1, y)) << y;
+        for (int32_t x = cell.Left; x < cell.Right; ++x)
+            marks += dark(x, y);
+    }
+    EXPECT_GT(marks, 0);
+    UiTest::SaveScreenshot(Form, QStringLiteral("numeros-estreita"));
+}
+
+// The number edits show the widest number their fields show whole, away
+// from the focus: the minimum billing and the lot's total.
+TEST_F(PrincipalTest, NumberEditsShowTheirWidestNumberWhole)
+{
+    // Fifteen digits: the widest the currency shows in full.
+    constexpr double Maior = 999999999999999.0;
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"), true);
+    quotation.Fornec->At(0, "FATU_MINIMO") = Maior;
+    for (size_t row = 0; row < quotation.Itens->Rows.size(); ++row)
+        quotation.Itens->At(row, "VATOLOTE") = Maior;
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    Focus(Form->GridEmpenho);
+    TBitmap medida;
+    TCanvas& canvas = *medida.GetCanvas();
+    for (TDBEdit* edit : {Form->EditFaturamento, Form->DBEditValorLote}) {
+        SCOPED_TRACE(edit->GetName().toStdString());
+        canvas.SetFont(edit->GetFont());
+        EXPECT_FALSE(edit->GetText().contains(u'E')) << edit->GetText().toStdString();
+        // Inside the sunken border and the text's margins.
+        EXPECT_LE(canvas.TextWidth(edit->GetText()) + 8, edit->GetWidth()) << edit->GetText().toStdString();
+    }
+}
+
+// The price typed into a grid cell, one character, is asked for also when
+// "Sair" is clicked with the mouse and the cell is left for the button.
+TEST_F(PrincipalTest, OneCharacterInAGridCellIsAskedForWhenSairIsClicked)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    UiTest::TypeText(QStringLiteral("5"));
+    NewRequests();
+    App.Dialogs().Answer(IDNO);
+    UiTest::Click(Form->BtnSair);
+    UiTest::ProcessEvents();
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("Existem alterações não gravadas. Deseja sair mesmo assim?"));
+    EXPECT_FALSE(Application()->GetTerminated());
+    EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), 5);
+}
+
 // Escape over a date typed into the date edit gives the field's date back
 // and goes no further: the window neither closes nor asks. With nothing
 // typed, Escape is the window's again.
@@ -708,6 +1006,55 @@ TEST_F(PrincipalTest, TheHeadingsRightColumnShowsWholeAtTheSmallestSize)
             EXPECT_EQ(Form->DBTextCliente->GetWidth(), 380);
         }
         UiTest::SaveScreenshot(Form, QStringLiteral("cabecalho-%1").arg(width));
+    }
+}
+
+// Both heading columns show whole at 640 x 480 with texts as long as the
+// fields take: a value too long for its width wraps onto more lines, the
+// rows below it move down and the heading grows to hold them; the pages
+// start below it.
+TEST_F(PrincipalTest, BothHeadingColumnsShowWholeAtTheSmallestSize)
+{
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    quotation.Top.At(0, "NOME") = QStringLiteral("PREFEITURA MUNICIPAL DE VALE DAS ARAUCÁRIAS DO SUL");
+    quotation.Top.At(0, "ENDERECO") = QStringLiteral("AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK DE OLIVEIRA, 1580 - CENTRO");
+    quotation.Top.At(0, "CONTATO") = QStringLiteral("SETOR DE COMPRAS - ANA PAULA RIBEIRO DOS SANTOS");
+    quotation.Fornec->At(0, "NOME") = QStringLiteral("PAPELARIA E LIVRARIA CENTRAL DO VALE COMERCIO LTDA");
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    const std::pair<TControl*, TLabel*> esquerda[] = {{Form->lbCliente, Form->DBTextCliente},
+                                                      {Form->lbEndereco, Form->DBTextEndereco},
+                                                      {Form->lbContato, Form->DBTextContato}};
+    const std::pair<TControl*, TLabel*> direita[] = {{Form->lbFornecedor, Form->DBTextFornecedor},
+                                                     {Form->lbNumOrc, Form->DBTextNumOrc},
+                                                     {Form->lbRotuloTotal, Form->LbTotal}};
+    TBitmap medida;
+    TCanvas& canvas = *medida.GetCanvas();
+    for (const auto& size : {std::pair{640, 480}, std::pair{880, 601}}) {
+        SCOPED_TRACE(size.first);
+        Form->SetBounds(0, 0, size.first, size.second);
+        UiTest::ProcessEvents();
+        const int32_t right = Form->pnCabecalho->GetClientWidth();
+        for (const auto& coluna : {std::span(esquerda), std::span(direita)}) {
+            int32_t below = 0;
+            for (const auto& [rotulo, valor] : coluna) {
+                SCOPED_TRACE(valor->GetName().toStdString());
+                // The whole text in its box, lines broken at blanks.
+                canvas.SetFont(valor->GetFont());
+                TRect needed(0, 0, valor->GetWidth(), 0);
+                DrawText(canvas, valor->GetCaption(), needed, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+                EXPECT_LE(needed.Right, valor->GetWidth());
+                EXPECT_LE(needed.Bottom, valor->GetHeight());
+                EXPECT_LE(rotulo->GetLeft() + rotulo->GetWidth(), valor->GetLeft());
+                EXPECT_LE(valor->GetLeft() + valor->GetWidth(), right);
+                EXPECT_GE(valor->GetTop(), below);
+                EXPECT_EQ(rotulo->GetTop(), valor->GetTop());
+                below = valor->GetTop() + valor->GetHeight();
+                EXPECT_LE(below, Form->pnCabecalho->GetClientHeight());
+            }
+        }
+        EXPECT_LT(Form->DBTextCliente->GetLeft() + Form->DBTextCliente->GetWidth(), Form->BevelCabecalho->GetLeft());
+        EXPECT_EQ(Form->PageControl->GetTop(), Form->pnCabecalho->GetTop() + Form->pnCabecalho->GetHeight());
+        UiTest::SaveScreenshot(Form, QStringLiteral("cabecalho-longo-%1").arg(size.first));
     }
 }
 

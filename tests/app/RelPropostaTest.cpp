@@ -444,3 +444,54 @@ TEST_F(RelPropostaTest, TheProposalPrintsTheItemsByNumberWhateverOrderTheGridSho
         EXPECT_EQ(Value(Form->cdsItens, "CADPRO"), atual);
     }
 }
+
+// Numbers wider than their box print whole, in a smaller type, on both
+// designs printed to a PDF file: a quantity of
+// 12.345,6789, a price and a total of 100.001.209.450.019,00, the largest
+// total the field takes. The largest quantity, too wide for its box in any
+// legible type, prints as "#" marks, never cut into another number.
+TEST_F(RelPropostaTest, NumbersWiderThanTheirBoxPrintWholeOrMarked)
+{
+    if (const QStringList missing = MissingTools({QStringLiteral("pdftotext")}); !missing.isEmpty())
+        GTEST_SKIP() << missing.join(u' ').toStdString() << " not installed";
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    // Stored as items 2, 1 and 3.
+    quotation.Itens->At(1, "QTD") = 1.0;
+    quotation.Itens->At(1, "VALOR") = 100001209450019.0;
+    quotation.Itens->At(1, "TOTAL") = 100001209450019.0;
+    quotation.Itens->At(0, "QTD") = 12345.6789;
+    WriteAndLoad(quotation, QStringLiteral("grandes.xml"));
+    const QString soma = QStringLiteral("100.001.209.450.019,00");
+    // Each number printed as a word of its own, whole.
+    const auto palavras = [](const QString& aText) {
+        return aText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    };
+    for (const TDesenho& design : Desenhos()) {
+        SCOPED_TRACE(design.Name);
+        const QString path = ImprimePdf(design.Report, QStringLiteral("grandes.") + QLatin1String(design.Name));
+        const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, u"-"_qs})->Output;
+        const QStringList words = palavras(text);
+        EXPECT_TRUE(words.contains(QStringLiteral("12.345,6789"))) << text.toStdString();
+        // The item's price and total, and the sum.
+        EXPECT_EQ(words.count(soma), 3) << text.toStdString();
+    }
+
+    // The largest quantity: too wide for its narrow box in any legible
+    // type; its total still prints whole.
+    EditItem(1);
+    Form->cdsItensQTD->SetAsFloat(123456789012345678.0);
+    Form->cdsItensVALOR->SetAsFloat(1);
+    Form->cdsItens->Post();
+    const QString quantidade = Form->cdsItensQTD->GetDisplayText();
+    const QString total = Form->cdsItensTOTAL->GetDisplayText();
+    const QString path = ImprimePdf(Form->Relatorio(), QStringLiteral("maior"));
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, u"-"_qs})->Output;
+    const QStringList words = palavras(text);
+    for (const QString& word : words)
+        EXPECT_FALSE(word.size() > 1 && quantidade.endsWith(word)) << word.toStdString();
+    EXPECT_TRUE(words.contains(QRegularExpression(QStringLiteral("^#+$")))) << text.toStdString();
+    EXPECT_TRUE(words.contains(total)) << text.toStdString();
+    // The sum, added in its own precision, has the total's digits.
+    const QRegularExpressionMatch impressa = QRegularExpression(QStringLiteral(R"(Total:\s+(\S+))")).match(text);
+    EXPECT_EQ(impressa.captured(1).size(), total.size()) << text.toStdString();
+}

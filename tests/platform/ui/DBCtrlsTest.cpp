@@ -220,8 +220,10 @@ TEST_F(DBCtrlsTest, EditTypesThroughItsFieldsEditMask)
 }
 
 // A number field takes what it shows: the currency sign, blanks and
-// well-placed thousands separators are left out; separators anywhere else
-// leave the text to the field, which refuses it.
+// well-placed thousands separators are left out; anything else that is no
+// number as the form shows numbers (an exponent, a separator out of place)
+// is refused with a message that says how numbers are typed, never the
+// conversion's technical one.
 TEST(FieldInputTextTest, ANumberTakesWhatItsFieldShows)
 {
     const TFormatSettings saved = FormatSettings();
@@ -241,19 +243,38 @@ TEST(FieldInputTextTest, ANumberTakesWhatItsFieldShows)
         {&number, "-1.234.567,5", "-1234567,5"},
         {&number, "1500,75", "1500,75"},
         {&number, " 12 ", "12"},
-        {&number, "1.5", "1.5"},          // not a grouping: the field judges
-        {&number, "12.34,5", "12.34,5"},
-        {&number, "1.500.00", "1.500.00"},
+        {&number, ",5", ",5"},
+        {&number, "", ""},
         {&integer, "12.000", "12000"},
         {&text, "R$ 1.500,75", "R$ 1.500,75"},
+        {&text, "1e1", "1e1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
         EXPECT_EQ(FieldInputText(c.Field, QString::fromUtf8(c.Typed)), QString::fromUtf8(c.Read));
     }
-    for (const QChar key : {u'0', u'9', u'-', u'+', u',', u'.', u'R', u'$', u'e', u' '})
+    const struct {
+        const TField* Field;
+        const char* Typed;
+    } refused[] = {
+        {&number, "1.5"}, {&number, "12.34,5"}, {&number, "1.500.00"}, {&number, "1e1"},  {&number, "30eEe"},
+        {&number, "+5"},  {&number, "5-"},      {&number, ","},        {&number, "1,2,3"}, {&integer, "1,5"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Typed);
+        try {
+            FieldInputText(r.Field, QString::fromUtf8(r.Typed));
+            ADD_FAILURE() << "taken";
+        } catch (const EConvertError& error) {
+            EXPECT_TRUE(error.Message().startsWith(u'"' + QString::fromUtf8(r.Typed) + u'"'))
+                << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(QStringLiteral("como o formulário mostra os números")))
+                << error.Message().toStdString();
+        }
+    }
+    for (const QChar key : {u'0', u'9', u'-', u',', u'.', u'R', u'$', u' '})
         EXPECT_TRUE(FieldAcceptsChar(&number, key)) << key.toLatin1();
-    for (const QChar key : {u'a', u'x', u'Z', u'%', u';'})
+    for (const QChar key : {u'a', u'x', u'Z', u'%', u';', u'e', u'E', u'+'})
         EXPECT_FALSE(FieldAcceptsChar(&number, key)) << key.toLatin1();
     for (const QChar key : {u',', u'e'})
         EXPECT_FALSE(FieldAcceptsChar(&integer, key)) << key.toLatin1();
