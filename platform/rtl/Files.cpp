@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -179,13 +181,18 @@ void SweepLeftovers(const QByteArray& folder, const QByteArray& prefix)
     ::closedir(entries);
 }
 
+// A temporary name of the prefix: eight random hexadecimal digits and ".tmp".
+QByteArray RandomTempName(const QByteArray& prefix)
+{
+    return prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') + ".tmp";
+}
+
 // Makes a new temporary file of the prefix and locks it. Answers 0, or the
 // error that stopped it.
 int CreateLockedTemp(const QByteArray& prefix, QByteArray& name, int& handle)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
-               ".tmp";
+        name = RandomTempName(prefix);
         do
             handle = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         while (handle < 0 && errno == EINTR);
@@ -222,6 +229,22 @@ void KeepOwnerAndMode(int handle, const QString& target)
     ::fchmod(handle, info.st_mode & 07777);
 }
 
+// Gives the finished file the owner and permissions of `target`, syncs it
+// and closes the descriptor that wrote. Answers 0, or the error that stopped
+// it. The file's lock stays, through a second descriptor of the same open
+// file that `handle` becomes (-1 when none could be made), until the file
+// has its name: a sweep must not take a finished file for a crashed save's.
+int FinishFile(int& handle, const QString& target)
+{
+    KeepOwnerAndMode(handle, target);
+    const int keeper = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    int error = ::fsync(handle) != 0 && errno != EINVAL ? errno : 0;
+    if (::close(handle) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    handle = keeper;
+    return error;
+}
+
 // Syncs and closes the finished file's descriptor and renames the file over
 // `target`. Answers 0, or the error that stopped it; the descriptor is
 // closed either way. A write that the system only refuses when the data
@@ -229,18 +252,11 @@ void KeepOwnerAndMode(int handle, const QString& target)
 // shows up at fsync or close.
 int PutInPlace(int handle, const QString& finished, const QString& target)
 {
-    KeepOwnerAndMode(handle, target);
-    // The file's lock stays, through a second descriptor of the same open
-    // file, until the file has its name: a sweep must not take a finished
-    // file for a crashed save's.
-    const int keeper = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
-    int error = ::fsync(handle) != 0 && errno != EINVAL ? errno : 0;
-    if (::close(handle) != 0 && error == 0 && errno != EINTR)
-        error = errno;
+    int error = FinishFile(handle, target);
     if (error == 0 && ::rename(Encoded(finished).constData(), Encoded(target).constData()) != 0)
         error = errno;
-    if (keeper >= 0)
-        ::close(keeper);
+    if (handle >= 0)
+        ::close(handle);
     return error;
 }
 
@@ -296,7 +312,9 @@ bool CopyAcrossFileSystems(const QString& oldName, const QString& newName)
     return QFile::remove(NativePath(oldName));
 }
 
-QString FirstUnusedTempName(const QString& stem)
+// Makes the first free name of the stem; its descriptor stays open in
+// `kept` when the caller asks for it.
+QString FirstUnusedTempName(const QString& stem, int* kept = nullptr)
 {
     constexpr uint32_t NameCount = 0x10000;  // four hexadecimal digits
     const uint32_t start = QRandomGenerator::global()->bounded(NameCount);
@@ -304,7 +322,10 @@ QString FirstUnusedTempName(const QString& stem)
         const QString name = stem + QStringLiteral("%1.tmp").arg(QString::number((start + i) % NameCount, 16).toUpper(), 4, QChar(u'0'));
         const int handle = ::open(Encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (handle >= 0) {
-            ::close(handle);
+            if (kept)
+                *kept = handle;
+            else
+                ::close(handle);
             return name;
         }
         if (errno != EEXIST)
@@ -516,6 +537,228 @@ void ReplaceFile(const QString& finishedName, const QString& fileName)
     throw EFCreateError(FileCreateErrorMessage(fileName, failure));
 }
 
+namespace {
+
+// A set holds a descriptor for each of its files, and at its commit one
+// more for each old file it keeps: the soft limit of open files (1024 on
+// many desktops) rises towards the hard one as a set grows.
+void MakeRoomForDescriptors(size_t files)
+{
+    const rlim_t needed = 2 * rlim_t(files) + 256;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+        return;
+    limit.rlim_cur = std::min(limit.rlim_max, std::max(needed, 2 * limit.rlim_cur));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// A file of a set while the set is committed.
+struct TSetFile {
+    QString FileName;
+    // Why its writing failed; empty when it did not.
+    QString Failure;
+    // The finished file's temporary name; empty once it has its name.
+    QByteArray Temp;
+    // The file its name stood for when it was written, and stands for now.
+    QString WrittenTarget;
+    QByteArray Target;
+    // Holds the finished file's lock.
+    int Handle = -1;
+    // The hidden name of the old file it replaces, empty when there is
+    // none; a second link of it, or the old file itself moved there.
+    QByteArray Kept;
+    bool KeptByLink = false;
+    // Holds the old file's lock while it waits.
+    int KeptLock = -1;
+};
+
+bool OnFileSystemOf(int handle, const QString& folder)
+{
+    struct stat open {}, named {};
+    return ::fstat(handle, &open) == 0 && StatPath(folder.isEmpty() ? QStringLiteral(".") : folder, named) &&
+           open.st_dev == named.st_dev;
+}
+
+// Checks the file as a plain write of its name would now, and puts its
+// bytes on disk. Why it may not go in, empty when it may.
+QString Prepare(TSetFile& file)
+{
+    if (!file.Failure.isEmpty())
+        return file.Failure;
+    if (file.Handle < 0)
+        return SysErrorMessage(EBADF);
+    QString target;
+    if (const QString refusal = SaveRefusal(file.FileName, target); !refusal.isEmpty())
+        return refusal;
+    // A link made meanwhile may lead where the finished file cannot be renamed.
+    if (target != file.WrittenTarget && !OnFileSystemOf(file.Handle, ExtractFilePath(target)))
+        return SysErrorMessage(EXDEV);
+    file.Target = QFile::encodeName(target);
+    const int error = FinishFile(file.Handle, target);
+    return error == 0 ? QString() : SysErrorMessage(error);
+}
+
+// The old file waits under a hidden name of its own, locked against sweeps
+// where it can be opened and locked, until the whole set is in. A second
+// link keeps the old file at its name meanwhile; where the file system has
+// none, the old file itself moves there. Answers 0, or the error that
+// stopped it.
+int KeepOldFile(TSetFile& file)
+{
+    struct stat info {};
+    if (::lstat(file.Target.constData(), &info) != 0)
+        return errno == ENOENT ? 0 : errno;
+    for (const int access : {O_RDONLY, O_WRONLY}) {
+        file.KeptLock = ::open(file.Target.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file.KeptLock >= 0)
+            break;
+    }
+    if (file.KeptLock >= 0 && ::flock(file.KeptLock, LOCK_EX | LOCK_NB) != 0) {
+        // Another program locks the file: it waits unlocked.
+    }
+    const QString target = QFile::decodeName(file.Target);
+    const QByteArray folder = QFile::encodeName(ExtractFilePath(target));
+    const QByteArray prefix = folder + TempNamePrefix(ExtractFileName(target), NameLimit(folder));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray kept = RandomTempName(prefix);
+        file.KeptByLink = ::link(file.Target.constData(), kept.constData()) == 0;
+        if (!file.KeptByLink && errno == EEXIST)
+            continue;
+        if (!file.KeptByLink && ::rename(file.Target.constData(), kept.constData()) != 0)
+            return errno;
+        file.Kept = kept;
+        return 0;
+    }
+    return EEXIST;
+}
+
+// Puts the old file back where it was; removes a file that replaced none.
+void PutBack(TSetFile& file)
+{
+    const bool placed = file.Temp.isEmpty();
+    if (file.Kept.isEmpty()) {
+        if (placed)
+            ::unlink(file.Target.constData());
+    } else if (!placed && file.KeptByLink) {
+        ::unlink(file.Kept.constData());
+    } else {
+        ::rename(file.Kept.constData(), file.Target.constData());
+    }
+    file.Kept.clear();
+}
+
+// The finished file takes its name, the old one kept. Answers 0, or the
+// error that stopped it, the old file then back in its place.
+int PutSetFileInPlace(TSetFile& file)
+{
+    if (const int error = KeepOldFile(file); error != 0)
+        return error;
+    if (::rename(file.Temp.constData(), file.Target.constData()) == 0) {
+        file.Temp.clear();
+        return 0;
+    }
+    const int error = errno;
+    PutBack(file);
+    return error;
+}
+
+// Drops what the commit still holds: the descriptors, an unplaced finished
+// file, a kept old file.
+void Release(TSetFile& file)
+{
+    for (int* handle : {&file.Handle, &file.KeptLock})
+        if (*handle >= 0)
+            ::close(std::exchange(*handle, -1));
+    for (const QByteArray* name : {&file.Temp, &file.Kept})
+        if (!name->isEmpty())
+            ::unlink(name->constData());
+}
+
+// The folders' entries reach the disk, each folder once. The index of the
+// first file whose folder failed, with the reason; none when all went.
+std::pair<size_t, QString> SyncFolders(const std::vector<TSetFile>& files)
+{
+    QStringList synced;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString target = QFile::decodeName(files[i].Target);
+        const QString folder = ExtractFileDir(target);
+        if (synced.contains(folder))
+            continue;
+        synced << folder;
+        if (const int error = SyncFolder(target); error != 0)
+            return {i, SysErrorMessage(error)};
+    }
+    return {files.size(), {}};
+}
+
+// Puts every file in place or, failing, leaves every old file as it was;
+// raises EFCreateError naming the file that stopped the set.
+void CommitSet(std::vector<TSetFile>& files)
+{
+    for (TSetFile& file : files)
+        if (const QString refusal = Prepare(file); !refusal.isEmpty())
+            throw EFCreateError(FileCreateErrorMessage(file.FileName, refusal));
+    size_t placed = 0;
+    QString failure;
+    for (; placed < files.size() && failure.isEmpty(); ++placed)
+        if (const int error = PutSetFileInPlace(files[placed]); error != 0)
+            failure = SysErrorMessage(error);
+    size_t failed = placed - 1;
+    if (failure.isEmpty())
+        std::tie(failed, failure) = SyncFolders(files);
+    if (failure.isEmpty())
+        return;
+    for (size_t i = placed; i-- > 0;)
+        PutBack(files[i]);
+    throw EFCreateError(FileCreateErrorMessage(files[failed].FileName, failure));
+}
+
+}  // namespace
+
+TFileSetReplacement::~TFileSetReplacement() { Discard(); }
+
+TFileReplacement& TFileSetReplacement::Add(const QString& fileName)
+{
+    MakeRoomForDescriptors(FFiles.size() + 1);
+    auto file = std::make_unique<TFileReplacement>(fileName);
+    const auto same = std::find_if(FFiles.begin(), FFiles.end(),
+                                   [&](const auto& member) { return member->FFileName == fileName; });
+    if (same == FFiles.end())
+        return *FFiles.emplace_back(std::move(file));
+    *same = std::move(file);
+    return **same;
+}
+
+void TFileSetReplacement::Adopt(std::unique_ptr<TFileReplacement> file)
+{
+    MakeRoomForDescriptors(FFiles.size() + 1);
+    FFiles.push_back(std::move(file));
+}
+
+QStringList TFileSetReplacement::Commit()
+{
+    std::vector<TSetFile> files;
+    QStringList names;
+    for (const std::unique_ptr<TFileReplacement>& member : FFiles) {
+        TSetFile& file = files.emplace_back();
+        file.FileName = member->FFileName;
+        file.Failure = member->FFailure;
+        file.Temp = QFile::encodeName(std::exchange(member->FTempName, {}));
+        file.WrittenTarget = member->FTarget;
+        file.Handle = std::exchange(member->FHandle, -1);
+        names << member->FFileName;
+    }
+    FFiles.clear();
+    struct TRelease {
+        std::vector<TSetFile>& Files;
+        ~TRelease() { std::for_each(Files.begin(), Files.end(), Release); }
+    } release{files};
+    CommitSet(files);
+    return names;
+}
+
+void TFileSetReplacement::Discard() { FFiles.clear(); }
+
 QString ExtractFilePath(const QString& fileName) { return fileName.left(LastPathDelimiter(fileName) + 1); }
 
 QString ExtractFileDir(const QString& fileName)
@@ -574,11 +817,78 @@ bool FileAge(const QString& fileName, TDateTime& dateTime)
 
 QString GetTempPath() { return IncludeTrailingPathDelimiter(QDir::tempPath()); }
 
-QString GetTempFileName(const QString& folder, const QString& prefix)
+namespace {
+
+// The start of GetTempFileName's names in the folder.
+QString TempStem(const QString& folder, const QString& prefix)
 {
     if (folder.isEmpty())
         throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário: pasta não informada."));
-    return FirstUnusedTempName(NativePath(IncludeTrailingPathDelimiter(folder)) + prefix.left(3));
+    return NativePath(IncludeTrailingPathDelimiter(folder)) + prefix.left(3);
+}
+
+// Whether the entry is a name GetTempFileName gives with the prefix.
+bool IsTempFileName(const QByteArray& entry, const QByteArray& prefix)
+{
+    if (entry.size() != prefix.size() + 8 || !entry.startsWith(prefix) || !entry.endsWith(".tmp"))
+        return false;
+    const QByteArray digits = entry.mid(prefix.size(), 4);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+}  // namespace
+
+QString GetTempFileName(const QString& folder, const QString& prefix)
+{
+    return FirstUnusedTempName(TempStem(folder, prefix));
+}
+
+THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
+{
+    const QString stem = TempStem(folder, prefix);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = FirstUnusedTempName(stem, &FHandle);
+        // A sweep that opened the file before it was locked may hold it or
+        // have removed it: that name is given up. A file system without
+        // locks leaves the file unlocked.
+        const bool taken = ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!taken && NamesFile(Encoded(name), FHandle)) {
+            FFileName = std::move(name);
+            return;
+        }
+        ::close(std::exchange(FHandle, -1));
+    }
+    throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\".").arg(folder));
+}
+
+THeldTempFile::~THeldTempFile()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+void SweepTempFiles(const QString& folder, const QString& prefix)
+{
+    const QByteArray path = Encoded(IncludeTrailingPathDelimiter(folder));
+    const QByteArray start = QFile::encodeName(prefix.left(3));
+    DIR* entries = ::opendir(path.constData());
+    if (!entries)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!IsTempFileName(entry->d_name, start))
+            continue;
+        const QByteArray name = path + entry->d_name;
+        const int handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (handle < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(handle, &info) == 0 && info.st_uid == ::geteuid() && ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
+            NamesFile(name, handle))
+            ::unlink(name.constData());
+        ::close(handle);
+    }
+    ::closedir(entries);
 }
 
 namespace {

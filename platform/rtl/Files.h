@@ -9,6 +9,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
 
 // The name as the file system takes it: each "\" becomes "/".
 QString NativePath(const QString& path);
@@ -76,6 +80,8 @@ public:
     void Discard();
 
 private:
+    friend class TFileSetReplacement;
+
     // Records the failure, drops the temporary file, and gives the message.
     QString Fail(const QString& reason);
     void CheckUsable() const;
@@ -85,6 +91,47 @@ private:
     QString FTempName;
     int FHandle = -1;
     QString FFailure;
+};
+
+// The files of one output that replace theirs together (page images, web
+// pages and their pictures). Each is a TFileReplacement: written beside the
+// file its name stands for, under a temporary name cut to the folder's
+// limit, held under its lock until the set is in, and swept by a later save
+// of that name when a crash left it.
+//
+// Commit first checks every file as a plain write would now (a name that
+// became a folder, a file this user may no longer write, a link that now
+// leads to another file system) and puts every file's bytes on disk,
+// refusing before anything is replaced. Then each file takes its name in
+// the order added, the file it replaces kept under a hidden name of that
+// file's own (and locked against sweeps) until the whole set is in. A
+// rename that still fails puts the kept files back and removes the set's
+// files that replaced none: the folder holds the old set or the new one,
+// never a mix.
+class TFileSetReplacement {
+public:
+    TFileSetReplacement() = default;
+    TFileSetReplacement(const TFileSetReplacement&) = delete;
+    TFileSetReplacement& operator=(const TFileSetReplacement&) = delete;
+    ~TFileSetReplacement();
+
+    // A new replacement of fileName at the end of the set, or in place of
+    // the one the set already has for that name (which is dropped). Refuses
+    // as TFileReplacement does.
+    TFileReplacement& Add(const QString& fileName);
+    // A replacement made elsewhere (a device's output file) joins the set,
+    // last.
+    void Adopt(std::unique_ptr<TFileReplacement> file);
+    // The names put in place, in the order added. A failure raises
+    // EFCreateError naming the file that stopped the set, with the system's
+    // reason. The set is empty afterwards either way.
+    QStringList Commit();
+    // Drops every temporary file; the old files stay as they were.
+    void Discard();
+    bool IsEmpty() const { return FFiles.empty(); }
+
+private:
+    std::vector<std::unique_ptr<TFileReplacement>> FFiles;
 };
 
 // Writes the whole file through a TFileReplacement: a failed write leaves the
@@ -122,6 +169,27 @@ QString GetTempPath();
 // characters of the prefix, four hexadecimal digits and ".tmp". Returns its
 // full name; raises EInOutError when no file can be created there.
 QString GetTempFileName(const QString& folder, const QString& prefix);
+// A new, empty file named as GetTempFileName names it, held under an
+// advisory lock while the object lives: a run's own temporary file, which
+// SweepTempFiles of a later run removes once the run that made it has
+// ended. The file itself stays when the object goes.
+class THeldTempFile {
+public:
+    // Raises EInOutError as GetTempFileName does.
+    THeldTempFile(const QString& folder, const QString& prefix);
+    ~THeldTempFile();
+    THeldTempFile(const THeldTempFile&) = delete;
+    THeldTempFile& operator=(const THeldTempFile&) = delete;
+    const QString& FileName() const { return FFileName; }
+
+private:
+    QString FFileName;
+    int FHandle = -1;
+};
+// Removes the folder's files that GetTempFileName named with the prefix,
+// belong to this user and are held by no live run: what a run that was
+// killed left behind.
+void SweepTempFiles(const QString& folder, const QString& prefix);
 // A folder of this process's own under the temporary folder (readable by the
 // user only), made on first use and removed with its contents when the
 // process ends; with a trailing separator. EInOutError when none can be made.

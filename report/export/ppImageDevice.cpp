@@ -44,6 +44,12 @@ private:
 TppImageDevice::TppImageDevice(TComponent* aOwner)
     : TppFileDevice(aOwner), FGraphicsDevice(std::make_unique<TImageGraphicsDevice>(*this))
 {
+    // A page's file is there once the whole export is in: a handler that
+    // opens it finds the new page.
+    GetStagedFiles().OnCommitted = [this](const QString& aFileName) {
+        if (OnSaveImage)
+            OnSaveImage(this, aFileName);
+    };
 }
 
 TppImageDevice::~TppImageDevice() = default;
@@ -57,7 +63,7 @@ void TppImageDevice::SavePageToFile(TppPage* aPage)
     FGraphicsDevice->SetScale(FScale);
     FGraphicsDevice->ReceivePage(aPage);
     SaveImage(FImageFileName);
-    if (OnSaveImage)
+    if (OnSaveImage && GetOutputStream())
         OnSaveImage(this, FImageFileName);
 }
 

@@ -36,6 +36,8 @@ public:
 
     // After ImageFileName was built; may change it.
     std::function<void(TObject* Sender)> OnAssignFileName;
+    // After each page's image was saved: into the caller's stream at once,
+    // else once every page's file is in place, in page order.
     TppSaveImageEvent OnSaveImage;
 
 protected:

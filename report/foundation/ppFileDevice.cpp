@@ -182,14 +182,16 @@ void TppFileDevice::FreeOutputStream()
 
 bool TppFileDevice::CommitFile()
 {
+    std::unique_ptr<TFileReplacement> finished = std::move(FFinishedFile);
+    const bool renamed = finished && FRenameFileOnEndJob && FOriginalFileName != FFirstFileName;
+    // The finished file replaces the target once it is on disk, last of the
+    // files it names, which go in with it or not at all; when that fails
+    // every target keeps its old bytes and the failure is the job's.
+    if (finished && !renamed && !FStagedFiles.IsEmpty())
+        FStagedFiles.Adopt(std::move(finished));
     FStagedFiles.Commit();
-    if (!FFinishedFile)
+    if (!finished)
         return false;
-    const std::unique_ptr<TFileReplacement> finished = std::move(FFinishedFile);
-    const bool renamed = FRenameFileOnEndJob && FOriginalFileName != FFirstFileName;
-    // The finished file replaces the target in one step once it is on disk;
-    // when that fails the target keeps its old bytes and the failure is the
-    // job's.
     if (!renamed) {
         finished->Commit();
         return false;

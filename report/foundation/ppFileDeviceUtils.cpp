@@ -15,9 +15,6 @@
 #include "report/foundation/ppPrinterSetup.h"
 
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -108,41 +105,24 @@ std::unique_ptr<TBitmap> TppFileDeviceUtils::DrawCommandToBitmap(TppDrawCommand*
 // ---------------------------------------------------------------------------
 // TppStagedFiles
 
-TppStagedFiles::~TppStagedFiles()
-{
-    for (const auto& file : FFiles)
-        QFile::remove(file.first);
-}
-
 void TppStagedFiles::Write(const QString& aFileName, const QByteArray& aBytes)
 {
-    auto waiting = std::find_if(FFiles.begin(), FFiles.end(), [&](const auto& file) { return file.second == aFileName; });
-    if (waiting == FFiles.end()) {
-        const QFileInfo target(aFileName);
-        QString temporary;
-        do
-            temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        while (QFileInfo::exists(temporary));
-        waiting = FFiles.insert(FFiles.end(), {temporary, aFileName});
-    }
-    WriteFileAtomically(waiting->first, aBytes);
+    FFiles.Add(aFileName).WriteBuffer(aBytes.constData(), aBytes.size());
 }
+
+void TppStagedFiles::Adopt(std::unique_ptr<TFileReplacement> aFile) { FFiles.Adopt(std::move(aFile)); }
 
 void TppStagedFiles::Commit()
 {
     FCommitted.clear();
-    while (!FFiles.empty()) {
-        ReplaceFile(FFiles.front().first, FFiles.front().second);
-        FCommitted << FFiles.front().second;
-        FFiles.erase(FFiles.begin());
-    }
+    FCommitted = FFiles.Commit();
+    if (OnCommitted)
+        for (const QString& fileName : FCommitted)
+            OnCommitted(fileName);
 }
 
 void TppStagedFiles::Discard()
 {
-    for (const auto& file : FFiles)
-        QFile::remove(file.first);
-    FFiles.clear();
+    FFiles.Discard();
     FCommitted.clear();
 }

@@ -5,6 +5,7 @@
 // outputs that place a command as an image.
 
 #include "platform/graphics/Colors.h"
+#include "platform/rtl/Files.h"
 #include "report/foundation/ppPDFSettings.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,27 +55,31 @@ public:
 };
 
 // The files of a multi-file output (page images, XHTML pages and pictures)
-// replace their targets only once the whole output is written: until Commit
-// each waits under a hidden temporary name beside its target, and Discard
-// (or the end of the set) removes them, so an output that fails or is
-// cancelled leaves the earlier set whole.
+// replace their targets only once the whole output is written, each the way
+// a single file is replaced (a TFileSetReplacement of the file layer): until
+// Commit each waits, under its lock, beside the file its name stands for;
+// Commit puts the whole set in or none of it; Discard (or the end of the
+// set) removes them, so an output that fails or is cancelled leaves the
+// earlier set whole.
 class TppStagedFiles {
 public:
-    TppStagedFiles() = default;
-    TppStagedFiles(const TppStagedFiles&) = delete;
-    TppStagedFiles& operator=(const TppStagedFiles&) = delete;
-    ~TppStagedFiles();
-
-    // A second write of one target replaces what waits for it.
+    // A second write of one target replaces what waits for it. Raises the
+    // file layer's EFCreateError or EWriteError.
     void Write(const QString& aFileName, const QByteArray& aBytes);
-    // Each waiting file replaces its target, in the order written; the
-    // targets are then LastCommitted.
+    // The device's own output file goes in with the files, last.
+    void Adopt(std::unique_ptr<TFileReplacement> aFile);
+    // The waiting files replace their targets together, and are then
+    // LastCommitted, in the order written; OnCommitted hears of each once
+    // the whole set is in. Raises EFCreateError when the set could not go
+    // in: every target then keeps its old file.
     void Commit();
     void Discard();
     const QStringList& LastCommitted() const { return FCommitted; }
+    bool IsEmpty() const { return FFiles.IsEmpty(); }
+
+    std::function<void(const QString& aFileName)> OnCommitted;
 
 private:
-    // Temporary name, target.
-    std::vector<std::pair<QString, QString>> FFiles;
+    TFileSetReplacement FFiles;
     QStringList FCommitted;
 };

@@ -1,6 +1,7 @@
 #include "report/preview/ppPageCacheFile.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppDevice.h"
@@ -55,25 +56,28 @@ TppPageCacheFile::~TppPageCacheFile()
     Deactivate();
 }
 
-QString TppPageCacheFile::MakeFileName(const QString& aPrefix) const
+QString TppPageCacheFile::MakeFileName(const QString& aPrefix, std::unique_ptr<THeldTempFile>& aHold) const
 {
-    const QString name = ppGetTempFileName(FCacheDirectory, aPrefix);
+    // A run that was killed left its store behind, which nobody else ever
+    // removes; a live run holds its own.
+    SweepTempFiles(FCacheDirectory, aPrefix);
+    aHold = std::make_unique<THeldTempFile>(FCacheDirectory, aPrefix);
     // The pages may carry references into this process: nobody else reads them.
-    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return name;
+    QFile::setPermissions(aHold->FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return aHold->FileName();
 }
 
 const QString& TppPageCacheFile::GetPageFileName()
 {
     if (FPageFileName.isEmpty())
-        FPageFileName = MakeFileName(QStringLiteral("rsp"));
+        FPageFileName = MakeFileName(QStringLiteral("rsp"), FPageFileHold);
     return FPageFileName;
 }
 
 const QString& TppPageCacheFile::GetDirectoryFileName()
 {
     if (FDirectoryFileName.isEmpty())
-        FDirectoryFileName = MakeFileName(QStringLiteral("rsd"));
+        FDirectoryFileName = MakeFileName(QStringLiteral("rsd"), FDirectoryFileHold);
     return FDirectoryFileName;
 }
 
@@ -153,6 +157,8 @@ void TppPageCacheFile::Clear()
             QFile::remove(*name);
         name->clear();
     }
+    FPageFileHold.reset();
+    FDirectoryFileHold.reset();
 }
 
 void TppPageCacheFile::WriteHeader(int32_t aHighestPageNo)

@@ -32,11 +32,16 @@
 #include <vector>
 
 class TFileStream;
+class THeldTempFile;
 class TStream;
 
 class TppPageCacheFile : public TppPageCache {
 public:
     // In the system's temporary folder; the files stay after destruction.
+    // Files whose names the store made itself are held while it lives: a
+    // later store removes those of stores that are gone (a run that was
+    // killed leaves its files behind), so only files named by the caller
+    // outlast the store for good.
     TppPageCacheFile();
     // In the folder; both files are deleted by Clear and on destruction.
     static std::unique_ptr<TppPageCacheFile> CreateTemp(const QString& aCacheDirectory);
@@ -94,7 +99,9 @@ private:
     bool DeliverList(TppPageRequest* aPageRequest, TppPageList& aPageList);
     bool DeliverLast(TppPageList& aPageList);
     bool DeliverIncremental(TppPageRequest* aPageRequest, TppPageList& aPageList);
-    QString MakeFileName(const QString& aPrefix) const;
+    // A new file of the prefix, held by aHold; first the files of the
+    // prefix that no live store holds go.
+    QString MakeFileName(const QString& aPrefix, std::unique_ptr<THeldTempFile>& aHold) const;
     // Streams the page, its shared outline left out when an earlier page's
     // data holds it already; the entry that holds it, else -1.
     int32_t WritePageData(TStream& aStream, TppPage* aPage);
@@ -116,6 +123,8 @@ private:
     QString FCacheDirectory;
     QString FDirectoryFileName;
     QString FPageFileName;
+    std::unique_ptr<THeldTempFile> FDirectoryFileHold;
+    std::unique_ptr<THeldTempFile> FPageFileHold;
     bool FTemp = false;
     int32_t FHighestPageNo = 0;
     bool FContainsIncompletePages = false;

@@ -17,10 +17,12 @@
 #include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppResourceManager.h"
+#include "tests/support/FileMount.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -372,6 +374,47 @@ TEST(ppHTMLDevice, TheNewSetReplacesTheEarlierOneWholeOrNotAtAll)
     ASSERT_FALSE(pictures.isEmpty());
     for (const QString& name : pictures)
         EXPECT_TRUE(page.contains(name)) << name.toStdString() << " is no longer shown";
+}
+
+// A page a file over an earlier export: a page name a plain write refuses
+// (a folder there) is refused before anything is replaced, and a page
+// whose rename still fails (a file mounted over its name) puts back the
+// pages already replaced; the main page goes in with its pages or not at
+// all.
+TEST(ppHTMLDevice, APageThatCannotGoInLeavesTheEarlierSetAndItsMainPage)
+{
+    const std::unique_ptr<TBitmap> picture = Checkers();
+    std::unique_ptr<TppPage> first = EveryKindPage(*picture);
+    std::unique_ptr<TppPage> second = HostilePage();
+    for (const bool mounted : {false, true}) {
+        SCOPED_TRACE(mounted ? "a file mounted over page 2's name" : "a folder at page 2's name");
+        const QString folder = FreshFolder(mounted ? u"mounted"_qs : u"pagefolder"_qs);
+        const QString fileName = folder + u"report.htm"_qs;
+        auto exportPages = [&](int aScale) {
+            TppHTMLDevice device(nullptr);
+            device.SetStyleName(u"PagePerFile"_qs);
+            device.SetScalePercentage(aScale);
+            Export(device, fileName, {first.get(), second.get()});
+        };
+        exportPages(100);
+        const QString secondPage = folder + u"report/0002.htm"_qs;
+        QTemporaryDir elsewhere;
+        const QString source = elsewhere.filePath(u"0002.htm"_qs);
+        if (mounted) {
+            ASSERT_TRUE(QFile::copy(secondPage, source));
+        } else {
+            ASSERT_TRUE(QFile::remove(secondPage));
+            ASSERT_TRUE(QDir().mkdir(secondPage));
+        }
+        const auto before = FolderFiles(folder);
+        {
+            const TFileMount mount(source, secondPage);
+            if (mounted && !mount.Holds())
+                GTEST_SKIP() << "only root may mount a file over a name";
+            EXPECT_THROW(exportPages(150), Exception);
+        }
+        EXPECT_EQ(FolderFiles(folder), before);
+    }
 }
 
 TEST(ppHTMLDevice, TheBrowserShowsWhatOurGraphicsDeviceDraws)

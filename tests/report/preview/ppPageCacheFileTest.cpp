@@ -8,15 +8,22 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/preview/ppPageCacheFile.h"
+#include "tests/support/TestAlone.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -400,4 +407,53 @@ TEST_F(ppPageCacheFileTest, PagesSharingAnOutlineStoreItOnceAndComeBackWithIt)
     again.SetPageFileName(Folder.filePath(QStringLiteral("paginas.rsp")));
     again.SetDirectoryFileName(Folder.filePath(QStringLiteral("paginas.rsd")));
     expectOutlines(again, {6, 1, 4});
+}
+
+namespace {
+
+// The names a page store makes in the folder, sorted.
+QStringList StoreFiles(const QString& aFolder)
+{
+    return QDir(aFolder).entryList({QStringLiteral("rsp*.tmp"), QStringLiteral("rsd*.tmp")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+// A run that is killed leaves its page store in the temporary folder; the
+// next store made there removes it, but never the store of a run still
+// going, nor another user's file.
+TEST(ppPageCacheFileSweep, ANewStoreRemovesTheStoresOfRunsThatEnded)
+{
+    const char* killed = "VELMIRA_KILLED_PAGE_STORE";
+    if (qEnvironmentVariableIsSet(killed)) {
+        const std::unique_ptr<TppPageCacheFile> store = TppPageCacheFile::CreateTemp(qEnvironmentVariable(killed));
+        for (int32_t p = 1; p <= 3; ++p)
+            store->AddPage(MakePage(p).get());
+        std::raise(SIGKILL);
+    }
+    QTemporaryDir folder;
+    const std::unique_ptr<TppPageCacheFile> live = TppPageCacheFile::CreateTemp(folder.path());
+    live->AddPage(MakePage(1).get());
+    QStringList kept = StoreFiles(folder.path());
+    ASSERT_EQ(kept.size(), 2);
+    if (::geteuid() == 0) {
+        const QString foreign = folder.filePath(QStringLiteral("rsp00AB.tmp"));
+        QFile(foreign).open(QIODevice::WriteOnly);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        kept << QStringLiteral("rsp00AB.tmp");
+    }
+    const std::unique_ptr<QProcess> program =
+        StartTestAlone(QStringLiteral("ppPageCacheFileSweep.ANewStoreRemovesTheStoresOfRunsThatEnded"), killed, folder.path());
+    ASSERT_TRUE(program->waitForFinished(120000));
+    ASSERT_EQ(program->exitStatus(), QProcess::CrashExit) << program->readAll().toStdString();
+    ASSERT_EQ(StoreFiles(folder.path()).size(), kept.size() + 2);
+
+    const std::unique_ptr<TppPageCacheFile> next = TppPageCacheFile::CreateTemp(folder.path());
+    next->AddPage(MakePage(1).get());
+    kept << QFileInfo(next->GetPageFileName()).fileName() << QFileInfo(next->GetDirectoryFileName()).fileName();
+    kept.sort();
+    EXPECT_EQ(StoreFiles(folder.path()), kept);
+    const std::unique_ptr<TppPage> page = live->GetPageForPageNo(1);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(TextOf(page.get()), QStringLiteral("página 1"));
 }
