@@ -35,11 +35,18 @@ cmake --build "$build"
 # The fuzz programs are libFuzzer programs, which only clang builds: the tree
 # (the program and every reader's fuzz target) is compiled with it too, with
 # coverage instrumentation and no optimisation. No campaign runs here; the
-# sanitizer build's ctest replays each target's seeds.
+# sanitizer build's ctest replays each target's seeds. The tests are compiled
+# with clang as well, for what it refuses and GCC lets pass, but neither
+# linked nor run: their objects alone, which the compiler cache keeps.
 fuzz=build/fuzz
 cmake -S . -B "$fuzz" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=None -DVELMIRA_FUZZ=ON -DVELMIRA_TESTS=OFF -DVELMIRA_BENCH=OFF
-cmake --build "$fuzz"
+  -DCMAKE_BUILD_TYPE=None -DVELMIRA_FUZZ=ON -DVELMIRA_TESTS=ON -DVELMIRA_BENCH=OFF
+mapfile -t test_objects < <(ninja -C "$fuzz" -t targets all | sed -n 's/^\(tests\/[^:]*\.o\):.*/\1/p')
+if ((${#test_objects[@]} == 0)); then
+  echo "no test objects to compile in $fuzz" >&2
+  exit 1
+fi
+cmake --build "$fuzz" --target all "${test_objects[@]}"
 built=$(date +%s)
 echo "build: $((built - start)) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}

@@ -38,6 +38,18 @@ void TGraphicsObject::Changed()
         OnChange(this);
 }
 
+namespace {
+
+// Sizes and heights have opposite signs. Negated wide: a height from a
+// metafile's font record may be the least whole number, which has no
+// positive twin.
+int32_t NegatedMulDiv(int32_t number, int32_t numerator, int32_t denominator)
+{
+    return SaturatedInt32(-int64_t(MulDiv(number, numerator, denominator)));
+}
+
+} // namespace
+
 VELMIRA_CLASS_INFO(TFont, table)
 {
     table.Property("Charset", &TFont::GetCharset, &TFont::SetCharset);
@@ -62,7 +74,7 @@ void TFont::Assign(TPersistent* source)
     TFontData data = font->FData;
     data.PixelsPerInch = FData.PixelsPerInch;
     if (font->FData.PixelsPerInch != FData.PixelsPerInch)
-        data.Height = -MulDiv(font->GetSize(), FData.PixelsPerInch, 72);
+        data.Height = NegatedMulDiv(font->GetSize(), FData.PixelsPerInch, 72);
     SetData(data);
 }
 
@@ -75,12 +87,12 @@ void TFont::SetData(const TFontData& value)
 
 int32_t TFont::GetSize() const
 {
-    return -MulDiv(FData.Height, 72, FData.PixelsPerInch);
+    return NegatedMulDiv(FData.Height, 72, FData.PixelsPerInch);
 }
 
 void TFont::SetSize(int32_t value)
 {
-    SetHeight(-MulDiv(value, FData.PixelsPerInch, 72));
+    SetHeight(NegatedMulDiv(value, FData.PixelsPerInch, 72));
 }
 
 void TFont::SetPixelsPerInch(int32_t value)

@@ -995,7 +995,9 @@ struct TPainterCanvas::TImpl {
         const double hy = vertical == TA_BASELINE ? -tm.tmAscent : vertical == TA_BOTTOM ? -tm.tmHeight : 0;
         QTransform toLogical;
         toLogical.translate(x, y);
-        toLogical.rotate(-Canvas.GetFont()->GetOrientation() / 10.0);
+        // The escapement is any whole number a metafile's record holds:
+        // taken within one turn first, so negating it cannot overflow.
+        toLogical.rotate(-(Canvas.GetFont()->GetOrientation() % 3600) / 10.0);
         toLogical.translate(hx, hy);
         const TXForm m = Canvas.LogicalToDevice();
         return {toLogical * QTransform(m.eM11, m.eM12, m.eM21, m.eM22, m.eDx, m.eDy), width, tm.tmHeight,

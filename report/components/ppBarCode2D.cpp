@@ -17,7 +17,8 @@ VELMIRA_CLASS_INFO(TppCustom2DBarCode, table)
     table.Property("Anchors", &T::GetAnchors, &T::SetAnchors).Default(TppAnchors{atLeft, atTop});
     table.Property("AutoScale", &T::GetAutoScale, &T::SetAutoScale).Default(false);
     table.Property("AutoSize", &T::GetAutoSize, &T::SetAutoSize).Default(true);
-    table.Property("BackgroundColor", &T::GetBackgroundColor, &T::SetBackgroundColor)
+    table.Property("BackgroundColor", static_cast<TColor (T::*)() const>(&T::GetBackgroundColor),
+                   static_cast<void (T::*)(TColor)>(&T::SetBackgroundColor))
         .Default(TColor(0xFFFFFF))
         .TypeName("TColor");
     table.Property("BarCodeType", &T::GetBarCodeType, &T::SetBarCodeType);
@@ -102,6 +103,19 @@ void TppCustom2DBarCode::SetAlignBarcode(TppAlignHorizontalType aValue)
 void TppCustom2DBarCode::SetBackgroundColor(TColor aValue)
 {
     ChangeField("BackgroundColor", FBackgroundColor, aValue);
+}
+
+void TppCustom2DBarCode::GetBackgroundColor(TColor& aColor, bool& aIsClear) const
+{
+    aColor = FBackgroundColor;
+    aIsClear = GetTransparent();
+}
+
+void TppCustom2DBarCode::SetBackgroundColor(TColor aColor, bool aIsClear)
+{
+    SetTransparent(aIsClear);
+    if (!aIsClear)
+        SetBackgroundColor(aColor);
 }
 
 void TppCustom2DBarCode::SetCaptionLayout(TTextLayout aValue)

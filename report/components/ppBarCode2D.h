@@ -40,6 +40,10 @@ public:
     void SetAutoScale(bool aValue);
     TColor GetBackgroundColor() const { return FBackgroundColor; }
     void SetBackgroundColor(TColor aValue);
+    // A designer's background colour is the colour behind the modules, not
+    // Color, which is the modules' own.
+    void GetBackgroundColor(TColor& aColor, bool& aIsClear) const override;
+    void SetBackgroundColor(TColor aColor, bool aIsClear) override;
     Tpp2DBarCodeType GetBarCodeType() const { return FBarCodeType; }
     // Resets Data to the sample.
     void SetBarCodeType(Tpp2DBarCodeType aValue);

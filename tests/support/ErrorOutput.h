@@ -6,9 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -17,16 +18,38 @@ inline QString ErrorOutputOf(const std::function<void()>& aAction)
     int ends[2];
     if (pipe(ends) != 0)
         return QStringLiteral("no pipe");
+    // Read while the action runs: a pipe holds 64 KiB, and an action writing
+    // more would wait for a reader that came only after it.
+    QByteArray bytes;
+    std::thread reader([&bytes, from = ends[0]] {
+        char chunk[16384];
+        for (;;) {
+            const ssize_t got = read(from, chunk, sizeof chunk);
+            if (got > 0)
+                bytes.append(chunk, got);
+            else if (got == 0 || errno != EINTR)
+                return;
+        }
+    });
     std::fflush(stderr);
     const int errors = dup(STDERR_FILENO);
     dup2(ends[1], STDERR_FILENO);
-    aAction();
-    std::fflush(stderr);
-    dup2(errors, STDERR_FILENO);
-    close(errors);
     close(ends[1]);
-    QByteArray bytes(65536, '\0');
-    const ssize_t got = read(ends[0], bytes.data(), bytes.size());
-    close(ends[0]);
-    return QString::fromUtf8(bytes.left(std::max<ssize_t>(got, 0)));
+    // The error output comes back, which ends the reader's pipe, on every
+    // way out of the action.
+    const auto restore = [&] {
+        std::fflush(stderr);
+        dup2(errors, STDERR_FILENO);
+        close(errors);
+        reader.join();
+        close(ends[0]);
+    };
+    try {
+        aAction();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return QString::fromUtf8(bytes);
 }

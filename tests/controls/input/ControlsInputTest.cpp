@@ -37,7 +37,7 @@ void Drag(const TPoint& from, const std::vector<std::pair<TPoint, std::function<
                                            }),
                                            [] { return DragObject() != nullptr; }};
     for (const auto& [point, reached] : through) {
-        steps.push_back(TInputScript::Act([point] { MoveMouse(point); }));
+        steps.push_back(TInputScript::Act([point = point] { MoveMouse(point); }));
         steps.push_back(reached);
     }
     steps.push_back(TInputScript::Act([] { Xdo({QStringLiteral("mouseup"), QStringLiteral("1")}); }));

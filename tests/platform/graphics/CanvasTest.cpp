@@ -70,15 +70,18 @@ TEST(CanvasObjects, FontSizeAndHeightFollowTheSignRule)
     struct Case {
         int32_t ppi, height, size;
     };
+    // A height from a metafile's font record may be any whole number: the
+    // size of the largest saturates.
+    constexpr int32_t least = std::numeric_limits<int32_t>::min(), most = std::numeric_limits<int32_t>::max();
     for (const Case& c : {Case{96, -11, 8}, Case{96, -16, 12}, Case{96, 16, -12}, Case{120, -20, 12},
-                          Case{600, -100, 12}}) {
+                          Case{600, -100, 12}, Case{72, least, most}, Case{36, least / 2, most}}) {
         SCOPED_TRACE(c.height);
         TFont font;
         font.SetPixelsPerInch(c.ppi);
         font.SetHeight(c.height);
         EXPECT_EQ(font.GetSize(), c.size);
     }
-    for (const Case& c : {Case{96, -13, 10}, Case{600, -83, 10}, Case{72, -9, 9}}) {
+    for (const Case& c : {Case{96, -13, 10}, Case{600, -83, 10}, Case{72, -9, 9}, Case{72, most, least}}) {
         SCOPED_TRACE(c.size);
         TFont font;
         font.SetPixelsPerInch(c.ppi);
@@ -1111,6 +1114,27 @@ TEST(CanvasText, UnderlineStrikeOutAndEscapement)
     EXPECT_LE(ink.Right, 10 + turned->GetTextMetrics().tmHeight);
     EXPECT_LE(ink.Bottom, 51);
     EXPECT_GE(ink.Top, 50 - turned->TextWidth(QStringLiteral("Total")) - 1);
+}
+
+// A font's escapement comes from a metafile's record too, as any whole
+// number of tenths of a degree: the ends of the range turn the text as the
+// same angle within one turn does.
+TEST(CanvasText, AnEscapementAtEitherEndOfTheRangeTurnsAsWithinOneTurn)
+{
+    for (const int32_t escapement : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(escapement);
+        std::vector<QImage> images;
+        for (const int32_t angle : {escapement, escapement % 3600}) {
+            TTestCanvas canvas(60, 60);
+            UseArial(*canvas, -16);
+            canvas->GetFont()->SetOrientation(angle);
+            canvas->SetBkColor(clYellow);
+            canvas->TextOut(30, 30, QStringLiteral("Total"));
+            images.push_back(canvas.Image);
+            EXPECT_FALSE(InkBounds(canvas).IsEmpty());
+        }
+        EXPECT_EQ(images[0], images[1]);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -376,7 +376,7 @@ TEST(ImageCodecs, AChunkLongerThanTheFileIsRefusedBeforeItsMemoryIsTaken)
         {"icon", [&] { TIcoReader(icon).Image(0); }},
     };
     for (const auto& [name, read] : reads) {
-        const auto refused = [&read] {
+        const auto refused = [&read = read] {
             CapAddressSpaceGrowth(64 << 20);
             try {
                 read();

@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -430,6 +434,31 @@ TEST(MetafilePlayer, DrawsTextOfEveryRecordKind)
     EXPECT_GT(ink({33, 5, 48, 28}), 20); // "á", 14 pixels on
     EXPECT_GT(ink({5, 35, 45, 58}), 20);
     EXPECT_EQ(ink({0, 62, 120, 90}), 0); // glyph indexes of another program's font are not drawn
+}
+
+// Found by fuzzing: a font record whose escapement is the most negative
+// whole number a record holds. Its text is drawn turned as the same angle
+// within one turn is.
+TEST(MetafilePlayer, ATextTurnedByTheMostNegativeEscapementIsDrawnAsWithinOneTurn)
+{
+    QFile file(TestOutput::DataPath(QStringLiteral("fuzz/EmfFuzz/font-escapement-int-min.emf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray found = file.readAll();
+    constexpr qsizetype escapement = 128; // in the font record's LOGFONTW
+    constexpr int32_t least = std::numeric_limits<int32_t>::min();
+    ASSERT_EQ(qFromLittleEndian<int32_t>(found.constData() + escapement), least);
+    QByteArray withinATurn = found;
+    qToLittleEndian<int32_t>(least % 3600, withinATurn.data() + escapement);
+    std::vector<QImage> images;
+    for (const QByteArray& bytes : {found, withinATurn}) {
+        TTestCanvas canvas(160, 120);
+        LoadMetafile(bytes)->Draw(*canvas, {0, 0, 160, 120});
+        images.push_back(canvas.Image);
+    }
+    QImage blank = images[0];
+    blank.fill(Qt::white);
+    EXPECT_NE(images[0], blank);
+    EXPECT_EQ(images[0], images[1]);
 }
 
 TEST(MetafilePlayer, ScalesTheFrameIntoTheRectangleAndRestoresTheCanvas)

@@ -71,6 +71,30 @@ TEST_F(ppBarCode2DTest, AutoScaleAndAutoSizeAreNeverBothOn)
     EXPECT_FALSE(code.GetAutoSize());
 }
 
+// A designer's colour buttons reach a component through the printable's
+// two-argument forms: on a 2-D barcode the background is the colour behind
+// the modules, and the modules keep their own colour.
+TEST_F(ppBarCode2DTest, TheDesignersBackgroundColourIsTheColourBehindTheModules)
+{
+    Tpp2DBarCode code(nullptr);
+    TppPrintable& printable = code;
+    TColor color = clNone;
+    bool clear = true;
+    printable.GetBackgroundColor(color, clear);
+    EXPECT_EQ(color, TColor(0xFFFFFF));
+    EXPECT_FALSE(clear);
+    printable.SetBackgroundColor(clYellow, false);
+    EXPECT_EQ(code.GetBackgroundColor(), clYellow);
+    EXPECT_EQ(code.GetColor(), TColor(0));
+    EXPECT_FALSE(code.GetTransparent());
+    printable.SetBackgroundColor(clRed, true);
+    EXPECT_TRUE(code.GetTransparent());
+    EXPECT_EQ(code.GetBackgroundColor(), clYellow);
+    printable.GetBackgroundColor(color, clear);
+    EXPECT_EQ(color, clYellow);
+    EXPECT_TRUE(clear);
+}
+
 TEST_F(ppBarCode2DTest, BarLengthsReadTheBarSymbologysSettingsAndConstantsForTheOthers)
 {
     Tpp2DBarCode code(nullptr);

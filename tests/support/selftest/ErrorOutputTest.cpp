@@ -1,0 +1,51 @@
+// The helpers the other tests lean on, where a fault of theirs would show
+// as a test that hangs or passes for the wrong reason.
+
+#include "tests/support/ErrorOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Which file the error output is, to see it put back.
+std::pair<dev_t, ino_t> ErrorOutputFile()
+{
+    struct stat info {};
+    fstat(STDERR_FILENO, &info);
+    return {info.st_dev, info.st_ino};
+}
+
+// A pipe holds 64 KiB: an action writing more goes on only while the
+// output is read, so it is read as the action runs, and all of it is kept.
+TEST(ErrorOutput, AnActionWritingAMegabyteCompletesAndIsCapturedWhole)
+{
+    const std::string line = std::string(1023, 'e') + '\n';
+    const QString told = ErrorOutputOf([&line] {
+        for (int i = 0; i < 1024; ++i)
+            std::fputs(line.c_str(), stderr);
+    });
+    EXPECT_EQ(told.size(), 1 << 20);
+    EXPECT_EQ(told, QString::fromStdString(line).repeated(1024));
+}
+
+// An action that throws passes its exception on, and the error output is
+// the one it was before.
+TEST(ErrorOutput, AnActionThatThrowsLeavesTheErrorOutputAsItWas)
+{
+    const auto before = ErrorOutputFile();
+    EXPECT_THROW(ErrorOutputOf([] {
+                     std::fputs("about to fail\n", stderr);
+                     throw std::runtime_error("failed");
+                 }),
+                 std::runtime_error);
+    EXPECT_EQ(ErrorOutputFile(), before);
+}
+
+} // namespace
