@@ -746,13 +746,15 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
     PreparaAbertura();
     if (!OpenDialog->Execute())
         return;
-    if (!TravaEscolhido(OpenDialog->GetFileName()))
-        return;
-    EditCaminho->SetText(OpenDialog->GetFileName());
-    if (!FileExists(EditCaminho->GetText())) {
+    // A name that is no file leaves the quotation shown under its own name
+    // and lock: confirming it then answers that file, never the missing one.
+    if (!FileExists(OpenDialog->GetFileName())) {
         MessageBox(QStringLiteral("Arquivo não encontrado. Favor verificar!!!"), Atencao, MB_OK | MB_ICONINFORMATION);
         return;
     }
+    if (!TravaEscolhido(OpenDialog->GetFileName()))
+        return;
+    EditCaminho->SetText(OpenDialog->GetFileName());
     try {
         CarregaArquivo();
     } catch (...) {

@@ -333,9 +333,15 @@ TEST_F(PrincipalTest, AMissingFileOrACancelledDialogChangesNothing)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].Text, QStringLiteral("Arquivo não encontrado. Favor verificar!!!"));
     EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONINFORMATION);
-    EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("nao_existe.xml")));
+    // The quotation shown keeps its own name: confirming it answers it, and
+    // nothing is written for the missing one.
+    EXPECT_EQ(Form->EditCaminho->GetText(), path);
     EXPECT_EQ(TableContents(), loaded);
     EXPECT_TRUE(ButtonsEnabled(Form));
+    App.Dialogs().Answer(IDOK);
+    UiTest::Click(Form->BtnOk);
+    EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("RET_C123.XML"))));
+    EXPECT_FALSE(QFile::exists(PathOf(QStringLiteral("RET_NAO_EXISTE.XML"))));
 }
 
 TEST_F(PrincipalTest, AnUnreadableFileShowsTheErrorAndDisablesTheButtons)
