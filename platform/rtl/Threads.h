@@ -129,8 +129,12 @@ public:
     // posted. On the main thread the call runs at once. Calls a thread queued
     // and that have not run yet are dropped when its object is destroyed.
     static void Queue(TThread* thread, std::function<void()> method);
-    // As Queue, but posted on the main thread too: the call runs once the
-    // code now running there has returned to the message loop.
+    // As Queue, but posted on the main thread too, so it never runs at
+    // once: it runs at the next drain of the posted calls, by the message
+    // loop or by any code that drains them (CheckSynchronize, a WaitFor on
+    // the main thread, a stop that waits for a worker), which may come
+    // before the code now running has returned. A call that must not run
+    // then checks what it depends on still stands.
     static void ForceQueue(TThread* thread, std::function<void()> method);
     // The TThread running the calling code, or null on the main thread and on
     // threads not started by a TThread.

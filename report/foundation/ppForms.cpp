@@ -10,8 +10,11 @@
 #include "report/foundation/ppUtils.h"
 
 #include <QMutex>
+#include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -145,6 +148,42 @@ namespace {
 
 const QString kPreviewSection = QStringLiteral("PreviewForm");
 
+QString FailureText(const std::exception_ptr& aFailure)
+{
+    try {
+        std::rethrow_exception(aFailure);
+    } catch (const Exception& error) {
+        return error.Message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("an unknown failure");
+    }
+}
+
+// On the window's way out nothing may pass, and the placement is only a
+// convenience: whatever the storage raises is said once a run, straight to
+// the error output, and the window goes all the same.
+void SavePreviewPlacementInPassing(TForm* aForm)
+{
+    std::exception_ptr failure;
+    try {
+        TppFormState::SaveWindowPlacement(aForm, kPreviewSection);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        return;
+    const QString message = QStringLiteral("TppCustomPreviewer: the preview's placement (settings section \"%1\") "
+                                           "cannot be kept; the window closes all the same. %2")
+                                .arg(kPreviewSection, FailureText(failure));
+    static QStringList told;
+    if (told.contains(message))
+        return;
+    told << message;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
 } // namespace
 
 VELMIRA_CLASS_INFO(TppCustomPreviewer, table) {}
@@ -163,7 +202,7 @@ void TppCustomPreviewer::BeforeDestruction()
 {
     if (FShown) {
         FShown = false;
-        TppFormState::SaveWindowPlacement(this, kPreviewSection);
+        SavePreviewPlacementInPassing(this);
     }
     inherited::BeforeDestruction();
 }
@@ -550,12 +589,12 @@ TRect FirstPlacement(const TRect& aBounds, const TSize& aLeast)
                     aLeast);
 }
 
-// A failure to read leaves the form where it is.
+// A failure of any kind to read leaves the form where it is.
 std::unique_ptr<TppIniStorage> OpenStorage()
 {
     try {
         return TppIniStoragePlugIn::CreateInstance();
-    } catch (const Exception&) {
+    } catch (...) {
         return nullptr;
     }
 }

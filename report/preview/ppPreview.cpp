@@ -946,9 +946,13 @@ void TppPreview::UpdateLayoutButtons()
 
 void TppPreview::PageChange()
 {
-    if (Cancelled())
-        return;
     TppViewer* viewer = GetViewer();
+    // A cancelled run keeps its toolbar still, but the pages made are still
+    // browsed: the page box names the page in view, as the status bar does.
+    if (Cancelled()) {
+        FPageNoEdit->SetText(QString::number(viewer->GetAbsolutePageNo()));
+        return;
+    }
     {
         TToolbarUpdate update(FToolbar);
         FPageNoEdit->SetText(QString::number(viewer->GetAbsolutePageNo()));

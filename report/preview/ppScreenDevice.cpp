@@ -14,6 +14,7 @@
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppViewr.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -91,12 +92,12 @@ TppScreenDevice::TppScreenDevice(TComponent* aOwner) : TppCustomScreenDevice(aOw
 
 bool TppScreenDevice::AtFirst() const
 {
-    return GetBusy() || GetCancelled() || GetPage()->GetAbsolutePageNo() == 1;
+    return GetBusy() || GetPage()->GetAbsolutePageNo() == 1 || (FRunEnded && FLastPageMade == 0);
 }
 
 bool TppScreenDevice::AtLast() const
 {
-    return GetBusy() || GetCancelled() || GetPage()->GetLastPage();
+    return GetBusy() || GetPage()->GetLastPage() || (FRunEnded && GetPage()->GetAbsolutePageNo() >= FLastPageMade);
 }
 
 void TppScreenDevice::Request(TppPageSettingType aSetting, int32_t aPageNo)
@@ -114,7 +115,11 @@ void TppScreenDevice::FirstPage()
 
 void TppScreenDevice::LastPage()
 {
-    if (!AtLast())
+    if (AtLast())
+        return;
+    if (FRunEnded)
+        GotoPage(FLastPageMade);
+    else
         Request(psLastPage);
 }
 
@@ -132,9 +137,10 @@ void TppScreenDevice::PriorPage()
 
 void TppScreenDevice::GotoPage(int32_t aPageNo)
 {
-    if (GetBusy() || aPageNo == GetPage()->GetAbsolutePageNo())
+    const int32_t pageNo = FRunEnded ? std::min(aPageNo, FLastPageMade) : aPageNo;
+    if (GetBusy() || pageNo == GetPage()->GetAbsolutePageNo() || (FRunEnded && pageNo < 1))
         return;
-    Request(psSinglePage, aPageNo);
+    Request(psSinglePage, pageNo);
 }
 
 TppDrawCommand* TppScreenDevice::FindClickableDrawCommand(int32_t aX, int32_t aY)
@@ -153,6 +159,8 @@ void TppScreenDevice::ReceivePage(TppPage* aPage)
 {
     if (GetComponentState().Contains(csDesigning))
         return;
+    if (aPage->GetFinal() && !aPage->GetCalculation())
+        FLastPageMade = std::max(FLastPageMade, aPage->GetAbsolutePageNo());
     TppCustomScreenDevice::ReceivePage(aPage);
 }
 
@@ -202,11 +210,17 @@ void TppScreenDevice::StartJob()
 {
     TppCustomScreenDevice::StartJob();
     SetStatus(ppLoadStr(2));
+    FPageInView.reset();
+    if (GetPage()->GetAbsolutePageNo() > 0) {
+        FPageInView = std::make_unique<TppPage>(nullptr);
+        FPageInView->Assign(GetPage());
+    }
     GetPage()->Clear();
 }
 
 void TppScreenDevice::EndJob()
 {
+    FPageInView.reset();
     const bool completed = GetPublisher() && GetPublisher()->GetReportCompleted();
     SetStatus(completed ? GetPage()->GetDescription() : GetPage()->GetPageNoDescription());
     TppCustomScreenDevice::EndJob();
@@ -214,12 +228,20 @@ void TppScreenDevice::EndJob()
 
 void TppScreenDevice::CancelJob()
 {
+    // The picture still shows the page in view: its number and status do too.
+    if (FPageInView && GetPage()->GetAbsolutePageNo() == 0)
+        GetPage()->Assign(FPageInView.get());
+    FPageInView.reset();
+    FRunEnded = true;
     SetStatus(GetPage()->GetPageNoDescription());
     TppCustomScreenDevice::CancelJob();
 }
 
 void TppScreenDevice::Reset()
 {
+    FPageInView.reset();
+    FLastPageMade = 0;
+    FRunEnded = false;
     TppCustomScreenDevice::Reset();
     if (GetViewer() && GetViewer()->GetEnabled())
         ShowEmptyPage();

@@ -12,6 +12,7 @@
 #include "report/foundation/ppPage.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TppDrawCommand;
@@ -58,7 +59,7 @@ public:
 
     // Stored and announced only when shown and changed; a status change
     // lets the window messages run, so navigation may re-enter meanwhile
-    // and is harmless while the device is busy or cancelled.
+    // and is harmless while the device is busy.
     void SetStatus(const QString& aValue) override;
 
     bool GetShowStatus() const { return FShowStatus; }
@@ -103,11 +104,21 @@ public:
 private:
     void PreparePageImage();
     void ShowEmptyPage();
-    // Ignored while busy or cancelled, or when the page shown is already
-    // the first (or the last).
+    // Ignored while busy, or when the page shown is already the first (or
+    // the last, or the last the ended run made).
     bool AtFirst() const;
     bool AtLast() const;
     void Request(TppPageSettingType aSetting, int32_t aPageNo = 1);
+
+    // The page in view while a job asks for another: a job that ends
+    // without its page (cancelled, or failed) leaves it in view.
+    std::unique_ptr<TppPage> FPageInView;
+    // The highest page of the run that reached the device (the pages the
+    // engine passes on the way to the one asked for do not). Once a cancel
+    // or a failure ended the run, the pages up to it are browsed and none
+    // past it is asked for (the report would fail again), until a new run.
+    int32_t FLastPageMade = 0;
+    bool FRunEnded = false;
 };
 
 // The device class under "Screen" and both devices for streaming; safe to

@@ -123,9 +123,12 @@ void TppScrollableScreenDevice::Cancel()
 {
     FPageControl->SetNavigating(false);
     FWaitForLastPage = false;
-    if (FPageCache->GetBusy())
-        FPageCache->Cancel();
-    else
+    // Without a request running, the print job before the first one runs:
+    // the report stops, and the run is over all the same, so the request
+    // that job would hand to the worker never starts.
+    const bool requesting = FPageCache->GetBusy();
+    FPageCache->Cancel();
+    if (!requesting)
         TppCustomScreenDevice::Cancel();
 }
 
@@ -392,6 +395,8 @@ void TppScrollableScreenDevice::GenerateComplete()
 void TppScrollableScreenDevice::GenerateCancel()
 {
     SetStatus(QString());
+    // What was made stays in view, and the status names it.
+    SetStatusForCurrentPage();
     if (FPagesReceived == 0 && FPageGrid->GetPageCount() == 0)
         if (TppScrollablePaintBox* box = GetViewer()->GetScrollablePaintBox())
             box->SetVisible(false);

@@ -769,15 +769,17 @@ void TppTextSearchPreview::PageReceiveEvent(TObject*, TObject* aParameters)
     // tell nobody: the search on opening runs once the first page has come.
     // Not inside the page's hand-over, which the worker waits for: the search
     // lets messages through, the close of this window among them, and the
-    // window's end waits for the worker.
+    // window's end waits for the worker. Tied to this panel's life and the
+    // viewer's: a viewer on its way out runs what was posted while it stops
+    // its worker, and searches nothing more.
     if (FInternalSearchWhenPreview) {
         if (!FSearchWhenPreviewPosted) {
             FSearchWhenPreviewPosted = true;
-            TThread::ForceQueue(nullptr, [this, alive = std::weak_ptr<bool>(FAlive)] {
+            TThread::ForceQueue(nullptr, [this, alive = std::weak_ptr<bool>(FAlive), viewer = FViewer->GetLife()] {
                 if (alive.expired())
                     return;
                 FSearchWhenPreviewPosted = false;
-                if (FInternalSearchWhenPreview)
+                if (!viewer.expired() && FInternalSearchWhenPreview)
                     RunPendingSearchWhenPreview();
             });
         }

@@ -210,17 +210,14 @@ TppThreadedPageCache::TppThreadedPageCache()
             OnGenerateStart(nullptr);
     };
     FPageRequestThread->OnGenerateCancel = [this](TObject*) {
-        // The report stopped by itself (a failure): its end, with the
-        // failure, still follows, so a cancel its handler asks drops nothing.
-        FTellingCancel = true;
-        try {
-            if (OnGenerateCancel)
-                OnGenerateCancel(nullptr);
-        } catch (...) {
-            FTellingCancel = false;
-            throw;
-        }
-        FTellingCancel = false;
+        // The report stopped by itself (a failure): the run is over, as a
+        // cancelled one. Its end, with the failure, still follows; a cancel
+        // the handler asks finds nothing running, so it drops nothing. The
+        // handler may free this cache: nothing is touched after it.
+        FBusy = false;
+        FCancelled = true;
+        if (OnGenerateCancel)
+            OnGenerateCancel(nullptr);
     };
     FPageRequestThread->OnGenerateComplete = [this](TObject*) { GenerateComplete(); };
 }
@@ -238,14 +235,16 @@ TppThreadedPageCache::~TppThreadedPageCache()
 
 void TppThreadedPageCache::Cancel()
 {
-    if (!FBusy || FTellingCancel)
+    // Final, also before the first request (the print job that precedes it
+    // was cancelled): no later request starts until the store is cleared
+    // for a new run.
+    FCancelled = true;
+    if (!FBusy)
         return;
-    // Final: nothing the request still has on its way arrives, and no later
-    // request starts until the store is cleared for a new run. The cancel is
-    // told here, as the request's own notices are dropped.
+    // Nothing the request still has on its way arrives. The cancel is told
+    // here, as the request's own notices are dropped.
     FPageRequestThread->Cancel();
     FBusy = false;
-    FCancelled = true;
     if (OnGenerateCancel)
         OnGenerateCancel(nullptr);
 }
@@ -348,6 +347,9 @@ void TppThreadedPageCache::GenerateComplete()
             OnGenerateComplete(nullptr);
         return;
     }
+    // A failed run is over as a cancelled one: the pages before the failure
+    // stay, and no request runs the failing report again.
+    FCancelled = true;
     FExceptObject = error;
     if (!FExceptionTimer) {
         FExceptionTimer = std::make_unique<TTimer>(nullptr);

@@ -102,9 +102,10 @@ public:
     TppThreadedPageCache(const TppThreadedPageCache&) = delete;
     TppThreadedPageCache& operator=(const TppThreadedPageCache&) = delete;
 
-    // Ends the running request for good: what it still has on its way is
-    // dropped, the cancel is announced at once, and no request starts again
-    // until the store is cleared (a new run, or a regeneration from a page).
+    // Ends the run for good, running or not: what a running request still
+    // has on its way is dropped and its cancel announced at once; no request
+    // starts again until the store is cleared (a new run, or a regeneration
+    // from a page). A request that fails ends the run the same way.
     void Cancel();
     // Stops the running request without a word and waits until the worker
     // has let go of the report (before the report goes away).
@@ -115,15 +116,16 @@ public:
     std::unique_ptr<TppPage> GetPage(int32_t aPageNo);
     // Requests the pages after the stored ones: all of them, or the next
     // increment (with the drill-down key and click index). Nothing once the
-    // last page is stored or the run was cancelled. A request that cannot start leaves the cache not
-    // busy and raises why.
+    // last page is stored or the run was cancelled or failed. A request that
+    // cannot start leaves the cache not busy and raises why.
     void GeneratePages(TppProducer* aReport);
     void GeneratePages(TppProducer* aReport, int32_t aPageIncrement);
     void GeneratePages(TppProducer* aReport, int32_t aPageIncrement, const QString& aExpansionKey,
                        int32_t aDrawCommandClickIndex);
 
     bool GetBusy() const { return FBusy; }
-    // A cancel ended the run: no more pages come until the store is cleared.
+    // A cancel or a failure ended the run: no more pages come until the
+    // store is cleared.
     bool GetCancelled() const { return FCancelled; }
     bool GetFinalPagesOnly() const { return FPageCache->GetFinalPagesOnly(); }
     void SetFinalPagesOnly(bool aValue) { FPageCache->SetFinalPagesOnly(aValue); }
@@ -147,8 +149,6 @@ private:
 
     bool FBusy = false;
     bool FCancelled = false;
-    // The worker's own cancel is being told.
-    bool FTellingCancel = false;
     bool FLastPageReceived = false;
     TCriticalSection FLock;
     std::unique_ptr<TppPageCacheFile> FPageCache;

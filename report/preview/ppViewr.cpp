@@ -115,6 +115,11 @@ TppViewer::TppViewer(TComponent* aOwner)
 TppViewer::~TppViewer()
 {
     FDestroying = true;
+    FLife.reset();
+    // Whoever listens to the viewer lets go of it first, while its parts
+    // still answer as its own: stopping the worker below runs the calls
+    // posted meanwhile, and a part being freed no longer answers.
+    FWalkieTalkie->SendNotify(FWalkieTalkie.get(), ppopRemove);
     SetReport(nullptr);
     FWalkieTalkie.reset();
     FResizeTimer.reset();

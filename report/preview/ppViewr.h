@@ -164,6 +164,10 @@ public:
     void ExportToFile(const QString& aDeviceType = QString(), const QString& aFileName = QString());
 
     TppCommunicator* GetWalkieTalkie() const { return FWalkieTalkie.get(); }
+    // Expires as the viewer begins to go: a call posted for later keeps it
+    // and does nothing once it has expired (stopping the worker on the way
+    // out runs the calls posted meanwhile).
+    std::weak_ptr<void> GetLife() const { return FLife; }
     TppMulticastEvent* GetmcEndGenerate();
     TppMulticastEvent* GetmcMouseDown();
     TppMulticastEvent* GetmcMouseMove();
@@ -242,6 +246,7 @@ private:
     bool FEraseBackground = true;
     bool FInitialized = false;
     bool FDestroying = false;
+    std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
     // Where the mouse last was over the paint box: clicks land there.
     TPoint FMousePos;
 };

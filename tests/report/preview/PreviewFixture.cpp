@@ -1,10 +1,12 @@
 #include "tests/report/preview/PreviewFixture.h"
 
 #include "report/engine/EngineClasses.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ModelClasses.h"
+#include "report/model/ppClass.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppVar.h"
 #include "report/preview/PreviewClasses.h"
@@ -95,6 +97,20 @@ TppLabel* PreviewFixture::AddLink(const QString& aHyperlink)
     label->SetCaption(QStringLiteral("ver"));
     label->SetHyperlink(aHyperlink);
     return label;
+}
+
+void PreviewFixture::FailAtPage(int32_t aPageNo)
+{
+    Report->OnEndPage = [report = Report, aPageNo](TObject*) {
+        const TppCustomEngine* engine = report->GetEngine();
+        if (engine->GetFirstPassCompleted() && engine->GetAbsolutePageNo() >= aPageNo)
+            throw Exception(FailureMessage());
+    };
+}
+
+QString PreviewFixture::FailureMessage()
+{
+    return QStringLiteral("A imagem do item não pôde ser lida");
 }
 
 int32_t PreviewFixture::RowsPerPage()

@@ -23,6 +23,7 @@
 #include "report/preview/ppScrollBox.h"
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppTextSearchPreview.h"
+#include "report/preview/ppThreadedPageCache.h"
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppPopupMenuBase.h"
 #include "report/toolbar/ppToolResources.h"
@@ -40,6 +41,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,23 @@ struct ppPrvDlgTest : ppPrinterTest {
     }
     static void ClickCloseBox(TppPrintPreview* aForm) { aForm->Widget()->windowHandle()->close(); }
     static void ClickLastButton(TppPrintPreview* aForm) { ClickItem(aForm, aForm->GetCancelButton()); }
+
+    static QString PageStatus(TppPrintPreview* aForm)
+    {
+        TppWKVStatusPanels* panels = Preview(aForm)->GetStatusBarWkv()->GetPanels();
+        return panels->GetCount() > 0 ? panels->GetItems(0)->GetText() : QString();
+    }
+
+    // The page box names the page in view, and the status bar a page.
+    static void ExpectPageInView(TppPrintPreview* aForm)
+    {
+        const int32_t pageNo = Viewer(aForm)->GetAbsolutePageNo();
+        EXPECT_GT(pageNo, 0);
+        EXPECT_EQ(aForm->GetPageNoEdit()->GetText(), QString::number(pageNo));
+        EXPECT_TRUE(PageStatus(aForm).startsWith(QStringLiteral("Página ")) &&
+                    !PageStatus(aForm).startsWith(QStringLiteral("Página 0")))
+            << PageStatus(aForm).toStdString() << " on page " << pageNo;
+    }
 
     static void Accept(TppWKVEditItem* aEdit, const QString& aTyped)
     {
@@ -311,7 +331,7 @@ TEST_F(ppPrvDlgTest, ACancelIsFinalAndFecharEscapeAndTheCloseBoxThenEachCloseThe
         ClickItem(form, form->GetLastButton());
         Preview(form)->GetKeyCatcher()->SetFocus();
         UiTest::Key(Qt::Key_End, Qt::ControlModifier);
-        viewer->VerticalScroll(1000000);
+        viewer->VerticalScroll(-1000000);
         UiTest::ProcessEvents();
         EXPECT_FALSE(viewer->GetBusy());
         EXPECT_EQ(device->PagesGenerated(), made) << "the cancelled page or a new request arrived";
@@ -319,6 +339,133 @@ TEST_F(ppPrvDlgTest, ACancelIsFinalAndFecharEscapeAndTheCloseBoxThenEachCloseThe
         ASSERT_EQ(report.Report->GetPreviewForm(), form);
 
         way.Close(form);
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+        if (report.Report->GetPreviewForm())
+            return;
+    }
+}
+
+TEST_F(ppPrvDlgTest, AfterACancelThePageBoxFollowsThePageInViewAndOneEscapeCloses)
+{
+    // Cancelled while its pages generate on the worker, and while the print
+    // job that precedes them still runs on the main thread: the run is over
+    // either way, the page box names the page the user moves to, and a
+    // single Escape closes the window.
+    const struct {
+        const char* When;
+        bool DuringTheJob;
+    } whens[] = {{"while the worker generates", false}, {"during the print job", true}};
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2000);
+    for (const auto& when : whens) {
+        SCOPED_TRACE(when.When);
+        // The job runs as the window opens: the cancel comes with its first
+        // status, as a click its repaint lets through would.
+        bool cancelled = false;
+        report.Report->OnPreviewFormCreate = [&](TObject*) {
+            auto* created = dynamic_cast<TppPrintPreview*>(report.Report->GetPreviewForm());
+            if (!when.DuringTheJob || !created)
+                return;
+            Viewer(created)->OnStatusChange = [&cancelled, created](TObject*) {
+                if (cancelled || !Viewer(created)->GetScreenDevice()->GetBusy())
+                    return;
+                cancelled = true;
+                Preview(created)->PerformPreviewAction(paCancel);
+            };
+        };
+        TppPrintPreview* form = Open(report);
+        ASSERT_NE(form, nullptr);
+        TppViewer* viewer = Viewer(form);
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+        UiTest::ShowForm(form);
+        if (when.DuringTheJob) {
+            ASSERT_TRUE(UiTest::WaitUntil([&] { return cancelled && !device->GetBusy(); }));
+        } else {
+            ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 3; }));
+            ASSERT_TRUE(viewer->GetBusy()) << "the report is too small to be still generating";
+            ClickLastButton(form);
+            viewer->GotoPage(3);
+            UiTest::ProcessEvents();
+            ExpectPageInView(form);
+        }
+        EXPECT_TRUE(device->GetPageCache()->GetCancelled()) << "the cancelled run may still start";
+        EXPECT_FALSE(viewer->GetBusy());
+        EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
+
+        PressEscape(form);
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+        if (report.Report->GetPreviewForm())
+            return;
+    }
+}
+
+TEST_F(ppPrvDlgTest, AFailedRunEndsAsACancelOnEveryRoadInBothLayouts)
+{
+    // The report breaks on page 5. The failure is told once; the page in
+    // view keeps its number in the page box and the status bar; no road
+    // that a cancelled run blocks (scroll, Ctrl+End, the last page, a jump,
+    // a search) runs the failing report again; the pages made stay
+    // browsable; and one Escape closes the window.
+    for (const bool singlePage : {false, true}) {
+        SCOPED_TRACE(singlePage ? "single page" : "continuous");
+        PreviewFixture report(PreviewFixture::RowsPerPage() * 40);
+        report.FailAtPage(5);
+        report.Report->GetTextSearchSettings()->SetEnabled(true);
+        report.Report->GetPreviewFormSettings()->SetSinglePageOnly(singlePage);
+        QStringList raised;
+        Ui.App().OnException = [&](TObject*, const Exception& aError) { raised << aError.Message(); };
+        TppPrintPreview* form = Open(report);
+        ASSERT_NE(form, nullptr);
+        UiTest::ShowForm(form);
+        TppViewer* viewer = Viewer(form);
+        TppCustomScreenDevice* device = viewer->GetScreenDevice();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return viewer->GetAbsolutePageNo() > 0 && !viewer->GetBusy(); }));
+        // A single page, having shown pages 1 to 3, meets the failure on its
+        // way to the last page.
+        if (singlePage) {
+            viewer->GotoPage(3);
+            ASSERT_EQ(viewer->GetAbsolutePageNo(), 3);
+            Preview(form)->GetKeyCatcher()->SetFocus();
+            UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+        }
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return !raised.isEmpty() && !viewer->GetBusy(); }));
+        ExpectPageInView(form);
+        const int32_t made = device->PagesGenerated();
+
+        const struct {
+            const char* Road;
+            std::function<void()> Take;
+        } roads[] = {
+            {"scroll down", [&] { viewer->VerticalScroll(-1000000); }},
+            {"Ctrl+End",
+             [&] {
+                 Preview(form)->GetKeyCatcher()->SetFocus();
+                 UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+             }},
+            {"the last page", [&] { Preview(form)->PerformPreviewAction(paLast); }},
+            {"a jump", [&] { Preview(form)->GotoPage(500); }},
+            {"a search",
+             [&] {
+                 auto* search = dynamic_cast<TppTextSearchPreview*>(Preview(form)->GetSearchPreview());
+                 ASSERT_NE(search, nullptr);
+                 search->GetSearchEdit()->SetText(QStringLiteral("Item 99999"));
+                 search->PerformSearchAction(saSearch);
+             }},
+        };
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.Road);
+            road.Take();
+            UiTest::ProcessEvents();
+            EXPECT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }));
+            EXPECT_EQ(device->PagesGenerated(), made);
+            ExpectPageInView(form);
+        }
+        viewer->GotoPage(2);
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return viewer->GetAbsolutePageNo() == 2 && !viewer->GetBusy(); }));
+        ExpectPageInView(form);
+        EXPECT_EQ(raised, QStringList{PreviewFixture::FailureMessage()});
+        Ui.App().OnException = nullptr;
+
+        PressEscape(form);
         EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
         if (report.Report->GetPreviewForm())
             return;

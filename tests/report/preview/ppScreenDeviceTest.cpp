@@ -16,6 +16,8 @@
 #include "tests/report/preview/PreviewFixture.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -201,4 +203,39 @@ TEST_F(ppScreenDeviceTest, AFailedPageLeavesNothingBusy)
     Viewer->FirstPage();
     EXPECT_EQ(Viewer->GetAbsolutePageNo(), 1);
     EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
+}
+
+// A run that failed on its way to a page is over as a cancelled one is:
+// the page in view stays, with its number and status, and the pages the
+// run brought before the failure are browsed; none past them is asked for.
+TEST_F(ppScreenDeviceTest, AFailedRunKeepsThePageInViewAndItsPagesBrowsable)
+{
+    Single(600, 500);
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 40);
+    Viewer->SetReport(report.Report);
+    report.FailAtPage(5);
+    report.Report->PrintToDevices();
+    Viewer->GotoPage(4);
+    Viewer->GotoPage(1);
+    ASSERT_EQ(Viewer->GetAbsolutePageNo(), 1);
+    EXPECT_THROW(Viewer->LastPage(), Exception);
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 1);
+    EXPECT_EQ(Viewer->GetStatus(), QStringLiteral("Página 1"));
+
+    TppViewer* viewer = Viewer;
+    const struct {
+        const char* Road;
+        std::function<void()> Go;
+        int32_t PageNo;
+    } roads[] = {{"last", [viewer] { viewer->LastPage(); }, 4},
+                 {"next past the pages made", [viewer] { viewer->NextPage(); }, 4},
+                 {"a jump past them", [viewer] { viewer->GotoPage(500); }, 4},
+                 {"first", [viewer] { viewer->FirstPage(); }, 1},
+                 {"next", [viewer] { viewer->NextPage(); }, 2},
+                 {"prior", [viewer] { viewer->PriorPage(); }, 1}};
+    for (const auto& road : roads) {
+        EXPECT_NO_THROW(road.Go()) << road.Road;
+        EXPECT_EQ(Viewer->GetAbsolutePageNo(), road.PageNo) << road.Road;
+    }
+    EXPECT_FALSE(Viewer->GetBusy());
 }

@@ -6,6 +6,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Dib.h"
+#include "platform/rtl/Threads.h"
 #include "platform/ui/ComCtrls.h"
 #include "report/foundation/ppGraphicsDevice.h"
 #include "platform/ui/ExtCtrls.h"
@@ -13,6 +14,7 @@
 #include "platform/printing/FilePrinter.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPreviewFormSettings.h"
 #include "report/preview/ppPageRenderer.h"
@@ -485,6 +487,48 @@ TEST_F(ppTextSearchPreviewTest, ClosingThePreviewDuringASearchLeavesNothingBehin
     Preview()->PerformPreviewAction(paClose);
     UiTest::ProcessEvents();
     Form = nullptr;
+}
+
+// The continuous preview's search on opening waits for the message loop.
+// A viewer that begins to go first never gets it, although stopping the
+// viewer's worker runs what waits for the loop, and the search panel lives on.
+TEST_F(ppTextSearchPreviewTest, TheSearchOnOpeningIsDroppedOnceItsViewerBeginsToGo)
+{
+    Report = std::make_unique<PreviewFixture>(PreviewFixture::RowsPerPage() * 300);
+    TppTextSearchSettings* settings = Report->Report->GetTextSearchSettings();
+    settings->SetEnabled(true);
+    settings->SetVisible(true);
+    settings->SetSearchWhenPreview(true);
+    settings->SetDefaultString(QStringLiteral("Item 2"));
+    TPageHold hold(Report->Report);
+    TForm* host = Ui.App().CreateForm<TForm>();
+    host->SetClientSize(800, 600);
+    std::unique_ptr<TppCustomPreview> preview(TppPreviewPlugIn::CreatePreviewPlugin(host));
+    TppViewer* viewer = preview->GetViewer();
+    viewer->SetReport(Report->Report);
+    preview->BeforePreview();
+    auto* search = dynamic_cast<TppTextSearchPreview*>(preview->GetSearchPreview());
+    ASSERT_NE(search, nullptr);
+    UiTest::ShowForm(host);
+    // The worker held at the end of its first page, then of a later one:
+    // the first pass's page 1 is on screen and no final page has come.
+    hold.Arm();
+    Report->Report->PrintToDevices();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); }));
+    hold.Release();
+    hold.Arm();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held() && viewer->GetAbsolutePageNo() == 1; }));
+
+    // A final page arrives: the search is posted, and after it the worker's release.
+    TppPage page(nullptr);
+    page.SetFinal(true);
+    page.SetAbsolutePageNo(1);
+    viewer->DoOnPageReceive(&page);
+    TThread::ForceQueue(nullptr, [&] { hold.Release(); });
+    delete viewer;
+    EXPECT_FALSE(search->GetActiveSearch()) << "the search ran on a viewer being destroyed";
+    preview.reset();
+    UiTest::ProcessEvents();
 }
 
 TEST_F(ppTextSearchPreviewTest, AWordNotFoundYetIsSoughtInThePagesStillToCome)

@@ -200,6 +200,63 @@ TEST_F(ppThreadedPageCacheTest, ACancelIsFinalAndIsToldAtOnceWhateverTheWorkerSt
     EXPECT_EQ(Cache->GetPageCount(), 2);
 }
 
+TEST_F(ppThreadedPageCacheTest, AFailedRunIsFinalAsACancelAndKeepsThePagesMadeBeforeIt)
+{
+    // The report breaks on page 5: the run ends as a cancelled one, the
+    // failure rises once, the pages before it stay, and no request of any
+    // kind starts the failing report again until the store is cleared.
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 40);
+    report.FailAtPage(5);
+    QStringList raised;
+    Ui.App().OnException = [&](TObject*, const Exception& error) { raised << error.Message(); };
+    // Whoever hears the cancel asks for one too, as the continuous device does.
+    Cache->OnGenerateCancel = [this](TObject*) {
+        ++Cancelled;
+        Cache->Cancel();
+    };
+    Cache->GeneratePages(report.Report, 100);
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return !raised.isEmpty() && !Cache->GetBusy(); }));
+    EXPECT_TRUE(Cache->GetCancelled());
+    const int32_t made = Cache->GetPageCount();
+    EXPECT_GE(made, 4);
+    for (int32_t pageNo = 1; pageNo <= 4; ++pageNo)
+        EXPECT_TRUE(Cache->GetPage(pageNo)) << pageNo;
+
+    for (int32_t pages : {100, 0}) {
+        if (pages)
+            Cache->GeneratePages(report.Report, pages);
+        else
+            Cache->GeneratePages(report.Report);
+        EXPECT_FALSE(Cache->GetBusy()) << pages;
+    }
+    Cache->Stop();
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Cache->GetPageCount(), made);
+    EXPECT_EQ(raised, QStringList{PreviewFixture::FailureMessage()});
+    EXPECT_EQ(Completed, 0);
+
+    Cache->Clear();
+    EXPECT_FALSE(Cache->GetCancelled());
+    Cache->GeneratePages(report.Report, 2);
+    EXPECT_TRUE(Cache->GetBusy());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Completed, 1);
+    Ui.App().OnException = nullptr;
+}
+
+TEST_F(ppThreadedPageCacheTest, AHandlerOfAFailedRunsCancelMayFreeTheCache)
+{
+    // As a preview closed on its failure frees its device, and the cache
+    // with it, from within the cancel's handler.
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 40);
+    report.FailAtPage(2);
+    Cache->OnGenerateCancel = [this](TObject*) { Cache.reset(); };
+    Cache->GeneratePages(report.Report, 100);
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return !Cache; }));
+    UiTest::ProcessEvents();
+    EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
+}
+
 TEST_F(ppThreadedPageCacheTest, ClearingFromAPageRegeneratesTheRestAndKeepsThePagesBefore)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 4);

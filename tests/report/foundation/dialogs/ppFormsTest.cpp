@@ -212,6 +212,60 @@ TEST_F(ppFormsTest, APlacementThatCannotBeKeptIsSaidOnce)
     EXPECT_EQ(told.count(settings.FileName()), 1) << told.toStdString();
 }
 
+namespace {
+
+// A storage that refuses the placement with a failure of any kind: on
+// being made, on a value written, or on writing it back.
+enum class TRefusal { Make, Write, WriteBack };
+
+template <TRefusal Refusal> class TRefusingStorage : public TppIniNone {
+public:
+    explicit TRefusingStorage(const QString& aStorageName) : TppIniNone(aStorageName)
+    {
+        if (Refusal == TRefusal::Make)
+            throw std::runtime_error("no storage today");
+    }
+    static QString ClassDescription() { return QStringLiteral("Refusing"); }
+    static QString DefaultStorageName() { return QStringLiteral("Folvane"); }
+    void WriteInteger(const QString& aSection, const QString& aIdent, int32_t aValue) override
+    {
+        if (Refusal == TRefusal::Write)
+            throw std::bad_alloc();
+        TppIniNone::WriteInteger(aSection, aIdent, aValue);
+    }
+    void UpdateFile() override
+    {
+        if (Refusal == TRefusal::WriteBack)
+            throw 42;
+    }
+};
+
+} // namespace
+
+// The placement is saved on the window's way out, where nothing may pass:
+// whatever the storage raises, each window still goes and the refusal is said.
+TEST_F(ppFormsTest, APlacementRefusedInAnyWayLetsTheWindowGo)
+{
+    const struct {
+        const char* Name;
+        TppIniStorageClass Class;
+    } storages[] = {{"making", ppIniStorageClass<TRefusingStorage<TRefusal::Make>>()},
+                    {"writing", ppIniStorageClass<TRefusingStorage<TRefusal::Write>>()},
+                    {"writing back", ppIniStorageClass<TRefusingStorage<TRefusal::WriteBack>>()}};
+    const TppIniStorageClass previous = TppIniStoragePlugIn::GetStorageClass();
+    for (const auto& storage : storages) {
+        SCOPED_TRACE(storage.Name);
+        TppIniStoragePlugIn::SetClass(storage.Class);
+        const QString told = ErrorOutputOf([&] {
+            auto* preview = App.App().CreateForm<TppCustomPreviewer>();
+            UiTest::ShowForm(preview);
+            EXPECT_NO_THROW(delete preview);
+        });
+        TppIniStoragePlugIn::SetClass(previous);
+        EXPECT_TRUE(told.contains(QStringLiteral("PreviewForm"))) << told.toStdString();
+    }
+}
+
 TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
 {
     const TRect area = Screen()->GetWorkAreaRect();
