@@ -27,7 +27,7 @@ TTravaArquivo& TTravaArquivo::operator=(TTravaArquivo&& other) noexcept
     return *this;
 }
 
-bool TTravaArquivo::Trava(const QString& arquivo)
+TResultadoTrava TTravaArquivo::Trava(const QString& arquivo)
 {
     Solta();
     const QByteArray nome = QFile::encodeName(NativePath(arquivo));
@@ -36,19 +36,20 @@ bool TTravaArquivo::Trava(const QString& arquivo)
         descritor = ::open(nome.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (descritor < 0 && errno == EINTR);
     if (descritor < 0)
-        return true;
+        return TResultadoTrava::Tomada;
     int resultado;
     do
         resultado = ::flock(descritor, LOCK_EX | LOCK_NB);
     while (resultado != 0 && errno == EINTR);
-    // A file system without locks (some network shares) cannot tell: the
-    // quotation opens as it did before there were locks.
-    if (resultado != 0 && errno == EWOULDBLOCK) {
-        ::close(descritor);
-        return false;
+    if (resultado == 0) {
+        FDescritor = descritor;
+        return TResultadoTrava::Tomada;
     }
-    FDescritor = descritor;
-    return true;
+    // A file system without locks (some network shares) cannot tell: the
+    // quotation opens as it did before there were locks, held by no one.
+    const int erro = errno;
+    ::close(descritor);
+    return erro == EWOULDBLOCK ? TResultadoTrava::EmUso : TResultadoTrava::SemTravas;
 }
 
 bool TTravaArquivo::Segura(const QString& arquivo) const
@@ -71,5 +72,12 @@ QString MensagemArquivoEmUso(const QString& arquivo)
 {
     return QStringLiteral("O arquivo %1 está aberto em outra janela do Velmira. Feche-o lá antes de abri-lo ou "
                           "gravá-lo aqui.")
+        .arg(arquivo);
+}
+
+QString MensagemSemTravas(const QString& arquivo)
+{
+    return QStringLiteral("A pasta do arquivo %1 não aceita travas: outra janela do Velmira que o abrir não será "
+                          "impedida, e uma pode gravar por cima das respostas da outra.")
         .arg(arquivo);
 }

@@ -8,6 +8,11 @@
 
 #include <QString>
 
+// What Trava found: the file held (or nothing there to hold), held by
+// another, or on a file system that keeps no locks, where no one holds it
+// and nothing keeps another window out.
+enum class TResultadoTrava { Tomada, EmUso, SemTravas };
+
 class TTravaArquivo {
 public:
     TTravaArquivo() = default;
@@ -17,10 +22,10 @@ public:
     TTravaArquivo(const TTravaArquivo&) = delete;
     TTravaArquivo& operator=(const TTravaArquivo&) = delete;
 
-    // Locks the file of that name; false when another holder has it. A file
-    // that cannot be opened (gone, unreadable) is no one's to hold: true,
-    // with nothing held, and the reading that follows gives the reason.
-    bool Trava(const QString& arquivo);
+    // Locks the file of that name. A file that cannot be opened (gone,
+    // unreadable) is no one's to hold: Tomada, with nothing held, and the
+    // reading that follows gives the reason.
+    TResultadoTrava Trava(const QString& arquivo);
     // Whether this lock holds that file (the same file on disk, whatever
     // the name it is reached by).
     bool Segura(const QString& arquivo) const;
@@ -32,3 +37,5 @@ private:
 
 // The message for a quotation another program holds.
 QString MensagemArquivoEmUso(const QString& arquivo);
+// The message for a quotation whose file system keeps no locks.
+QString MensagemSemTravas(const QString& arquivo);

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 
 namespace {
@@ -801,12 +802,20 @@ bool TFPrincipal::TravaEscolhido(const QString& arquivo)
     if (FTrava.Segura(arquivo))
         return true;
     TTravaArquivo trava;
-    if (!trava.Trava(arquivo)) {
+    if (Trava(trava, arquivo) == TResultadoTrava::EmUso) {
         MessageBox(MensagemArquivoEmUso(arquivo), Atencao, MB_OK | MB_ICONWARNING);
         return false;
     }
     FTrava = std::move(trava);
     return true;
+}
+
+TResultadoTrava TFPrincipal::Trava(TTravaArquivo& trava, const QString& arquivo)
+{
+    const TResultadoTrava resultado = trava.Trava(arquivo);
+    if (resultado == TResultadoTrava::SemTravas && !std::exchange(FSemTravasDito, true))
+        MessageBox(MensagemSemTravas(arquivo), Atencao, MB_OK | MB_ICONWARNING);
+    return resultado;
 }
 
 void TFPrincipal::PreparaFormulario()
@@ -2004,7 +2013,7 @@ QString TFPrincipal::GravaRetorno(const QString& recebido, const QByteArray& pac
     const QString retorno = ArquivoRetorno(recebido);
     // An earlier answer another window shows is that window's to write.
     TTravaArquivo anterior;
-    if (!FTrava.Segura(retorno) && !anterior.Trava(retorno))
+    if (!FTrava.Segura(retorno) && Trava(anterior, retorno) == TResultadoTrava::EmUso)
         throw EInOutError(MensagemArquivoEmUso(retorno) + QStringLiteral(" As respostas não foram gravadas; continuam "
                                                                          "nesta janela."));
     WriteFileAtomically(retorno, pacote);
@@ -2014,7 +2023,7 @@ QString TFPrincipal::GravaRetorno(const QString& recebido, const QByteArray& pac
                                          "arquivo recebido %2 foi mantido.")
                               .arg(retorno, recebido));
     // The answer is the quotation shown from now on.
-    FTrava.Trava(retorno);
+    Trava(FTrava, retorno);
     return retorno;
 }
 

@@ -268,8 +268,12 @@ private:
     // Holds the chosen quotation; false, with a word, when another window
     // of the program holds it.
     bool TravaEscolhido(const QString& arquivo);
+    // The lock's Trava; where the file system keeps no locks, the user is
+    // told, once a run, that another window is not kept out.
+    TResultadoTrava Trava(TTravaArquivo& trava, const QString& arquivo);
     // The quotation shown, held while it is.
     TTravaArquivo FTrava;
+    bool FSemTravasDito = false;
     // Columns, item order, total and supplier mode for what the tables hold.
     void PreparaFormulario();
     void HabilitaBotoes(bool enabled);

@@ -85,27 +85,52 @@ QString LinkText(const QByteArray& path)
     return size <= 0 ? QString() : QFile::decodeName(QByteArray(buffer.data(), size));
 }
 
+// Whether the system would follow the link lstat described, found in
+// `folder`: in a sticky folder everyone may write (/tmp), only a link of
+// this user's or of the folder's owner, so that no other user's link leads
+// a save to a file of this user's.
+bool MayFollow(const struct stat& link, const QByteArray& folder)
+{
+    if (link.st_uid == ::geteuid())
+        return true;
+    struct stat info {};
+    if (::stat(folder.isEmpty() ? "." : folder.constData(), &info) != 0)
+        return false;
+    constexpr mode_t Shared = S_ISVTX | S_IWOTH;
+    return (info.st_mode & Shared) != Shared || info.st_uid == link.st_uid;
+}
+
+QString ForeignLink(const QString& link)
+{
+    return QStringLiteral("O link simbólico \"%1\" é de outro usuário, numa pasta em que todos podem gravar: ele não "
+                          "é seguido.")
+        .arg(link);
+}
+
 // The file a save of fileName writes: the one its symbolic links lead to,
 // also when the last link leads nowhere yet, so that a link stays a link
 // and the file it names is the one replaced or made. Only the last part of
 // the name is followed: a linked folder on the way is where the rename
-// happens anyway. Answers 0, or the error that stopped it.
-int FollowLinks(const QString& fileName, QString& target)
+// happens anyway, and the system itself follows it. Answers why it stopped,
+// empty when it did not.
+QString FollowLinks(const QString& fileName, QString& target)
 {
     target = NativePath(fileName);
     for (int hop = 0; hop < MaxLinkHops; ++hop) {
         const QByteArray path = QFile::encodeName(target);
         struct stat info {};
         if (::lstat(path.constData(), &info) != 0)
-            return errno == ENOENT ? 0 : errno;
+            return errno == ENOENT ? QString() : SysErrorMessage(errno);
         if (!S_ISLNK(info.st_mode))
-            return 0;
+            return {};
+        if (!MayFollow(info, QFile::encodeName(ExtractFilePath(target))))
+            return ForeignLink(target);
         const QString link = LinkText(path);
         if (link.isEmpty())
-            return EINVAL;
+            return SysErrorMessage(EINVAL);
         target = link.startsWith(u'/') ? link : ExtractFilePath(target) + link;
     }
-    return ELOOP;
+    return SysErrorMessage(ELOOP);
 }
 
 // Why a save may not replace `target`, empty when it may. A plain write
@@ -159,9 +184,17 @@ bool NamesFile(const QByteArray& path, int handle)
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
+bool OwnFile(int handle)
+{
+    struct stat info {};
+    return ::fstat(handle, &info) == 0 && info.st_uid == ::geteuid();
+}
+
 // Removes the temporary files of earlier saves of the same file that no
 // process holds any more: a save that crashed left them. A save still
-// writing holds the lock on its file, which then stays.
+// writing holds the lock on its file, which then stays. Only this user's
+// own go: another user's file that merely bears such a name is not a
+// leftover of this user's saves, even when root saves.
 void SweepLeftovers(const QByteArray& folder, const QByteArray& prefix)
 {
     DIR* entries = ::opendir(folder.isEmpty() ? "." : folder.constData());
@@ -174,7 +207,7 @@ void SweepLeftovers(const QByteArray& folder, const QByteArray& prefix)
         const int handle = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (handle < 0)
             continue;
-        if (::flock(handle, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, handle))
+        if (OwnFile(handle) && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, handle))
             ::unlink(path.constData());
         ::close(handle);
     }
@@ -281,8 +314,8 @@ QString SaveRefusal(const QString& fileName, QString& target)
 {
     if (fileName.isEmpty())
         return SysErrorMessage(ENOENT);
-    const int error = FollowLinks(fileName, target);
-    return error != 0 ? SysErrorMessage(error) : Refusal(target);
+    const QString refusal = FollowLinks(fileName, target);
+    return !refusal.isEmpty() ? refusal : Refusal(target);
 }
 
 // Copies a whole file into a replacement of newName.

@@ -39,13 +39,16 @@ bool RenameFile(const QString& oldName, const QString& newName);
 //
 // While it lives the temporary file is under an advisory lock, and every
 // new replacement of a file first removes the temporary files of that file
-// that no process holds any more: what a crashed save left behind.
+// that no process holds any more and this user owns: what a crashed save
+// left behind.
 class TFileReplacement : public TStream {
 public:
     // Refuses, raising EFCreateError naming fileName with the reason, what a
     // plain write would refuse (a file this user may not write, a missing
-    // folder, a name past the limit) and what is not a regular file (a
-    // folder, a FIFO, a device).
+    // folder, a name past the limit, a link the system would not follow:
+    // in a sticky folder everyone may write, one neither this user's nor
+    // the folder owner's) and what is not a regular file (a folder, a FIFO,
+    // a device).
     explicit TFileReplacement(const QString& fileName);
     ~TFileReplacement() override;
 

@@ -12,9 +12,16 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +91,85 @@ QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, TIniEncoding& encod
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? DecodeWin1252(bytes) : text;
+}
+
+// How long a settings write waits for another writer's lock while nothing
+// moves in the folder: a writer holds it for a moment, making its temporary
+// file there and renaming it into place; one stopped while it holds it
+// changes nothing, and is not waited for longer.
+constexpr std::chrono::seconds LockWait{2};
+// How often the wait looks at the folder.
+constexpr std::chrono::milliseconds LockLook{100};
+
+// When the folder's entries last changed.
+timespec LastChange(int folder)
+{
+    struct stat info {};
+    return ::fstat(folder, &info) == 0 ? info.st_mtim : timespec{};
+}
+
+int BlockingLock(int handle)
+{
+    int result = 0;
+    do
+        result = ::flock(handle, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+struct TLockWait {
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool Done = false;
+    int Error = 0;
+};
+
+// Takes the lock on the open folder, waiting while other writers take
+// turns, at most LockWait after the folder last changed. Answers 0, or the
+// error that stopped it: EWOULDBLOCK when the wait ran out. A blocking flock wakes as soon as the holder lets go, which
+// a writer trying again and again may miss while others take turns; but it
+// cannot be given up, so it waits on a thread of its own, through its own
+// descriptor of the same open file (the lock is the open file's, whichever
+// descriptor took it). A wait that ran out is left to that thread: once it
+// has the lock it closes its descriptor, the last one, which lets the lock
+// go.
+int LockWithin(int handle)
+{
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        return errno;
+    const int waiting = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (waiting < 0)
+        return errno;
+    const auto wait = std::make_shared<TLockWait>();
+    try {
+        std::thread([wait, waiting] {
+            const int error = BlockingLock(waiting);
+            ::close(waiting);
+            const std::lock_guard lock(wait->Mutex);
+            wait->Done = true;
+            wait->Error = error;
+            wait->Ended.notify_all();
+        }).detach();
+    } catch (const std::system_error& error) {
+        ::close(waiting);
+        return error.code().value();
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + LockWait;
+    timespec seen = LastChange(handle);
+    std::unique_lock lock(wait->Mutex);
+    while (!wait->Ended.wait_for(lock, LockLook, [&wait] { return wait->Done; })) {
+        const timespec changed = LastChange(handle);
+        if (changed.tv_sec != seen.tv_sec || changed.tv_nsec != seen.tv_nsec) {
+            seen = changed;
+            deadline = Clock::now() + LockWait;
+        } else if (Clock::now() >= deadline) {
+            return EWOULDBLOCK;
+        }
+    }
+    return wait->Error;
 }
 
 }  // namespace
@@ -393,12 +479,18 @@ TIniFileLock::TIniFileLock(const QString& fileName)
     FHandle = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FHandle < 0)
         throw EFCreateError(FileCreateErrorMessage(fileName, SysErrorMessage(errno)));
-    int result = 0;
-    do
-        result = ::flock(FHandle, LOCK_EX);
-    while (result != 0 && errno == EINTR);
+    const int error = LockWithin(FHandle);
+    if (error == EWOULDBLOCK) {
+        ::close(FHandle);
+        throw EFCreateError(FileCreateErrorMessage(
+            fileName, QStringLiteral("Outro programa mantém a pasta das configurações travada há mais de %1 segundos.")
+                          .arg(LockWait.count())));
+    }
     // Network file systems may refuse locks on folders; a lock that cannot
-    // be had there is no reason to lose the user's settings.
+    // be had there is no reason to lose the user's settings, but the writer
+    // is not left to think it holds one.
+    if (error != 0)
+        FRefusal = SysErrorMessage(error);
 }
 
 TIniFileLock::~TIniFileLock()

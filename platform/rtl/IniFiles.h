@@ -127,11 +127,15 @@ private:
 
 // Serialises the writers of the INI files of one folder, in this program
 // and in others: an advisory lock (flock) on the folder, taken when the
-// object is made, waiting while another writer holds it, and given up when
-// it is freed. A writer reads the file again under it, so that no program
-// writes back a file older than what another one wrote meanwhile. Raises
-// EFCreateError when the folder cannot be opened; on a file system that
-// keeps no locks, the writer goes on unlocked.
+// object is made and given up when it is freed. A writer reads the file
+// again under it, so that no program writes back a file older than what
+// another one wrote meanwhile. Another writer holds it for a moment, and
+// writers taking turns change the folder; a holder that changes nothing
+// there for a short while (a program stopped while writing) is waited for
+// no longer: EFCreateError names the file, and the writer keeps its values
+// in memory. Raises EFCreateError as well when the folder cannot
+// be opened. On a file system that keeps no locks the writer goes on
+// unlocked, and GetRefusal says why, for the writer to tell.
 class TIniFileLock {
 public:
     explicit TIniFileLock(const QString& fileName);
@@ -139,8 +143,12 @@ public:
     TIniFileLock(const TIniFileLock&) = delete;
     TIniFileLock& operator=(const TIniFileLock&) = delete;
 
+    // The system's reason the folder could not be locked; empty when it is.
+    const QString& GetRefusal() const { return FRefusal; }
+
 private:
     int FHandle = -1;
+    QString FRefusal;
 };
 
 // Like TMemIniFile, but every change is written to the file at once. Raises

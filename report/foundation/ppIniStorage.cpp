@@ -249,6 +249,10 @@ void TppIniFile::UpdateFile()
     // Another window or program may have written the file since this
     // storage read it: its values are kept, this storage's applied over them.
     const TIniFileLock lock(fileName);
+    if (!lock.GetRefusal().isEmpty())
+        TellOnce(QStringLiteral("TppIniFile: the settings folder of \"%1\" keeps no locks; a program writing the "
+                                "settings at the same time may undo what this one writes. %2")
+                     .arg(fileName, lock.GetRefusal()));
     auto current = std::make_unique<TMemIniFile>(fileName);
     for (const TChange& change : GetChanges())
         change(*current);

@@ -12,7 +12,8 @@
 // applied to it, and the whole file is written to a temporary name in its
 // folder and renamed into place. So a failed write never damages the
 // previous settings, and two programs writing at once keep each other's
-// values.
+// values. A lock another program keeps past a short wait fails the write;
+// a folder that keeps no locks is written unlocked, and said once so.
 
 #include "platform/rtl/DateTime.h"
 

@@ -10,6 +10,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/RefusedLocks.h"
 #include "tests/support/SpoolerQueues.h"
 #include "tests/support/TestOutput.h"
 
@@ -1132,4 +1133,40 @@ TEST_F(PrincipalTest, TwoWindowsNeverWriteOverEachOthersAnswers)
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().Text, QStringLiteral("Arquivo salvo com sucesso!"));
     EXPECT_NE(Bytes(QStringLiteral("RET_C124.XML")), anterior);
+}
+
+// A quotation on a file system that keeps no locks (some network shares):
+// nothing keeps a second window out, so each window that opens it says so,
+// once; saving it afterwards says nothing more.
+TEST_F(PrincipalTest, WhereTheFileSystemKeepsNoLocksEachWindowSaysAnotherIsNotKeptOut)
+{
+    const TRefusedLocks refused;
+    const QString recebido = PathOf(QStringLiteral("c123.xml"));
+    WriteQuotation(StandardQuotation(QStringLiteral("Menor Preço")), recebido);
+    NewRequests();
+    Load(recebido, {IDOK});
+    std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].Text, MensagemSemTravas(recebido));
+    EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(Form->EditCaminho->GetText(), recebido);
+
+    std::unique_ptr<TFPrincipal> outra(new TFPrincipal(nullptr));
+    UiTest::ShowForm(outra.get());
+    App.Dialogs().AnswerFile(recebido);
+    App.Dialogs().Answer(IDOK);
+    UiTest::Click(outra->BtnCarregar);
+    asked = NewRequests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].Text, MensagemSemTravas(recebido));
+    EXPECT_EQ(outra->EditCaminho->GetText(), recebido);
+    outra.reset();
+
+    UiTest::ShowForm(Form);
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("Arquivo salvo com sucesso!"));
+    EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("RET_C123.XML"))));
 }

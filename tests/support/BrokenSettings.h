@@ -2,13 +2,16 @@
 // The report library's settings file where it cannot be written, for a block
 // of a test: "unwritable" stands a file where its folder belongs; "full"
 // keeps the file with what it held and lets no file of this process grow
-// (a file-size limit of 0 bytes, as a full disk refuses a write). The
+// (a file-size limit of 0 bytes, as a full disk refuses a write); "held"
+// keeps it too, its folder's lock held by another program that was stopped
+// while it wrote. The
 // settings storage is pointed there while the guard lives and back after.
 // Header only: the test programs that use it link the report library; the
 // support library does not.
 
 #include "report/foundation/ppIniStorage.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/StoppedLockHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +19,11 @@
 
 #include <memory>
 
-enum class TSettingsTrouble { Unwritable, Full };
+enum class TSettingsTrouble { Unwritable, Full, Held };
 
 inline const char* SettingsTroubleName(TSettingsTrouble aTrouble)
 {
-    return aTrouble == TSettingsTrouble::Full ? "full" : "unwritable";
+    return aTrouble == TSettingsTrouble::Full ? "full" : aTrouble == TSettingsTrouble::Held ? "held" : "unwritable";
 }
 
 class TBrokenSettings {
@@ -29,8 +32,9 @@ public:
         : FStorageName(TppIniStoragePlugIn::GetStorageName())
     {
         const QString folder = FPlace.filePath(QStringLiteral("Folvane"));
-        QFile file(aTrouble == TSettingsTrouble::Full ? FileName() : folder);
-        if (aTrouble == TSettingsTrouble::Full)
+        const bool kept = aTrouble != TSettingsTrouble::Unwritable;
+        QFile file(kept ? FileName() : folder);
+        if (kept)
             QDir().mkpath(folder);
         if (file.open(QIODevice::WriteOnly))
             file.write(aStored);
@@ -38,6 +42,8 @@ public:
         TppIniStoragePlugIn::SetStorageName(FileName());
         if (aTrouble == TSettingsTrouble::Full)
             FLimit = std::make_unique<TFileSizeLimit>(0);
+        if (aTrouble == TSettingsTrouble::Held)
+            FHolder = std::make_unique<TStoppedLockHolder>(folder);
     }
     ~TBrokenSettings() { TppIniStoragePlugIn::SetStorageName(FStorageName); }
     TBrokenSettings(const TBrokenSettings&) = delete;
@@ -61,4 +67,5 @@ private:
     const QString FStorageName;
     QTemporaryDir FPlace;
     std::unique_ptr<TFileSizeLimit> FLimit;
+    std::unique_ptr<TStoppedLockHolder> FHolder;
 };

@@ -674,6 +674,116 @@ TEST(Files, OnlyRegularFilesAreReplacedAndLinksLeadToTheirFiles)
     EXPECT_EQ(Entries(root.filePath(u"sub"_qs)), QStringList{u"novo.ini"_qs});
 }
 
+namespace {
+
+// A folder of the given mode and owner, made in `root`.
+QString SharedFolder(const QTemporaryDir& root, const QString& name, mode_t mode, uid_t owner)
+{
+    const QString folder = root.filePath(name);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 || ::chmod(path.constData(), mode) != 0 ||
+        ::chown(path.constData(), owner, owner) != 0)
+        ADD_FAILURE() << "cannot make " << path.constData();
+    return folder;
+}
+
+// A symbolic link to `target` owned by `owner`, as another user plants one.
+QString PlantedLink(const QString& target, const QString& link, uid_t owner)
+{
+    const QByteArray path = QFile::encodeName(link);
+    if (::symlink(QFile::encodeName(target).constData(), path.constData()) != 0 ||
+        ::lchown(path.constData(), owner, owner) != 0)
+        ADD_FAILURE() << "cannot plant " << path.constData();
+    return link;
+}
+
+QString ForeignLinkMessage(const QString& fileName, const QString& link)
+{
+    return CreateMessage(
+        fileName,
+        u"O link simbólico \"%1\" é de outro usuário, numa pasta em que todos podem gravar: ele não é seguido."_qs.arg(link));
+}
+
+}  // namespace
+
+// In a sticky folder everyone may write (/tmp), a save follows a symbolic
+// link only where the system's own rule would: a link of the saving user's
+// or of the folder's owner. Another user's link there, to a file of the
+// user's or to one not made yet, is refused naming it, at any step of a
+// chain; elsewhere a link leads to its file as before. Root is held to the
+// same rule, as the system holds it.
+TEST(Files, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may plant a link of another user's";
+    constexpr uid_t Stranger = 65533;
+    const struct {
+        const char* Name;
+        mode_t Mode;
+        uid_t FolderOwner, LinkOwner;
+        bool Followed;
+    } cases[] = {
+        {"another user's link in /tmp", 01777, 0, Nobody, false},
+        {"the user's own link", 01777, 0, 0, true},
+        {"the folder owner's link", 01777, Nobody, Nobody, true},
+        {"a stranger's link in another's shared folder", 01777, Nobody, Stranger, false},
+        {"a folder everyone writes, not sticky", 0777, 0, Nobody, true},
+        {"a sticky folder only its owner writes", 01755, 0, Nobody, true},
+    };
+    QTemporaryDir root;
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString home = SharedFolder(root, u"home%1"_qs.arg(++number), 0700, 0);
+        const QString bashrc = home + u"/.bashrc"_qs;
+        const QString missing = home + u"/.profile"_qs;
+        WriteText(bashrc, "mine");
+        const QString shared = SharedFolder(root, u"tmp%1"_qs.arg(number), c.Mode, c.FolderOwner);
+        const QString existing = PlantedLink(bashrc, shared + u"/proposta.pdf"_qs, c.LinkOwner);
+        const QString dangling = PlantedLink(missing, shared + u"/proposta.xls"_qs, c.LinkOwner);
+        for (const QString& link : {existing, dangling})
+            EXPECT_EQ(SaveFailure(link, "export"), c.Followed ? QString() : ForeignLinkMessage(link, link));
+        EXPECT_EQ(ReadText(bashrc), c.Followed ? QByteArray("export") : QByteArray("mine"));
+        EXPECT_EQ(ReadText(missing), c.Followed ? QByteArray("export") : QByteArray("<missing>"));
+        EXPECT_EQ(Entries(shared), (QStringList{u"proposta.pdf"_qs, u"proposta.xls"_qs}));
+        EXPECT_TRUE(S_ISLNK(ModeOf(existing)) && S_ISLNK(ModeOf(dangling)));
+    }
+
+    // A chain of links: the user's own link leads to another user's in a
+    // shared folder.
+    const QString home = SharedFolder(root, u"home"_qs, 0700, 0);
+    const QString bashrc = home + u"/.bashrc"_qs;
+    WriteText(bashrc, "mine");
+    const QString shared = SharedFolder(root, u"tmp"_qs, 01777, 0);
+    const QString planted = PlantedLink(bashrc, shared + u"/proposta.pdf"_qs, Nobody);
+    const QString own = PlantedLink(planted, home + u"/atalho.pdf"_qs, 0);
+    EXPECT_EQ(SaveFailure(own, "export"), ForeignLinkMessage(own, planted));
+
+    // Every road that takes a file to its name: a replacement committed
+    // under another name, and a file finished elsewhere.
+    {
+        TFileReplacement file(home + u"/proposta.pdf"_qs);
+        file.WriteBuffer("export", 6);
+        try {
+            file.CommitAs(planted);
+            ADD_FAILURE() << "no EFCreateError";
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(error.Message(), ForeignLinkMessage(planted, planted));
+        }
+    }
+    const QString finished = shared + u"/.proposta.pdf.part"_qs;
+    WriteText(finished, "export");
+    try {
+        ReplaceFile(finished, planted);
+        ADD_FAILURE() << "no EFCreateError";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.Message(), ForeignLinkMessage(planted, planted));
+    }
+    EXPECT_EQ(ReadText(bashrc), QByteArray("mine"));
+    EXPECT_EQ(Entries(home), (QStringList{u".bashrc"_qs, u"atalho.pdf"_qs}));
+    EXPECT_EQ(Entries(shared), QStringList{u"proposta.pdf"_qs});
+}
+
 // Any name the folder takes can be saved: the temporary name is cut to fit,
 // at a character's end. A name past the limit is refused as a plain write
 // refuses it.
@@ -736,6 +846,43 @@ TEST(Files, ASaveSweepsWhatACrashedSaveOfTheSameFileLeft)
     writing.Commit();
     EXPECT_EQ(ReadText(fileName), QByteArray("first"));
     EXPECT_EQ(Entries(root.path()), expected);
+}
+
+// The sweep removes only the saving user's own leftovers: a file of another
+// user's that bears the pattern's name stays, whoever saves, root too.
+TEST(Files, TheSweepRemovesOnlyTheSaversOwnLeftovers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const struct {
+        uid_t Saver, LeftoverOwner;
+    } cases[] = {{0, Nobody}, {0, 0}, {Nobody, 0}, {Nobody, Nobody}};
+    QTemporaryDir root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0777), 0);
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "saver " << c.Saver << ", leftover of " << c.LeftoverOwner);
+        const QString folder = root.filePath(QString::number(++number));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QString leftover = folder + u"/.proposta.pdf.12345678.tmp"_qs;
+        WriteText(leftover, "someone's");
+        const QByteArray path = QFile::encodeName(leftover);
+        ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+        ASSERT_EQ(::chown(path.constData(), c.LeftoverOwner, c.LeftoverOwner), 0);
+        {
+            std::unique_ptr<TEffectiveUser> saver;
+            if (c.Saver != 0) {
+                saver = std::make_unique<TEffectiveUser>(c.Saver, c.Saver);
+                ASSERT_TRUE(saver->Holds());
+            }
+            WriteFileAtomically(folder + u"/proposta.pdf"_qs, "new");
+        }
+        QStringList expected{u"proposta.pdf"_qs};
+        if (c.Saver != c.LeftoverOwner)
+            expected.prepend(u".proposta.pdf.12345678.tmp"_qs);
+        EXPECT_EQ(Entries(folder), expected);
+    }
 }
 
 // A replacement whose write the disk refuses says which file and why, and

@@ -8,9 +8,11 @@
 #include "tests/support/BrokenSettings.h"
 #include "tests/support/EffectiveUser.h"
 #include "tests/support/ErrorOutput.h"
+#include "tests/support/RefusedLocks.h"
 #include "tests/support/TestAlone.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -105,14 +107,19 @@ TEST_F(ppSettingsWriters, ProgramsWritingAtOnceLoseNoValue)
 // A write made in passing (the toolbar theme, a colour scheme) that the
 // settings folder refuses raises nothing: the program goes on with what it
 // holds, the file stays as it was with nothing left beside it, and the
-// failure is told on the error output once for the file.
+// failure is told on the error output once for the file. A folder whose
+// lock another program keeps (one stopped while it wrote) refuses each
+// write after a short wait, not after that program ends.
 TEST(ppSettingsInPassing, AWriteTheFolderRefusesIsToldOnceAndRaisesNothing)
 {
     const QByteArray stored = "[ThemeInfo]\nThemeName=Office2003\n";
-    for (const TSettingsTrouble trouble : {TSettingsTrouble::Unwritable, TSettingsTrouble::Full}) {
+    for (const TSettingsTrouble trouble :
+         {TSettingsTrouble::Unwritable, TSettingsTrouble::Full, TSettingsTrouble::Held}) {
         SCOPED_TRACE(SettingsTroubleName(trouble));
         const TBrokenSettings settings(trouble, stored);
         const QStringList names = settings.Names();
+        QElapsedTimer writing;
+        writing.start();
         const QString told = ErrorOutputOf([] {
             for (const char* theme : {"Office2007", "Whidbey"}) {
                 auto storage = TppIniStoragePlugIn::CreateInstance();
@@ -121,11 +128,33 @@ TEST(ppSettingsInPassing, AWriteTheFolderRefusesIsToldOnceAndRaisesNothing)
                 EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
             }
         });
+        EXPECT_LT(writing.elapsed(), 20000);
         EXPECT_EQ(told.count(QStringLiteral("ppFreeIniStorageInPassing:")), 1) << told.toStdString();
         EXPECT_TRUE(told.contains(settings.FileName())) << told.toStdString();
         EXPECT_EQ(settings.Stored(), stored);
         EXPECT_EQ(settings.Names(), names);
     }
+}
+
+// A settings folder on a file system that keeps no locks: the writes go on
+// unlocked, so no setting is lost to the missing lock alone, and the
+// program says once that another program writing at the same time may
+// undo them.
+TEST_F(ppSettingsWriters, AFolderThatKeepsNoLocksIsToldOnceAndWrittenUnlocked)
+{
+    const TRefusedLocks refused;
+    const QString told = ErrorOutputOf([] {
+        for (const int width : {640, 800}) {
+            auto storage = TppIniStoragePlugIn::CreateInstance();
+            storage->WriteInteger(QStringLiteral("PreviewForm"), QStringLiteral("Width"), width);
+            EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
+        }
+    });
+    EXPECT_EQ(told.count(QStringLiteral("keeps no locks")), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(FileName())) << told.toStdString();
+    EXPECT_EQ(TMemIniFile(FileName()).ReadInteger(QStringLiteral("PreviewForm"), QStringLiteral("Width"), 0), 800);
+    EXPECT_EQ(QDir(FPlace.filePath(QStringLiteral("Folvane"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Folvane.ini")});
 }
 
 // A settings file the user may not read: the program goes on with its

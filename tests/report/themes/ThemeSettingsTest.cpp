@@ -36,9 +36,11 @@ TEST(ThemeSettings, MakingTheSchemesOnlyReadsTheSettings)
     }
 }
 
+// Also where another program keeps the settings folder's lock.
 TEST(ThemeSettings, AChosenSchemeStaysInForceWhenItCannotBeKept)
 {
-    for (const TSettingsTrouble trouble : Troubles) {
+    for (const TSettingsTrouble trouble :
+         {TSettingsTrouble::Unwritable, TSettingsTrouble::Full, TSettingsTrouble::Held}) {
         SCOPED_TRACE(SettingsTroubleName(trouble));
         const TBrokenSettings settings(trouble, Stored);
         TppOffice2003Scheme office2003;
