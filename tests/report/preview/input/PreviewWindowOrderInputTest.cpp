@@ -75,19 +75,30 @@ void Xdo(const QStringList& aArguments)
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), aArguments), 0) << aArguments.join(u' ').toStdString();
 }
 
-// The pointer moves there first and the button is pressed once the control
-// has seen it arrive, as a hand does it.
-void ClickAt(TControl* aControl, const TPoint& aPoint)
+void MoveTo(TControl* aControl, const TPoint& aPoint)
 {
     const TPoint screen = aControl->ClientToScreen(aPoint);
     Xdo({QStringLiteral("mousemove"), QString::number(screen.X), QString::number(screen.Y)});
-    UiTest::ProcessEvents();
+}
+
+void Click()
+{
     Xdo({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 void ClickOn(TControl* aControl)
 {
-    ClickAt(aControl, {aControl->GetWidth() / 2, aControl->GetHeight() / 2});
+    MoveTo(aControl, {aControl->GetWidth() / 2, aControl->GetHeight() / 2});
+    Click();
+}
+
+// The window openbox gives the keyboard to: until then a click on it is
+// the manager's, which takes the focus and hands the click on after the
+// pointer has left and entered it again.
+bool ActiveOnTheScreen(QWidget* aWidget)
+{
+    const std::vector<uint32_t> active = Property(Root(), "_NET_ACTIVE_WINDOW");
+    return !active.empty() && active.front() == WindowOf(aWidget);
 }
 
 void SaveScreen(const QString& aName)
@@ -163,11 +174,22 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
         UiTest::RunWhenModal(preview, [&, preview] {
             QWidget* previewWindow = preview->Widget();
             TppViewer* viewer = preview->GetPreview()->GetViewer();
-            const auto printButton = [preview] {
-                TppToolbar* toolbar = preview->GetToolbar();
+            // A toolbar takes a press for the item the pointer's last move
+            // over it selected, and the viewer drops a print asked while it
+            // is busy making pages: the press waits until the toolbar has
+            // seen the pointer arrive on the print button and the viewer
+            // is idle.
+            TppToolbar* toolbar = preview->GetToolbar();
+            const auto printButtonViewer = [toolbar, preview] {
                 toolbar->GetView()->ValidatePositions();
-                const TRect bounds = toolbar->GetView()->Find(preview->GetPrintButton())->GetBoundsRect();
-                ClickAt(toolbar, {(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2});
+                return toolbar->GetView()->Find(preview->GetPrintButton());
+            };
+            const auto toPrintButton = TInputScript::Act([toolbar, printButtonViewer] {
+                const TRect bounds = printButtonViewer()->GetBoundsRect();
+                MoveTo(toolbar, {(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2});
+            });
+            const TInputScript::TStep printButtonSelected = [toolbar, printButtonViewer, viewer] {
+                return toolbar->GetView()->GetSelected() == printButtonViewer() && !viewer->GetBusy();
             };
             const auto printDialog = [report]() -> QWidget* {
                 auto* dialog = dynamic_cast<TppPrintDialog*>(report->GetPrintDialog());
@@ -191,9 +213,14 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
             };
             QWidget* properties = nullptr;
             TInputScript(
-                {WhenOnTop([&] { return viewer->GetBusy() || !preview->GetActive() ? nullptr : previewWindow; },
-                           [&](QWidget*) { ExpectOrder("preview", {previewWindow, main->Widget()}); }),
-                 TInputScript::Act(printButton),
+                {WhenOnTop(
+                     [&] {
+                         return viewer->GetBusy() || !preview->GetActive() || !ActiveOnTheScreen(previewWindow)
+                                    ? nullptr
+                                    : previewWindow;
+                     },
+                     [&](QWidget*) { ExpectOrder("preview", {previewWindow, main->Widget()}); }),
+                 toPrintButton, printButtonSelected, TInputScript::Act(Click),
                  WhenOnTop(printDialog,
                            [&](QWidget* aDialog) {
                                ExpectOrder("print dialog", {aDialog, previewWindow, main->Widget()});
