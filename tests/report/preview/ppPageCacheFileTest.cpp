@@ -8,6 +8,7 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/preview/ppPageCacheFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestAlone.h"
 #include "tests/support/TestOutput.h"
 
@@ -288,16 +289,18 @@ TEST_F(ppPageCacheFileTest, DamagedFilesGiveAClearErrorAndNeverReadBeyondTheFile
 
 TEST_F(ppPageCacheFileTest, AFullDiskLeavesTheCountAndBothFilesAsTheyWere)
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full to stand for a full disk";
     Store(2);
     Cache.reset();
     auto cache = std::make_unique<TppPageCacheFile>();
     QTemporaryDir folder;
     const QString directoryFile = folder.filePath(QStringLiteral("rsd0001.tmp"));
     cache->SetDirectoryFileName(directoryFile);
-    cache->SetPageFileName(QStringLiteral("/dev/full"));
-    EXPECT_THROW(cache->AddPage(MakePage(1).get()), EWriteError);
+    cache->SetPageFileName(folder.filePath(QStringLiteral("rsp0001.tmp")));
+    {
+        // A disk with room for the page count and no page.
+        const TFileSizeLimit fullDisk(4);
+        EXPECT_THROW(cache->AddPage(MakePage(1).get()), EWriteError);
+    }
     EXPECT_EQ(cache->GetCount(), 0);
     EXPECT_EQ(Bytes(directoryFile), QByteArray(4, '\0'));
     EXPECT_FALSE(cache->GetPageForPageNo(1));
