@@ -136,7 +136,7 @@ QString FollowLinks(const QString& fileName, QString& target)
 // Why a save may not replace `target`, empty when it may. A plain write
 // refuses a file this user may not write (root may, as a plain write
 // does); a FIFO or a device is never swapped for a regular file.
-QString Refusal(const QString& target)
+QString TargetRefusal(const QString& target)
 {
     const QByteArray path = QFile::encodeName(target);
     struct stat info {};
@@ -315,7 +315,7 @@ QString SaveRefusal(const QString& fileName, QString& target)
     if (fileName.isEmpty())
         return SysErrorMessage(ENOENT);
     const QString refusal = FollowLinks(fileName, target);
-    return !refusal.isEmpty() ? refusal : Refusal(target);
+    return !refusal.isEmpty() ? refusal : TargetRefusal(target);
 }
 
 // Copies a whole file into a replacement of newName.

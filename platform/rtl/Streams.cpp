@@ -61,7 +61,7 @@ QString OpenFailure(const QByteArray& path, int error)
 
 // Why the file just opened is not to be used, empty when it is. Linux
 // opens folders for reading; the platform does not.
-QString Refusal(int handle, bool create, int flags)
+QString OpenedFileRefusal(int handle, bool create, int flags)
 {
     struct stat info {};
     if (::fstat(handle, &info) != 0)
@@ -310,7 +310,7 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : FFileName(fil
     do
         FHandle = ::open(path.constData(), flags | O_CLOEXEC, 0666);
     while (FHandle < 0 && errno == EINTR);
-    const QString reason = FHandle < 0 ? OpenFailure(path, errno) : Refusal(FHandle, create, flags);
+    const QString reason = FHandle < 0 ? OpenFailure(path, errno) : OpenedFileRefusal(FHandle, create, flags);
     if (!reason.isEmpty()) {
         if (FHandle >= 0)
             ::close(FHandle);

@@ -19,13 +19,6 @@ bool ButtonsEnabled(TFPrincipal* form)
     return ok;
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // A binary packet of one single-byte text column "A" and `rows` rows of one
 // character, written byte by byte: four bytes a row.
 QByteArray OneByteRows(uint32_t rows)

@@ -142,7 +142,12 @@ QByteArray QuotationPacket(const TFixtureQuotation& quotation, TDataPacketFormat
 
 void WriteQuotation(const TFixtureQuotation& quotation, const QString& fileName, TDataPacketFormat format)
 {
+    WriteBytes(fileName, QuotationPacket(quotation, format));
+}
+
+void WriteBytes(const QString& fileName, const QByteArray& bytes)
+{
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
-    file.write(QuotationPacket(quotation, format));
+    ASSERT_EQ(file.write(bytes), bytes.size()) << fileName.toStdString();
 }

@@ -44,3 +44,5 @@ TFixtureQuotation StandardQuotation(const QString& tipoJulgamento, bool lotes = 
 QByteArray QuotationPacket(const TFixtureQuotation& quotation, TDataPacketFormat format);
 void WriteQuotation(const TFixtureQuotation& quotation, const QString& fileName,
                     TDataPacketFormat format = dfBinary);
+// A file of the bytes given: a packet made by hand, or no packet at all.
+void WriteBytes(const QString& fileName, const QByteArray& bytes);

@@ -22,13 +22,6 @@ std::vector<TChangeLogEntry> Log(const std::vector<TPacketProperty>& properties)
     return GetChangeLog(properties);
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 }  // namespace
 
 class SavingTest : public PrincipalTest {

@@ -31,7 +31,7 @@ namespace {
 
 using namespace XTest;
 
-std::optional<TRect> Frame(TForm* aForm)
+std::optional<TRect> FrameOf(TForm* aForm)
 {
     return XTest::Frame(static_cast<xcb_window_t>(aForm->Widget()->winId()));
 }
@@ -93,7 +93,7 @@ TEST_F(PreviewUnderAWindowManager, AStoredCornerPlacementKeepsTheTitleBarOnTheSc
         // stored placement says otherwise.
         preview->SetWindowState(wsMaximized);
         preview->Show();
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return Frame(preview).has_value(); })) << "the window was never framed";
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return FrameOf(preview).has_value(); })) << "the window was never framed";
         ASSERT_GT(TitleBarHeight(preview), 0) << "openbox drew no title bar";
         // Made the active window, as the user's click or the modal road
         // makes it; openbox does not always give a new window the focus.
@@ -102,10 +102,10 @@ TEST_F(PreviewUnderAWindowManager, AStoredCornerPlacementKeepsTheTitleBarOnTheSc
         ASSERT_TRUE(UiTest::WaitUntil([&] { return preview->GetActive(); })) << "the window never became active";
         // The frame may be moved once more as the window manager's extents
         // reach the program.
-        EXPECT_TRUE(UiTest::WaitUntil([&] { return Frame(preview)->TopLeft() == area.TopLeft(); }))
-            << "the frame is at " << Frame(preview)->Left << "," << Frame(preview)->Top << ", its title bar "
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return FrameOf(preview)->TopLeft() == area.TopLeft(); }))
+            << "the frame is at " << FrameOf(preview)->Left << "," << FrameOf(preview)->Top << ", its title bar "
             << TitleBarHeight(preview) << " pixels high";
-        const TRect frame = *Frame(preview);
+        const TRect frame = *FrameOf(preview);
         EXPECT_EQ(preview->GetBoundsRect(), frame) << "the form's bounds are not its frame";
         const QString shot = TestOutput::FilePath(QStringLiteral("corner-%1.png").arg(stored.X));
         QGuiApplication::primaryScreen()
@@ -128,10 +128,10 @@ TEST_F(PreviewUnderAWindowManager, AStoredPlacementComesBackTheSameAtEachOpening
         auto* preview = new TppPrintPreview(nullptr);
         const QPointer<QWidget> window(preview->Widget());
         preview->Show();
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return Frame(preview).has_value(); })) << "the window was never framed";
-        EXPECT_TRUE(UiTest::WaitUntil([&] { return Frame(preview) == stored && preview->GetBoundsRect() == stored; }))
-            << "framed at " << Frame(preview).value_or(TRect{}).Left << "," << Frame(preview).value_or(TRect{}).Top
-            << " " << Frame(preview).value_or(TRect{}).Width() << "x" << Frame(preview).value_or(TRect{}).Height()
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return FrameOf(preview).has_value(); })) << "the window was never framed";
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return FrameOf(preview) == stored && preview->GetBoundsRect() == stored; }))
+            << "framed at " << FrameOf(preview).value_or(TRect{}).Left << "," << FrameOf(preview).value_or(TRect{}).Top
+            << " " << FrameOf(preview).value_or(TRect{}).Width() << "x" << FrameOf(preview).value_or(TRect{}).Height()
             << ", the form's bounds " << preview->GetWidth() << "x" << preview->GetHeight();
         preview->Close();
         ASSERT_TRUE(UiTest::WaitUntil([&] { return window.isNull(); })) << "the preview did not close";
@@ -155,7 +155,7 @@ TEST_F(PreviewUnderAWindowManager, APreviewThatRefusesTheCloseBoxKeepsItsWindow)
         aAction = answer;
     };
     form->Show();
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return Frame(form).has_value(); })) << "the window was never framed";
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return FrameOf(form).has_value(); })) << "the window was never framed";
 
     // The window itself: once gone, Qt would make another for the form.
     const auto shown = static_cast<xcb_window_t>(form->Widget()->winId());
@@ -164,7 +164,7 @@ TEST_F(PreviewUnderAWindowManager, APreviewThatRefusesTheCloseBoxKeepsItsWindow)
     // Asked after the close was handled, on the connection that would have
     // destroyed the window: the X server answers in order.
     ASSERT_TRUE(form->GetVisible());
-    ASSERT_TRUE(window->isVisible() && Frame(shown).has_value()) << "the window went although its form stayed";
+    ASSERT_TRUE(window->isVisible() && XTest::Frame(shown).has_value()) << "the window went although its form stayed";
 
     answer = caFree;
     CloseBox(form);
