@@ -955,9 +955,10 @@ QByteArray TppPDFCanvas::CompositeShow(TppPDFFont& aFont, const QString& aText)
         QString ActualText;
     };
     std::vector<TPiece> pieces;
-    auto add = [&pieces](TppPDFFont* aFont, uint32_t aGlyph, const QString& aActualText) {
-        if (pieces.empty() || pieces.back().Font != aFont || pieces.back().ActualText.isEmpty() != aActualText.isEmpty())
-            pieces.push_back({aFont, {}, {}});
+    auto add = [&pieces](TppPDFFont* aShownIn, uint32_t aGlyph, const QString& aActualText) {
+        if (pieces.empty() || pieces.back().Font != aShownIn ||
+            pieces.back().ActualText.isEmpty() != aActualText.isEmpty())
+            pieces.push_back({aShownIn, {}, {}});
         pieces.back().Glyphs += TppPDFUtils::Hex4(aGlyph);
         pieces.back().ActualText += aActualText;
     };

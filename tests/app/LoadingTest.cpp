@@ -521,8 +521,9 @@ TEST_F(PrincipalTest, AValueLongerThanItsFieldIsRefusedNamingTheField)
                 EXPECT_EQ(asked.size(), 1u);
                 const bool top = c.Table == std::string("Top");
                 TDataSet* shown = top ? static_cast<TDataSet*>(Form->cdsPrincipal) : Form->cdsItens;
-                if (!top)
+                if (!top) {
                     ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+                }
                 EXPECT_EQ(Value(shown, c.Column), value);
                 continue;
             }

@@ -162,8 +162,9 @@ TEST_F(PrincipalTest, TheTitleStaysWholeOnOneLineAtEverySize)
         size.Size();
         UiTest::ProcessEvents();
         const int32_t fontHeight = -Form->pnTitulo->GetFont()->GetHeight();
-        if (size.Designed)
+        if (size.Designed) {
             EXPECT_EQ(fontHeight, 27);
+        }
         // The text's pixels: white on the gradient, inside the bump frame
         // (whose light edges are white too).
         const QImage shot = UiTest::Grab(Form);
@@ -234,7 +235,7 @@ void ExpectProposalsShowSupplier(TFPrincipal* form, bool registered)
 {
     form->Relatorio();
     form->Relatorio1();
-    for (const QString sufixo : {QString(), QStringLiteral("1")}) {
+    for (const QString& sufixo : {QString(), QStringLiteral("1")}) {
         SCOPED_TRACE(sufixo.toStdString());
         EXPECT_EQ(ReportLabelCaption(form, QStringLiteral("lbDesc") + sufixo),
                   registered ? QStringLiteral("Velmira / Proposta Escrita / Atualização Cadastral")
@@ -953,8 +954,9 @@ TEST_F(PrincipalTest, TheOpenDialogStartsWhereTheUserKeepsQuotations)
     NewRequests();
     for (const bool documents : {false, true}) {
         SCOPED_TRACE(documents);
-        if (documents)
+        if (documents) {
             ASSERT_TRUE(QDir().mkpath(casa + QStringLiteral("/Documents")));
+        }
         App.Dialogs().AnswerCancel();
         UiTest::Click(Form->BtnCarregar);
         const std::vector<TDialogRequest> asked = NewRequests();

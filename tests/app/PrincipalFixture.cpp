@@ -38,8 +38,9 @@ void PrincipalTest::Load(const QString& fileName, const std::vector<int32_t>& an
     QString shown = fileName;
     if (fileName.startsWith(samples)) {
         shown = PathOf(QFileInfo(fileName).fileName());
-        if (!QFile::exists(shown))
+        if (!QFile::exists(shown)) {
             EXPECT_TRUE(QFile::copy(fileName, shown)) << shown.toStdString();
+        }
     }
     App.Dialogs().AnswerFile(shown);
     for (int32_t answer : answers)

@@ -19,7 +19,7 @@ struct TEsperado {
     bool Bold = false;
     const char* Alignment = nullptr;
     const char* Pipeline = nullptr;
-    QString Extra;  // "Property=value"
+    QString Extra = {};  // "Property=value"
 };
 
 QString Key(const TObjetoDesenho& object)
@@ -46,10 +46,12 @@ void ExpectPlaced(const std::vector<TObjetoDesenho>& objects, const TEsperado& e
         EXPECT_EQ(p.value(QStringLiteral("Font.Style")), e.Bold ? QStringLiteral("[fsBold]") : QStringLiteral("[]"));
         EXPECT_EQ(p.value(QStringLiteral("TextAlignment")), QLatin1String(e.Alignment));
     }
-    if (e.Pipeline)
+    if (e.Pipeline) {
         EXPECT_EQ(p.value(QStringLiteral("DataPipelineName")), QLatin1String(e.Pipeline));
-    if (!e.Extra.isEmpty())
+    }
+    if (!e.Extra.isEmpty()) {
         EXPECT_EQ(p.value(e.Extra.section(u'=', 0, 0)), e.Extra.section(u'=', 1));
+    }
 }
 
 QString U(const char* text)

@@ -109,8 +109,9 @@ TEST(KvGradientTest, BoxesAreSolidWhenSmallAndCentredOtherwise)
                 EXPECT_EQ(Pixel(*b, x, y), Walk(Stop, Start, n - 1, n)) << what << ' ' << x << ',' << y;
             // The flat centre holds the stop colour (on even sizes the
             // stretched mirror copy may cover the middle column).
-            if (w % 2 == 1 && h % 2 == 1)
+            if (w % 2 == 1 && h % 2 == 1) {
                 EXPECT_EQ(Pixel(*b, (w - 1) / 2, (h - 1) / 2), Stop) << what;
+            }
         }
 }
 

@@ -792,7 +792,7 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawIndicatorImage(c, r, TqaIndicatorKind(99));
          }},
         {"DrawIndicatorItem",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawIndicatorItem(c, r, TqaIndicatorKind(99), color);
              p->DrawIndicatorItemEx(c, r, ikFilter, color);
              p->LayoutViewDrawRecordCaption(c, r, TqaGroupBoxCaptionPosition(9), bad);
@@ -876,19 +876,19 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawFilterPanel(c, r, false, color, nullptr);
          }},
         {"DrawHeader",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              for (TqaButtonState state : {qabsPressed, qabsDisabled, bad})
                  p->DrawHeader(c, r, r, {nLeft, nRight}, qaAllBorders, state, TAlignment(9), TqaAlignmentVert(9),
                                true, true, QStringLiteral("Header"), nullptr, color, color, nullptr, true);
          }},
         {"DrawHeaderEx",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              for (TqaButtonState state : {qabsPressed, qabsDisabled, bad})
                  p->DrawHeaderEx(c, r, r, {}, {bLeft}, state, taCenter, vaCenter, false, false, QStringLiteral("H"),
                                  nullptr, color, color);
          }},
         {"DrawHeaderControlSection",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              for (TqaButtonState state : {qabsPressed, qabsDisabled, bad})
                  p->DrawHeaderControlSection(c, r, r, {}, qaAllBorders, state, taRightJustify, vaBottom, false,
                                              true, QStringLiteral("Section"), nullptr, color, color);
@@ -917,7 +917,7 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawFooterCellBorder(c, r);
          }},
         {"DrawLayoutViewRecords",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor) {
              p->LayoutViewDrawItem(c, r, bad, qaAllBorders);
              p->LayoutViewDrawRecordCaption(c, r, TqaGroupBoxCaptionPosition(9), qabsPressed);
              p->LayoutViewDrawRecordCaption(c, r, qagpTop, bad);
@@ -925,7 +925,7 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->LayoutViewDrawRecordExpandButton(c, r, bad, true);
          }},
         {"DrawGroupBoxesAndPanels",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              for (bool enabled : {true, false})
                  p->DrawGroupBoxFrame(c, r, enabled, TqaGroupBoxCaptionPosition(9), {bLeft, bBottom});
              p->DrawGroupBoxBackground(c, r, r);
@@ -940,7 +940,7 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawPanelContent(c, r, true);
          }},
         {"DrawTrackBar",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawTrackBarTrack(c, r, r, true, false, true, color);
              // The pointed outlines take the rectangle's right column and
              // bottom row as their last ones (a corrected thumb rectangle).
@@ -959,7 +959,7 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawMessageBox(c, r, QStringLiteral("No data to display"), nullptr, color);
          }},
         {"DrawSchedulerElements",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              TqaViewParams params;
              params.Color = color;
              p->DrawMonthHeader(c, r, QStringLiteral("December"), {nLeft}, params, {adLeft, adRight}, 5);
@@ -980,7 +980,7 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawSchedulerSplitterBorder(c, r, params, false);
          }},
         {"DrawClockAndNavigators",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawClock(c, r, 0.75, color);
              p->DrawClock(c, r, -1e9, color);
              TRect header = r;
@@ -1031,7 +1031,7 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawBevelLine(c, r, color, clNone, true);
          }},
         {"DrawAlertWindowAndGallery",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              p->DrawAlertWindowBackground(c, r);
              p->DrawAlertWindowNavigationPanel(c, r);
              for (int32_t kind = 0; kind < 8; ++kind)
@@ -1045,7 +1045,7 @@ TEST(qaPainterDrawing, BadInputStaysInsideTheRectangleAndTheClip)
              p->DrawGalleryItemImageFrame(c, r);
          }},
         {"DrawPopupPanelBand",
-         [bad](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
+         [](TqaCustomLookAndFeelPainter* p, TqaCanvas* c, const TRect& r, TColor color) {
              for (int32_t corner = 0; corner < 5; ++corner) {
                  TRect client = r, panel, grip, close;
                  p->CalculatePopupPanelClientRect(client, panel, grip, close, TqeCorner(corner), Rect(1, 1, 1, 1),

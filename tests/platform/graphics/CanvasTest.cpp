@@ -993,8 +993,9 @@ TEST(CanvasText, ExtTextOutOptionsAndAdvances)
         far->SetBkMode(TRANSPARENT);
         far->SetTextAlign(align);
         far->ExtTextOut(10, 2, 0, nullptr, QStringLiteral("III"), &huge);
-        if (align == TA_LEFT)
+        if (align == TA_LEFT) {
             EXPECT_EQ(InkBounds(far).Left, InkBounds(spaced).Left);
+        }
     }
 }
 

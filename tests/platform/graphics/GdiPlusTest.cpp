@@ -247,8 +247,9 @@ TEST_F(GdiPlusTest, EncodersAreListedByMimeTypeAndWriteReadableFiles)
         // JPEG has no alpha; the others keep the half-transparent pixels.
         if (formats[i] == QStringLiteral("JPEG"))
             EXPECT_EQ(fields[3], QStringLiteral("False"));
-        else if (formats[i] != QStringLiteral("BMP"))
+        else if (formats[i] != QStringLiteral("BMP")) {
             EXPECT_NE(fields[3], QStringLiteral("False")) << formats[i].toStdString();
+        }
     }
 }
 

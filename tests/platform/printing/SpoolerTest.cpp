@@ -25,11 +25,6 @@ struct TSheet {
     int32_t Height = 0;
 };
 
-void PrintTo(const TSheet& sheet, std::ostream* out)
-{
-    *out << sheet.Width << " x " << sheet.Height;
-}
-
 // Sizes agree within a millimetre: PPD sizes are whole points and
 // ghostscript rounds what it writes.
 void ExpectSameSheet(const TSheet& actual, const TSheet& expected)

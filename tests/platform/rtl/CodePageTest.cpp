@@ -174,9 +174,10 @@ TEST(CodePage, TheOtherWindowsSingleByteCodePagesReadAsTheCLibraryReadsThem)
             ASSERT_EQ(decoded.size(), 1);
             EXPECT_EQ(int32_t(decoded[0].unicode()), expected) << "CP" << codePage << " byte " << b;
             // Every character the page holds goes back to its byte.
-            if (expected != 0xFFFD)
+            if (expected != 0xFFFD) {
                 EXPECT_EQ(EncodeSingleByte(decoded, codePage), QByteArray(1, static_cast<char>(byte)))
                     << "CP" << codePage << " byte " << b;
+            }
         }
     }
 }

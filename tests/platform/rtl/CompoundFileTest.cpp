@@ -361,22 +361,22 @@ TEST(CompoundFile, DamagedFilesAreRefusedAsCorrupt)
         {"list sector of garbage", [](QByteArray& f) { Put32(f, 44, 200); Put32(f, 68, 0); Put32(f, 512 + 508, 0); },
          STG_E_DOCFILECORRUPT},
         {"directory past the end", [](QByteArray& f) { Put32(f, 48, 999); }, STG_E_DOCFILECORRUPT},
-        {"chain loops", [fat](QByteArray& f) { Put32(f, fat + 4 * 5, 2); }, STG_E_DOCFILECORRUPT},
-        {"chain leaves the file", [fat](QByteArray& f) { Put32(f, fat + 4 * 5, 77777); }, STG_E_DOCFILECORRUPT},
-        {"chains share a sector", [fat](QByteArray& f) { Put32(f, fat + 4 * 9, 12); }, STG_E_DOCFILECORRUPT},
-        {"stream longer than its chain", [directory](QByteArray& f) {
+        {"chain loops", [](QByteArray& f) { Put32(f, fat + 4 * 5, 2); }, STG_E_DOCFILECORRUPT},
+        {"chain leaves the file", [](QByteArray& f) { Put32(f, fat + 4 * 5, 77777); }, STG_E_DOCFILECORRUPT},
+        {"chains share a sector", [](QByteArray& f) { Put32(f, fat + 4 * 9, 12); }, STG_E_DOCFILECORRUPT},
+        {"stream longer than its chain", [](QByteArray& f) {
              for (int e = 1; e < 4; ++e)
                  if (Get32(f, directory + 128 * e + 120) == 5000)
                      Put32(f, directory + 128 * e + 120, 9000);
          }, STG_E_DOCFILECORRUPT},
-        {"odd name length", [directory](QByteArray& f) { f[directory + 128 + 64] = 7; }, STG_E_DOCFILECORRUPT},
-        {"entry type", [directory](QByteArray& f) { f[directory + 128 + 66] = 9; }, STG_E_DOCFILECORRUPT},
-        {"root is no root", [directory](QByteArray& f) { f[directory + 66] = 1; }, STG_E_DOCFILECORRUPT},
-        {"sibling loops to the root", [directory](QByteArray& f) { Put32(f, directory + 128 + 68, 0); },
+        {"odd name length", [](QByteArray& f) { f[directory + 128 + 64] = 7; }, STG_E_DOCFILECORRUPT},
+        {"entry type", [](QByteArray& f) { f[directory + 128 + 66] = 9; }, STG_E_DOCFILECORRUPT},
+        {"root is no root", [](QByteArray& f) { f[directory + 66] = 1; }, STG_E_DOCFILECORRUPT},
+        {"sibling loops to the root", [](QByteArray& f) { Put32(f, directory + 128 + 68, 0); },
          STG_E_DOCFILECORRUPT},
-        {"sibling past the directory", [directory](QByteArray& f) { Put32(f, directory + 128 + 72, 4000); },
+        {"sibling past the directory", [](QByteArray& f) { Put32(f, directory + 128 + 72, 4000); },
          STG_E_DOCFILECORRUPT},
-        {"two elements of one name", [directory](QByteArray& f) {
+        {"two elements of one name", [](QByteArray& f) {
              for (int e = 1; e < 4; ++e)
                  if (f[directory + 128 * e] == 'T') {
                      f.replace(directory + 128 * e, 8, QByteArray("b\0i\0g\0\0\0", 8));
@@ -384,7 +384,7 @@ TEST(CompoundFile, DamagedFilesAreRefusedAsCorrupt)
                  }
          }, STG_E_DOCFILECORRUPT},
         {"mini chain loops", [](QByteArray& f) { Put32(f, 512 * 12 + 4 * 2, 0); }, STG_E_DOCFILECORRUPT},
-        {"mini stream longer than its chain", [directory](QByteArray& f) { Put32(f, directory + 120, 100000); },
+        {"mini stream longer than its chain", [](QByteArray& f) { Put32(f, directory + 120, 100000); },
          STG_E_DOCFILECORRUPT},
     };
     const QString damaged = TestOutput::FilePath(QStringLiteral("damaged.cfb"));

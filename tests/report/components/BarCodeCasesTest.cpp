@@ -412,20 +412,23 @@ TEST_P(DecodersReadEveryTwoDimensionalCaseByteForByte, Case)
         if (const auto zxing = RunDecoder(QStringLiteral("ZXingReader"), {}, symbol)) {
             zxingRan = true;
             EXPECT_EQ(Field(*zxing, QStringLiteral("Bytes:")).toStdString(), Hex(bytes)) << where;
-            if (qr)
+            if (qr) {
                 EXPECT_EQ(Field(*zxing, QStringLiteral("EC Level:")), QLatin1String(expected.Detail)) << where;
+            }
         }
         if (qr) {
             QProcess zbar;
             zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"),
                                                    QStringLiteral("-Sbinary"), picture});
-            if (zbar.waitForFinished(60000))
+            if (zbar.waitForFinished(60000)) {
                 EXPECT_EQ(Hex(zbar.readAllStandardOutput()), Hex(bytes)) << where;
+            }
         } else if (const auto dmtx = dm ? RunDecoder(QStringLiteral("dmtxread"), {}, symbol, true) : std::nullopt) {
             EXPECT_EQ(Hex(dmtx->value(0).toLatin1()), Hex(bytes)) << where;
             const auto details = RunDecoder(QStringLiteral("dmtxread"), {QStringLiteral("-v")}, symbol, true, true);
-            if (expected.Detail && details)
+            if (expected.Detail && details) {
                 EXPECT_EQ(Field(*details, QStringLiteral("Matrix Size:")), QLatin1String(expected.Detail)) << where;
+            }
         }
     }
     if (!zxingRan)
@@ -453,9 +456,10 @@ TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
     QTemporaryDir folder;
     for (const TBarCodeCase& barCase : Cases()) {
         const auto found = expected.find(barCase.Name);
-        if (found != expected.end())
+        if (found != expected.end()) {
             EXPECT_TRUE(RunBarCodeCase(barCase, folder.path()).Error.endsWith(QStringLiteral(": ") + found->second))
                 << barCase.Name.toStdString();
+        }
     }
     // No data (a Null field) prints no symbol and stops nothing.
     for (const TBarCodeCase& barCase : Cases()) {

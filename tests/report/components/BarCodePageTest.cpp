@@ -204,10 +204,11 @@ TEST_F(BarCodePage, TwoDimensionalSymbolsWithCaptionsInEveryLayoutOnOnePage)
     for (const QString& line : *qr)
         found << line.mid(line.indexOf(u':') + 1);
     for (const QString& text : texts)
-        if (!found.contains(text))
+        if (!found.contains(text)) {
             // A caption across the symbol covers modules; the decoders
             // may or may not read past it.
             EXPECT_TRUE(text.endsWith(QLatin1String(" 2"))) << text.toStdString() << " not read";
+        }
     for (const QString& text : found)
         EXPECT_TRUE(texts.contains(text)) << text.toStdString();
 }

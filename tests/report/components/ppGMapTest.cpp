@@ -136,8 +136,9 @@ TEST_F(ppGMapTest, TheQueryFollowsTheDescription)
         c.Set(*Map);
         const QString query = Query();
         EXPECT_TRUE(query.contains(QLatin1String(c.Contains))) << query.toStdString();
-        if (c.Lacks)
+        if (c.Lacks) {
             EXPECT_FALSE(query.contains(QLatin1String(c.Lacks))) << query.toStdString();
+        }
     }
 }
 

@@ -348,7 +348,7 @@ TEST_F(ppEngineTest, ARequestWhileTheEngineGeneratesIsIgnored)
     MakeReport(3 * RowsPerPage());
     TppCustomEngine* engine = Report->GetEngine();
     int32_t nested = 0;
-    engine->BeforeSendPage = [this, &nested, engine](TObject*) {
+    engine->BeforeSendPage = [&nested, engine](TObject*) {
         ++nested;
         TppPageRequest request;
         request.SetPageSetting(psSinglePage);
@@ -692,9 +692,10 @@ TEST_F(ppEngineTest, RandomReportShapesEndAndPrintEveryRecordItsNumberOfTimes)
         // Pages asked for again out of order come out as they first did,
         // whatever groups kept together, columns or continued memos they hold.
         const int32_t count = static_cast<int32_t>(pages.size());
-        if (shape.PageSet)
+        if (shape.PageSet) {
             for (const auto& [page, text] : pages)
                 EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %2").arg(page).arg(count))) << "page " << page;
+        }
         PagesSent = 0;
         for (int32_t i = 0; i < std::min(count, 4); ++i) {
             const int32_t page = std::uniform_int_distribution<int32_t>(1, count)(random);
@@ -1123,8 +1124,9 @@ TEST_F(ppEngineTest, PreviewAndPrintRequestsDrawThePagesTheyName)
             pages.push_back(page.Page);
         EXPECT_EQ(pages, c.Sent);
         EXPECT_EQ(DrawnOf(sent), c.Drawn);
-        if (Report->GetPageLimit() == 2)
+        if (Report->GetPageLimit() == 2) {
             EXPECT_TRUE(sent.back().Last) << "the limit's page is the last";
+        }
         delete Report;
         Report = nullptr;
     }

@@ -287,7 +287,7 @@ TEST_F(ppOutlineTest, ATitleLongerThanAPageGoesOnWithOneOutlineCommandOnEachPage
     memo->SetText(lines.join(u'\n'));
     RecordOutlines();
     const int32_t bound = 20;
-    Report->GetEngine()->AfterSendPage = [this, bound, previous = Report->GetEngine()->AfterSendPage](TObject* aSender) {
+    Report->GetEngine()->AfterSendPage = [this, previous = Report->GetEngine()->AfterSendPage](TObject* aSender) {
         previous(aSender);
         if (PagesSent > bound)
             throw Exception(QStringLiteral("endless"));

@@ -206,8 +206,9 @@ TEST_F(ppEmailDialogTest, OpensWithTheLayoutsRowsAndOffersOnlyFileFormats)
     EXPECT_GE(boxLeft, dialog->GetReportButton()->GetLeft() + dialog->GetReportButton()->GetWidth());
     for (int32_t row = 0; row < TppEmailDialog::erCount; ++row) {
         EXPECT_EQ(dialog->GetRowBox(TRow(row))->GetLeft(), boxLeft);
-        if (row != TppEmailDialog::erAdvanced)
+        if (row != TppEmailDialog::erAdvanced) {
             EXPECT_EQ(dialog->GetRowBox(TRow(row))->GetLeft() + dialog->GetRowBox(TRow(row))->GetWidth(), 925);
+        }
     }
     EXPECT_GE(dialog->GetDeleteFileCheckBox()->GetWidth(),
               ppGetTextWidth(*dialog->GetDeleteFileCheckBox()->GetFont(), QStringLiteral("Apagar arquivo")));
@@ -449,8 +450,9 @@ TEST_F(ppEmailDialogTest, TheLoginTestReachesTheServer)
     const auto& requests = Ui.Dialogs().Requests();
     ASSERT_EQ(requests.size(), sink.Outside ? 1u : 2u);
     EXPECT_EQ(requests[0].Text, QStringLiteral("Test Successful"));
-    if (!sink.Outside)
+    if (!sink.Outside) {
         EXPECT_EQ(requests[1].Text, QStringLiteral("Login Failure"));
+    }
     EXPECT_TRUE(login.GetHostAddress() == sink.Host) << "Test changes no property";
 }
 

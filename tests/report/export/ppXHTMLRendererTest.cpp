@@ -123,7 +123,8 @@ TEST(ppXHTMLRenderer, RenderersAreFoundByClassAncestorOrName)
     TppDrawTableGridCell cell(nullptr);
     TppDrawBorder border(nullptr);
     EXPECT_TRUE(dynamic_cast<TppXHTMLRendererText*>(manager.GetRendererForDrawCommand(&variable)));
-    EXPECT_EQ(typeid(*manager.GetRendererForDrawCommand(&stamp)), typeid(TppXHTMLRendererGeneric));
+    const TppXHTMLRenderer* generic = manager.GetRendererForDrawCommand(&stamp);
+    EXPECT_EQ(typeid(*generic), typeid(TppXHTMLRendererGeneric));
     EXPECT_TRUE(dynamic_cast<TppXHTMLRendererGridCell*>(manager.GetRendererForDrawCommand(&cell)));
     EXPECT_TRUE(dynamic_cast<TppXHTMLRendererBorder*>(manager.GetRendererForDrawCommand(&border)));
     // One renderer of each kind for the job.

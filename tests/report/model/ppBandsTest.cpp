@@ -1192,8 +1192,9 @@ TEST(ppDetailBandStreaming, ItsOwnPipelineGoesByNameInBinaryAndTextForm)
         const qsizetype band = text.indexOf("object ppDetailBand1");
         ASSERT_GE(band, 0) << text.toStdString();
         EXPECT_EQ(text.mid(band).contains("DataPipeline ="), c.Stored != nullptr) << text.toStdString();
-        if (c.Stored)
+        if (c.Stored) {
             EXPECT_TRUE(text.mid(band).contains(c.Stored)) << text.toStdString();
+        }
         for (const QByteArray& form : {binary, ObjectTextToBinary(text)}) {
             std::unique_ptr<TComponent> module = ReadDetailModule(form);
             TppDetailBand* detail = DetailOf(module.get());

@@ -514,7 +514,7 @@ TEST_F(ppCtrlsImageTest, TheImageCorpusReadsThroughADatasetPipeline)
     ASSERT_TRUE(output.open(QIODevice::WriteOnly | QIODevice::Truncate));
     output.write((lines.join(u'\n') + u'\n').toUtf8());
 
-    if (ownCorpus)
+    if (ownCorpus) {
         EXPECT_EQ(lines, (QStringList{"bitmap-v3.bmp\tBitmap\t40x30", "bitmap-v5.bmp\tBitmap\t41x31",
                                       "chart.gif\tGIF\t44x34", "empty.bin\tunknown\t0x0",
                                       "huge-text-chunk.png\tPNG\t0x0", "icon.ico\tIcon\t32x32",
@@ -522,4 +522,5 @@ TEST_F(ppCtrlsImageTest, TheImageCorpusReadsThroughADatasetPipeline)
                                       "random.bin\tunknown\t0x0", "scan-ii.tif\tTIFF\t45x35",
                                       "scan-mm.tif\tTIFF\t46x36", "short-header.bmp\tBitmap\t0x0",
                                       "truncated.jpg\tJPEG\t0x0", "truncated.png\tPNG\t0x0"}));
+    }
 }

@@ -262,7 +262,7 @@ TEST(PipelineDefaultFields, ADatasetClosedUnderAPipelineWithFieldsOutOfDateEndsC
 TEST(PipelineDefaultFields, ALoadWithTheControlsOffBuildsEachPipelinesFieldsOnce)
 {
     TCountingForm form;
-    auto addField = [&form](TField* aField, TDataSet* aDataSet, const char* aName) {
+    auto addField = [](TField* aField, TDataSet* aDataSet, const char* aName) {
         aField->SetFieldName(QLatin1String(aName));
         aField->SetName(aDataSet->GetName() + QLatin1String(aName));
         aField->SetDataSet(aDataSet);

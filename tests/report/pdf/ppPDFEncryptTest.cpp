@@ -95,8 +95,9 @@ TEST(PDFEncrypt, FilesOpenWithTheirPasswordsInEveryCipher)
         }
         const TToolResult text = RunTool(QStringLiteral("pdftotext"),
                                          {QStringLiteral("-upw"), user, fileName, QStringLiteral("-")});
-        if (text.Found)
+        if (text.Found) {
             EXPECT_TRUE(text.Output.contains(QStringLiteral("Proposta de preços sigilosa"))) << c.Name;
+        }
         if (!user.isEmpty()) {
             const TToolResult refused = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), fileName});
             EXPECT_NE(refused.ExitCode, 0) << c.Name;

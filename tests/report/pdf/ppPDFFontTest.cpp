@@ -124,10 +124,12 @@ TEST(PDFFont, ATrueTypeFontsCharacterRangeAndWidthsComeFromItsMetrics)
         EXPECT_LE(0, first);
         EXPECT_LE(first, last);
         EXPECT_LE(last, 255);
-        if (c.Symbol && metric.tmCharSet == SYMBOL_CHARSET && metric.tmFirstChar >= 0xF000)
+        if (c.Symbol && metric.tmCharSet == SYMBOL_CHARSET && metric.tmFirstChar >= 0xF000) {
             EXPECT_EQ(std::pair(first, last), std::pair(metric.tmFirstChar - 0xF000, std::min(metric.tmLastChar - 0xF000, 255)));
-        if (!c.Symbol)
+        }
+        if (!c.Symbol) {
             EXPECT_EQ(std::pair(first, last), std::pair(int32_t(metric.tmFirstChar), 255));
+        }
 
         const QString text = QString::fromUtf8(c.Text);
         const QString fileName = TestOutput::FilePath(QStringLiteral("range-%1.pdf").arg(QString::fromLatin1(c.Name)));
@@ -151,12 +153,14 @@ TEST(PDFFont, ATrueTypeFontsCharacterRangeAndWidthsComeFromItsMetrics)
             << "one width a code of the range";
         if (!c.Symbol) {
             const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
-            if (shown.Found)
+            if (shown.Found) {
                 EXPECT_TRUE(shown.Output.contains(text)) << shown.Output.toStdString();
+            }
         }
         const QString fonts = FontList(fileName);
-        if (!fonts.isEmpty())
+        if (!fonts.isEmpty()) {
             EXPECT_TRUE(fonts.contains(QStringLiteral("TrueType"))) << fonts.toStdString();
+        }
     }
 }
 
@@ -450,13 +454,15 @@ TEST(PDFFont, AType1TextFaceEncodesAsItsFontsCharacterSet)
         EXPECT_EQ(encoding.contains(QStringLiteral("/Differences [")), *c.Differences != 0) << encoding.toStdString();
         EXPECT_TRUE(encoding.contains(QString::fromLatin1(c.Differences))) << encoding.toStdString();
         const QString fonts = FontList(fileName);
-        if (!fonts.isEmpty())
+        if (!fonts.isEmpty()) {
             EXPECT_TRUE(fonts.contains(QRegularExpression(
                 QStringLiteral("%1 +Type 1 +%2 +no").arg(QString::fromLatin1(c.BaseFont), QString::fromLatin1(c.Encoding)))))
                 << fonts.toStdString();
+        }
         const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
-        if (shown.Found)
+        if (shown.Found) {
             EXPECT_EQ(shown.Output.trimmed().toStdString(), c.Text);
+        }
     }
 }
 
@@ -662,9 +668,10 @@ TEST(PDFFont, TheDingbatsOfACheckBoxKeepTheFacesOwnEncoding)
     ASSERT_TRUE(dictionary.hasMatch());
     EXPECT_EQ(EncodingOf(file, dictionary.captured(1).toInt()), QStringLiteral("<< /Type /Encoding\r\n>>"));
     const QString fonts = FontList(fileName);
-    if (!fonts.isEmpty())
+    if (!fonts.isEmpty()) {
         EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("ZapfDingbats +Type 1 +ZapfDingbats +no"))))
             << fonts.toStdString();
+    }
 }
 
 TEST(PDFFont, FontNamesFollowTheirRules)

@@ -109,10 +109,11 @@ void CheckView(TppWKView* view, TppWKCustomItem* chevron, const std::string& whe
         for (int32_t j = i + 1; j < view->GetViewerCount(); ++j) {
             const TppWKItemViewer *a = view->GetViewer(i), *b = view->GetViewer(j);
             TRect common;
-            if (a->GetShow() && b->GetShow() && !a->GetBoundsRect().IsEmpty() && !b->GetBoundsRect().IsEmpty())
+            if (a->GetShow() && b->GetShow() && !a->GetBoundsRect().IsEmpty() && !b->GetBoundsRect().IsEmpty()) {
                 EXPECT_FALSE(IntersectRect(common, a->GetBoundsRect(), b->GetBoundsRect()))
                     << where << ": " << a->GetItem()->GetCaption().toStdString() << " and "
                     << b->GetItem()->GetCaption().toStdString();
+            }
         }
 }
 

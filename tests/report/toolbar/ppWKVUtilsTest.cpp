@@ -265,8 +265,9 @@ TEST_F(WKVBrushedMetal, TheOriginCarriesThePatternAndNothingLeavesTheRectangle)
             const bool inside = x >= 5 && x < 290 && y >= 3 && y < 57;
             if (!inside)
                 ASSERT_EQ(other.GetPixel(x, y), clWhite) << x << "," << y;
-            else if (x >= origin.X && y >= origin.Y)
+            else if (x >= origin.X && y >= origin.Y) {
                 ASSERT_EQ(other.GetPixel(x, y), Canvas().GetPixel(x - origin.X, y - origin.Y)) << x << "," << y;
+            }
         }
     // Left of and above the origin the strips carry on.
     EXPECT_NE(other.GetPixel(5, 3), clWhite);

@@ -177,8 +177,9 @@ TEST(ppReportSearchTest, ScriptsReachTheReportsParametersAndCriteria)
         TraPropRec rec;
         ASSERT_TRUE(adapter->GetPropRec(TppReport::ClassInfo(), QLatin1String(name), rec)) << name;
         EXPECT_EQ(rec.IsReadOnly, readOnly) << name;
-        if (readOnly)
+        if (readOnly) {
             EXPECT_FALSE(adapter->SetPropValue(report, QLatin1String(name), TraValue(0))) << name;
+        }
     }
     TraPropRec fields;
     ASSERT_TRUE(adapter->GetPropRec(TppReport::ClassInfo(), QStringLiteral("AutoSearchFields"), fields));

@@ -446,8 +446,9 @@ TEST_F(ThemedInput, PopupShadowsBlendOnlyWhereACompositingManagerRuns)
     floating->SetFloating(true);
     const TRect area = Rect(90, 60, 560, 400);
     for (const bool blended : {false, true}) {
-        if (blended)
+        if (blended) {
             ASSERT_TRUE(compositor.Start()) << "xcompmgr did not take the screen";
+        }
         for (const char* theme :
              {"Default", "Office2003", "OfficeXP", "Office2007", "Outlook2007", "Whidbey", "Aluminum"}) {
             SCOPED_TRACE(std::string(theme) + (blended ? " blended" : " flat"));
