@@ -623,7 +623,7 @@ std::unique_ptr<TFont> CreateAngledFont(const TFont& font, int32_t angle)
 {
     auto angled = std::make_unique<TFont>();
     angled->Assign(const_cast<TFont*>(&font));
-    angled->SetOrientation(angle * 10);
+    angled->SetOrientation(angle % 360 * 10);
     return angled;
 }
 
@@ -791,20 +791,15 @@ TMemIniFile& TKvRegIniFile::Store()
     if (FPathType == ptRegistry) {
         const QString file = ResolveRegistryPath(path);
         ForceDirectories(ExtractFilePath(file));
-        FIni = std::make_unique<TMemIniFile>(file);
+        FIni = std::make_unique<TIniFile>(file);
     } else {
         path = ResolveIniPath();
-        FIni = std::make_unique<TMemIniFile>(path);
+        FIni = std::make_unique<TIniFile>(path);
     }
     FIni->SetEncoding(FFileEncoding == feUTF8 ? ieUtf8 : FFileEncoding == feUnicode ? ieUtf16 : ieDefault);
     FPath = path;
     FRefreshStorage = false;
     return *FIni;
-}
-
-void TKvRegIniFile::Changed()
-{
-    FIni->UpdateFile();
 }
 
 bool TKvRegIniFile::SectionExists(const QString& section)
@@ -898,7 +893,6 @@ bool BytesDouble(const QByteArray& bytes, double& value)
 void TKvRegIniFile::WriteRegValue(const QString& section, const QString& name, const QString& typed)
 {
     Store().WriteString(section, RegValueName(name), typed);
-    Changed();
 }
 
 bool TKvRegIniFile::ReadBool(const QString& section, const QString& name, bool defaultValue)
@@ -913,7 +907,6 @@ void TKvRegIniFile::WriteBool(const QString& section, const QString& name, bool 
     if (FPathType == ptRegistry)
         return WriteInteger(section, name, value ? 1 : 0);
     Store().WriteBool(section, name, value);
-    Changed();
 }
 
 int32_t TKvRegIniFile::ReadInteger(const QString& section, const QString& name, int32_t defaultValue)
@@ -933,7 +926,6 @@ void TKvRegIniFile::WriteInteger(const QString& section, const QString& name, in
     if (FPathType == ptRegistry)
         return WriteRegValue(section, name, QStringLiteral("dword:") + QString::number(value));
     Store().WriteInteger(section, name, value);
-    Changed();
 }
 
 double TKvRegIniFile::ReadFloat(const QString& section, const QString& name, double defaultValue)
@@ -952,7 +944,6 @@ void TKvRegIniFile::WriteFloat(const QString& section, const QString& name, doub
     if (FPathType == ptRegistry)
         return WriteRegValue(section, name, EncodeRegBinary(DoubleBytes(value)));
     Store().WriteFloat(section, name, value);
-    Changed();
 }
 
 TDateTime TKvRegIniFile::ReadDateTime(const QString& section, const QString& name, TDateTime defaultValue)
@@ -967,7 +958,6 @@ void TKvRegIniFile::WriteDateTime(const QString& section, const QString& name, T
     if (FPathType == ptRegistry)
         return WriteFloat(section, name, static_cast<double>(value));
     Store().WriteDateTime(section, name, value);
-    Changed();
 }
 
 QString TKvRegIniFile::ReadString(const QString& section, const QString& name, const QString& defaultValue)
@@ -985,7 +975,6 @@ void TKvRegIniFile::WriteString(const QString& section, const QString& name, con
     if (FPathType == ptRegistry)
         return WriteRegValue(section, name, QStringLiteral("sz:") + value);
     Store().WriteString(section, name, value);
-    Changed();
 }
 
 int64_t TKvRegIniFile::ReadBinaryStream(const QString& section, const QString& name, TStream& value)
@@ -1007,7 +996,6 @@ void TKvRegIniFile::WriteBinaryStream(const QString& section, const QString& nam
         return WriteRegValue(section, name, EncodeRegBinary(bytes));
     }
     Store().WriteBinaryStream(section, name, value);
-    Changed();
 }
 
 void TKvRegIniFile::ReadSection(const QString& section, QStringList& names)
@@ -1060,13 +1048,11 @@ void TKvRegIniFile::ReadSectionValues(const QString& section, QStringList& lines
 void TKvRegIniFile::EraseSection(const QString& section)
 {
     Store().EraseSection(section);
-    Changed();
 }
 
 void TKvRegIniFile::DeleteKey(const QString& section, const QString& name)
 {
     Store().DeleteKey(section, name);
-    Changed();
 }
 
 // ===========================================================================

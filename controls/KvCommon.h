@@ -195,7 +195,8 @@ public:
 // configuration folder ("velmira-registry/<root>/<key path>.ini"), its
 // subkeys as sections, each value with its type (text, integer, bytes). The
 // store is rebuilt lazily after a property change; the INI file is written
-// after every change, in the chosen encoding.
+// after every change, in the chosen encoding, over what other writers of it
+// wrote meanwhile.
 class TKvRegIniFile : public TComponent {
     VELMIRA_CLASS(TKvRegIniFile, TComponent)
 
@@ -246,8 +247,6 @@ private:
         FRefreshStorage = true;
     }
     TMemIniFile& Store();
-    // Writes the INI file after a change.
-    void Changed();
     // A value of the registry stand-in, with its type tag.
     void WriteRegValue(const QString& section, const QString& name, const QString& typed);
     QString ResolveIniPath() const;
@@ -260,7 +259,7 @@ private:
     TKvSpecialFolder FSpecialFolder = sfNone;
     TKvIniFileEncoding FFileEncoding = feDefault;
     bool FRefreshStorage = true;
-    std::unique_ptr<TMemIniFile> FIni;
+    std::unique_ptr<TIniFile> FIni;
 };
 
 // One set of colour and framing settings pushed into every registered

@@ -289,6 +289,19 @@ TMemIniFile::TMemIniFile(const QString& fileName, TStart start) : TCustomIniFile
 
 TMemIniFile::~TMemIniFile() = default;
 
+void TMemIniFile::Reread()
+{
+    QString text;
+    if (FileExists(GetFileName())) {
+        TBytesStream file;
+        file.LoadFromFile(GetFileName());
+        text = DecodeIniText(file.GetBytes(), FByteOrderMark, FEncoding);
+    }
+    FPreamble.clear();
+    FSections.clear();
+    Load(text);
+}
+
 // A section header that repeats continues the first section of that name, so
 // every name has one place and the first spelling wins. Lines before the first
 // header are kept but hold no values.
@@ -445,25 +458,36 @@ TIniFile::TIniFile(const QString& fileName) : TMemIniFile(fileName) {}
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    TMemIniFile::WriteString(section, ident, value);
-    WriteThrough();
+    WriteThrough([&] { TMemIniFile::WriteString(section, ident, value); });
 }
 
 void TIniFile::EraseSection(const QString& section)
 {
-    TMemIniFile::EraseSection(section);
-    WriteThrough();
+    WriteThrough([&] { TMemIniFile::EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& ident)
 {
-    TMemIniFile::DeleteKey(section, ident);
-    WriteThrough();
+    WriteThrough([&] { TMemIniFile::DeleteKey(section, ident); });
 }
 
-void TIniFile::WriteThrough()
+void TIniFile::WriteThrough(const std::function<void()>& change)
 {
+    change();
     try {
+        const TIniFileLock lock(GetFileName());
+        if (!lock.GetRefusal().isEmpty()) {
+            static QStringList told;
+            if (!told.contains(GetFileName())) {
+                told << GetFileName();
+                qWarning("%s", qUtf8Printable(QStringLiteral("The folder of the settings file \"%1\" keeps no locks; "
+                                                             "a program writing it at the same time may undo what "
+                                                             "this one writes. %2")
+                                                  .arg(GetFileName(), lock.GetRefusal())));
+            }
+        }
+        Reread();
+        change();
         UpdateFile();
     } catch (const EFileStreamError& error) {
         throw EIniFileException(error.Message());

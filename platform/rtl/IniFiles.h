@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TStream;
@@ -119,6 +120,12 @@ private:
     TSection& AddSection(const QString& name);
     QString Text() const;
 
+protected:
+    // Reads the file again, in place of what is held; the held values stay
+    // when it cannot be read.
+    void Reread();
+
+private:
     std::vector<TLine> FPreamble;  // lines before the first section header
     std::vector<TSection> FSections;
     bool FByteOrderMark = false;
@@ -151,8 +158,11 @@ private:
     QString FRefusal;
 };
 
-// Like TMemIniFile, but every change is written to the file at once. Raises
-// EIniFileException when the file cannot be written.
+// Like TMemIniFile, but every change is written to the file at once, under
+// the folder's writers' lock and over what the file holds by then, so that
+// another writer's values (another object, another program) are kept.
+// Raises EIniFileException when the file cannot be written; the change is
+// kept in memory all the same.
 class TIniFile : public TMemIniFile {
 public:
     explicit TIniFile(const QString& fileName);
@@ -162,5 +172,5 @@ public:
     void DeleteKey(const QString& section, const QString& ident) override;
 
 private:
-    void WriteThrough();
+    void WriteThrough(const std::function<void()>& change);
 };

@@ -261,4 +261,25 @@ TEST_F(KvFrameControllerTest, StorePathsEncodingsAndTheRegistryStandIn)
         value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
 }
 
+// Two windows (or two programs) keep their placements in one file: each
+// store writes over what the file holds by then, never over its own older
+// copy of it.
+TEST_F(KvFrameControllerTest, StoresOfOneFileKeepEachOthersValues)
+{
+    QTemporaryDir home;
+    const QString fileName = home.filePath(QStringLiteral("shared.ini"));
+    TKvRegIniFile first(nullptr), second(nullptr);
+    for (TKvRegIniFile* store : {&first, &second}) {
+        store->SetPath(fileName);
+        EXPECT_FALSE(store->SectionExists(QStringLiteral("Main")));
+    }
+    first.WriteInteger(QStringLiteral("Main"), QStringLiteral("Left"), 10);
+    second.WriteInteger(QStringLiteral("Other"), QStringLiteral("Left"), 20);
+    first.WriteInteger(QStringLiteral("Main"), QStringLiteral("Top"), 30);
+    const TMemIniFile file(fileName);
+    EXPECT_EQ(file.ReadInteger(QStringLiteral("Main"), QStringLiteral("Left"), 0), 10);
+    EXPECT_EQ(file.ReadInteger(QStringLiteral("Other"), QStringLiteral("Left"), 0), 20);
+    EXPECT_EQ(file.ReadInteger(QStringLiteral("Main"), QStringLiteral("Top"), 0), 30);
+}
+
 }  // namespace

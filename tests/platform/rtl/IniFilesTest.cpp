@@ -201,6 +201,14 @@ TEST(IniFiles, IniFileWritesEachChangeThrough)
     ini.EraseSection(u"Other"_qs);
     EXPECT_EQ(ReadBytes(folder.filePath(u"Kv.ini"_qs)), QByteArray("[Frame]\n\n"));
 
+    // Another writer of the file (an object here, a program alike) keeps its
+    // values: each change is written over what the file holds by then.
+    TIniFile other(fileName);
+    other.WriteString(u"Frame"_qs, u"Width"_qs, u"2"_qs);
+    ini.WriteString(u"Frame"_qs, u"Height"_qs, u"3"_qs);
+    other.DeleteKey(u"Frame"_qs, u"Missing"_qs);
+    EXPECT_EQ(ReadBytes(folder.filePath(u"Kv.ini"_qs)), QByteArray("[Frame]\nWidth=2\nHeight=3\n\n"));
+
     TIniFile lost(folder.filePath(u"missing/Kv.ini"_qs));
     EXPECT_THROW(lost.WriteBool(u"S"_qs, u"V"_qs, true), EIniFileException);
     TMemIniFile memory(folder.filePath(u"missing/Kv.ini"_qs));
