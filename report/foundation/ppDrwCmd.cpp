@@ -667,7 +667,8 @@ std::unique_ptr<TFont> ppCreateRotatedFont(const TFont& aFont, int32_t aAngle)
     font->SetName(aFont.GetName());
     font->SetPixelsPerInch(aFont.GetPixelsPerInch());
     font->SetHeight(-ppRoundToInt32(static_cast<long double>(aFont.GetSize()) * aFont.GetPixelsPerInch() / 72));
-    font->SetOrientation(aAngle * 10);
+    // A page file may carry any angle; the font takes tenths of a degree.
+    font->SetOrientation(aAngle % 360 * 10);
     font->SetCharset(DEFAULT_CHARSET);
     TFontStyles style;
     for (TFontStyle item : {fsBold, fsItalic, fsUnderline, fsStrikeOut})

@@ -13,6 +13,7 @@
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -259,6 +260,12 @@ TEST_F(DrawCommandTest, RotatedFontsAreOwnedAndTurned)
     EXPECT_EQ(rotated->GetOrientation(), 900);
     EXPECT_TRUE(rotated->GetStyle().Contains(fsBold));
     EXPECT_TRUE(rotated->GetStyle().Contains(fsUnderline));
+
+    // A page file can carry any angle: it turns as its remainder of a full
+    // turn, and the tenths of a degree never overflow.
+    for (const auto& [angle, orientation] : std::initializer_list<std::pair<int32_t, int32_t>>{
+             {370, 100}, {-90, -900}, {INT32_MIN, -1280}, {INT32_MAX, 1270}})
+        EXPECT_EQ(ppCreateRotatedFont(font, angle)->GetOrientation(), orientation) << angle;
 
     EXPECT_FLOAT_EQ(ppMMThousandthsToInches(25400), 1.0f);
 }
