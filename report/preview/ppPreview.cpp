@@ -957,8 +957,7 @@ void TppPreview::PageChange()
         TToolbarUpdate update(FToolbar);
         FPageNoEdit->SetText(QString::number(viewer->GetAbsolutePageNo()));
         ShowCalculatedZoom();
-        FPrintButton->SetEnabled(true);
-        FEmailButton->SetEnabled(GetReport() && GetReport()->GetEmailSettings()->GetEnabled());
+        UpdateOutputButtons();
         UpdateZoomButtons();
         UpdateLayoutButtons();
         if (TppPage* page = viewer->GetCurrentPage()) {
@@ -989,6 +988,8 @@ void TppPreview::BusyChanged(bool aBusy)
         GetStatusBar()->SetCursor(cursor);
     FZoomPercentageEdit->SetEnabled(!aBusy);
     FPageNoEdit->SetEnabled(!aBusy);
+    if (!Cancelled())
+        UpdateOutputButtons();
     if (aBusy) {
         FCancelButton->SetEnabled(true);
         if (!viewer->GetDesignViewer())
@@ -1022,6 +1023,13 @@ void TppPreview::UpdateSearchButtons()
     const bool searchable = report->GetTextSearchSettings()->GetEnabled() && GetSearchPreview();
     FTextSearchButton->SetEnabled(searchable && !busy);
     FTextSearchButton->SetVisible(searchable);
+}
+
+void TppPreview::UpdateOutputButtons()
+{
+    const bool idle = !GetViewer()->GetBusy();
+    FPrintButton->SetEnabled(idle);
+    FEmailButton->SetEnabled(idle && GetReport() && GetReport()->GetEmailSettings()->GetEnabled());
 }
 
 void TppPreview::DisableControls()
@@ -1108,7 +1116,7 @@ void TppPreview::BeforePreview()
             item->SetEnabled(true);
         }
         UpdateLayoutButtons();
-        FPrintButton->SetEnabled(true);
+        UpdateOutputButtons();
         FEmailButton->SetVisible(GetReport() && GetReport()->GetEmailSettings()->GetEnabled());
         viewer->SetPopupMenu(viewer->GetSinglePageOnly() ? nullptr : FPopupMenu);
         UpdateSearchButtons();

@@ -236,6 +236,9 @@ private:
     void ShowCalculatedZoom();
 
     void UpdateSearchButtons();
+    // A print or an e-mail asked while the pages are being made would be
+    // dropped: their buttons wait for the run to end.
+    void UpdateOutputButtons();
     void ApplyOutlineSettings();
     void UpdateZoomButtons();
     void UpdateLayoutButtons();

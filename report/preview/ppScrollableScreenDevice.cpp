@@ -435,8 +435,9 @@ void TppScrollableScreenDevice::GotoPage(int32_t aPageNo)
     // A cancelled run makes no more pages: the jump ends on the last made.
     if (aPageNo > stored && (FPageCache->GetLastPageReceived() || FPageCache->GetCancelled()))
         FNavigateTo = stored;
-    if (onScreen + stored < FNavigateTo) {
-        // The pages on screen stay scrollable and zoomable meanwhile.
+    if (stored < FNavigateTo) {
+        // The page asked and a screen's worth after it are made first; the
+        // pages on screen stay scrollable and zoomable meanwhile.
         if (!FPageCache->GetBusy() && Report())
             FPageCache->GeneratePages(Report(), onScreen + FNavigateTo - stored);
         return;

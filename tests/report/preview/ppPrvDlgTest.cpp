@@ -277,6 +277,7 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTh
         ASSERT_TRUE(viewer->GetBusy()) << "the report is too small to be still generating";
         EXPECT_TRUE(UiTest::WaitUntil([&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
         EXPECT_FALSE(form->GetPageNoEdit()->GetEnabled());
+        EXPECT_FALSE(form->GetPrintButton()->GetEnabled()) << "a print asked now would be dropped";
 
         way.Stop(form);
         UiTest::ProcessEvents();

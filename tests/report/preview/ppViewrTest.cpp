@@ -63,6 +63,18 @@ struct ppViewrTest : ViewerOnFormFixture {
         ASSERT_TRUE(UiTest::WaitUntil([&] { return Device()->PagesGenerated() > 0; }));
     }
 
+    // A continuous preview of whole pages, made a hundred at a time, once
+    // its first hundred are in.
+    void PrintFirstHundredWholePages(PreviewFixture& aReport)
+    {
+        Viewer->SetPageIncrement(100);
+        Viewer->SetPageDisplay(pdContinuous);
+        Viewer->SetZoomSetting(zsWholePage);
+        Print(aReport);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(Device()->PagesGenerated(), 100);
+    }
+
     bool WaitIdle()
     {
         // Increments of 100 pages under a sanitizer on a loaded machine.
@@ -277,15 +289,23 @@ TEST_F(ppViewrTest, LastPageBeforeTheEndRequestsTheRestAndLandsOnTheLastPage)
     EXPECT_EQ(Viewer->GetAbsolutePageNo(), 250);
 }
 
+// A page just past those made, within a screen's worth of them, is waited
+// for like any other: the jump never ends on another page.
+TEST_F(ppViewrTest, AJumpJustPastThePagesMadeEndsOnThePageAsked)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 250);
+    ASSERT_NO_FATAL_FAILURE(PrintFirstHundredWholePages(report));
+    ASSERT_GE(Device()->GetPageRenderer()->GetCurrentScreenInfo().PageCount(), 1);
+    Viewer->GotoPage(101);
+    ASSERT_TRUE(WaitIdle());
+    UiTest::ProcessEvents();
+    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 101);
+}
+
 TEST_F(ppViewrTest, ScrollingNearTheEndAsksForTheNextIncrementOnce)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 150);
-    Viewer->SetPageIncrement(100);
-    Viewer->SetPageDisplay(pdContinuous);
-    Viewer->SetZoomSetting(zsWholePage);
-    Print(report);
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_EQ(Device()->PagesGenerated(), 100);
+    ASSERT_NO_FATAL_FAILURE(PrintFirstHundredWholePages(report));
     TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
     vertical->SetPosition(vertical->GetMax());
     EXPECT_TRUE(Device()->GetPageCacheBusy());
