@@ -15,6 +15,19 @@ void Exception::SetMessage(const QString& message)
 
 const char* Exception::what() const noexcept { return FUtf8.constData(); }
 
+QString FailureMessage(const std::exception_ptr& failure, const QString& unknown)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& error) {
+        return error.Message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return unknown;
+    }
+}
+
 void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
 
 QString SysErrorMessage(int errorCode)

@@ -77,6 +77,10 @@ VELMIRA_EXCEPTION(EInvalidGraphicOperation, Exception);
 VELMIRA_EXCEPTION(EPrinter, Exception);
 VELMIRA_EXCEPTION(EInvalidGridOperation, Exception);
 
+// The message a caught failure carries: an Exception's own, a standard
+// exception's what(), and aUnknown for anything else thrown.
+QString FailureMessage(const std::exception_ptr& failure, const QString& unknown);
+
 // Raises EAbort: unwinds the current operation without a message to the user.
 [[noreturn]] void Abort();
 

@@ -190,20 +190,21 @@ bool OwnFile(int handle)
     return ::fstat(handle, &info) == 0 && info.st_uid == ::geteuid();
 }
 
-// Removes the temporary files of earlier saves of the same file that no
-// process holds any more: a save that crashed left them. A save still
-// writing holds the lock on its file, which then stays. Only this user's
-// own go: another user's file that merely bears such a name is not a
-// leftover of this user's saves, even when root saves.
-void SweepLeftovers(const QByteArray& folder, const QByteArray& prefix)
+// Removes the folder's entries that `picks` names, this user owns and no
+// process holds: a save or a run that crashed left them, while a live one
+// holds the lock on its file, which then stays. Another user's file that
+// merely bears such a name is no leftover of this user's, even when root
+// sweeps.
+template <typename TPicks>
+void SweepUnheld(const QByteArray& folder, TPicks picks)
 {
     DIR* entries = ::opendir(folder.isEmpty() ? "." : folder.constData());
     if (!entries)
         return;
     while (const dirent* entry = ::readdir(entries)) {
-        const QByteArray path = folder + entry->d_name;
-        if (!IsTempName(entry->d_name, prefix))
+        if (!picks(entry->d_name))
             continue;
+        const QByteArray path = folder + entry->d_name;
         const int handle = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (handle < 0)
             continue;
@@ -212,6 +213,12 @@ void SweepLeftovers(const QByteArray& folder, const QByteArray& prefix)
         ::close(handle);
     }
     ::closedir(entries);
+}
+
+// Removes the temporary files that earlier saves of the same file left.
+void SweepLeftovers(const QByteArray& folder, const QByteArray& prefix)
+{
+    SweepUnheld(folder, [&prefix](const char* entry) { return IsTempName(entry, prefix); });
 }
 
 // A temporary name of the prefix: eight random hexadecimal digits and ".tmp".
@@ -903,25 +910,9 @@ THeldTempFile::~THeldTempFile()
 
 void SweepTempFiles(const QString& folder, const QString& prefix)
 {
-    const QByteArray path = Encoded(IncludeTrailingPathDelimiter(folder));
     const QByteArray start = QFile::encodeName(prefix.left(3));
-    DIR* entries = ::opendir(path.constData());
-    if (!entries)
-        return;
-    while (const dirent* entry = ::readdir(entries)) {
-        if (!IsTempFileName(entry->d_name, start))
-            continue;
-        const QByteArray name = path + entry->d_name;
-        const int handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (handle < 0)
-            continue;
-        struct stat info {};
-        if (::fstat(handle, &info) == 0 && info.st_uid == ::geteuid() && ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
-            NamesFile(name, handle))
-            ::unlink(name.constData());
-        ::close(handle);
-    }
-    ::closedir(entries);
+    SweepUnheld(Encoded(IncludeTrailingPathDelimiter(folder)),
+                [&start](const char* entry) { return IsTempFileName(entry, start); });
 }
 
 namespace {

@@ -148,19 +148,6 @@ namespace {
 
 const QString kPreviewSection = QStringLiteral("PreviewForm");
 
-QString FailureText(const std::exception_ptr& aFailure)
-{
-    try {
-        std::rethrow_exception(aFailure);
-    } catch (const Exception& error) {
-        return error.Message();
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
-
 // On the window's way out nothing may pass, and the placement is only a
 // convenience: whatever the storage raises is said once a run, straight to
 // the error output, and the window goes all the same.
@@ -176,7 +163,7 @@ void SavePreviewPlacementInPassing(TForm* aForm)
         return;
     const QString message = QStringLiteral("TppCustomPreviewer: the preview's placement (settings section \"%1\") "
                                            "cannot be kept; the window closes all the same. %2")
-                                .arg(kPreviewSection, FailureText(failure));
+                                .arg(kPreviewSection, FailureMessage(failure, QStringLiteral("an unknown failure")));
     static QStringList told;
     if (told.contains(message))
         return;

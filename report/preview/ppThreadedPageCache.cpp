@@ -10,19 +10,6 @@ namespace {
 // of a two-pass report, so the preview shows them before the count is known.
 constexpr int32_t PreviewPageCount = 10;
 
-QString MessageOf(const std::exception_ptr& aError)
-{
-    try {
-        std::rethrow_exception(aError);
-    } catch (const Exception& error) {
-        return error.Message();
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QStringLiteral("TppPageRequestThread: unknown failure");
-    }
-}
-
 // The pages' click handlers go into the page files and come back with the
 // pages, for as long as the guard lives (also on failure).
 class TClickEventsStreamed {
@@ -162,7 +149,7 @@ void TppPageRequestThread::RunRequest(const TRequest& aRequest)
             return;
         // Kept until the next request: the handler may free this thread.
         FExceptionObject = error;
-        FErrorMessage = error ? MessageOf(error) : QString();
+        FErrorMessage = error ? FailureMessage(error, QStringLiteral("TppPageRequestThread: unknown failure")) : QString();
         if (OnGenerateComplete)
             OnGenerateComplete(nullptr);
     });
