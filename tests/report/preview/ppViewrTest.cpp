@@ -330,6 +330,38 @@ TEST_F(ppViewrTest, NextPageInContinuousTwoUpStepsTwoPages)
     EXPECT_EQ(Viewer->GetAbsolutePageNo(), 3);
 }
 
+// Scrolled by the bar, line by line or by the wheel, the status names the
+// page in view, as the page box does.
+TEST_F(ppViewrTest, TheStatusFollowsTheScrolledPageInBothContinuousLayouts)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 30);
+    Viewer->SetPageIncrement(100);
+    Viewer->SetPageDisplay(pdContinuous);
+    Viewer->SetZoomSetting(zs100Percent);
+    Print(report);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Device()->LastPageGenerated());
+    const int32_t pages = Device()->PagesGenerated();
+    TppPageGrid* grid = Device()->GetPageGrid();
+    TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+    for (const TppPageDisplayType display : {pdContinuous, pdContinuousTwoUp}) {
+        Viewer->SetPageDisplay(display);
+        UiTest::ProcessEvents();
+        const int32_t end = vertical->GetMax() - vertical->GetPageSize();
+        for (int32_t step = 0; step < 1000 && vertical->GetPosition() < end; ++step) {
+            if (step % 3 == 0)
+                vertical->SetPosition(vertical->GetPosition() + grid->ScaledRowHeight(1) / 3);
+            else
+                Viewer->VerticalScroll(-120);
+            UiTest::ProcessEvents();
+            const int32_t pageNo = Viewer->GetAbsolutePageNo();
+            const QString status = QStringLiteral("Página %1 de %2").arg(pageNo).arg(pages);
+            ASSERT_EQ(Viewer->GetStatus(), status) << "at " << vertical->GetPosition();
+        }
+        Viewer->FirstPage();
+    }
+}
+
 // The same place of the sheet is another page at another scale: a zoom
 // keeps the page shown current and in view, in both continuous layouts,
 // whether the page came by a jump (a search hit's or the user's), lies at
