@@ -96,15 +96,20 @@ TEST_F(ppThreadedPageCacheTest, AFailureOfTheRequestIsACancelAndRisesOnTheMainTh
         raised = error.Message();
         fileError = dynamic_cast<const EFCreateError*>(&error) != nullptr;
     };
+    // The failure rises after the cancels are told, from the message loop.
+    QString raisedWhenCancelled = QStringLiteral("not told");
+    Cache->OnGenerateCancel = [&](TObject*) {
+        ++Cancelled;
+        raisedWhenCancelled = raised;
+    };
     Cache->GeneratePages(report.Report, 10);
-    ASSERT_TRUE(WaitIdle());
-    // The device's cancel, then the failed request's.
-    EXPECT_EQ(Cancelled, 2);
+    // The device's cancel, then the failed request's; each drain of the
+    // worker's calls may bring one.
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return Cancelled == 2 && !raised.isEmpty(); }));
+    EXPECT_FALSE(Cache->GetBusy());
     EXPECT_EQ(Completed, 0);
-    EXPECT_TRUE(raised.isEmpty());
-    ASSERT_TRUE(UiTest::WaitUntil([&] { return !raised.isEmpty(); }));
+    EXPECT_TRUE(raisedWhenCancelled.isEmpty());
     EXPECT_TRUE(fileError);
-    EXPECT_FALSE(raised.isEmpty());
     EXPECT_EQ(Cache->GetPageCount(), 0);
     EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
 }
