@@ -3,7 +3,11 @@
 set(VELMIRA_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
     -Woverloaded-virtual -Wimplicit-fallthrough -Werror=return-type)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND VELMIRA_WARNINGS -Wshadow=local)
+  # GCC's optimiser takes TObject's destroying delete, which frees the block
+  # the whole object begins, for a delete that does not match the object's
+  # allocation, or for a free of a part's address. Real mismatches are the
+  # sanitizer build's to find, at run time.
+  list(APPEND VELMIRA_WARNINGS -Wshadow=local -Wno-mismatched-new-delete -Wno-free-nonheap-object)
 else()
   list(APPEND VELMIRA_WARNINGS -Wshadow-uncaptured-local)
 endif()

@@ -25,15 +25,6 @@
 
 namespace {
 
-// The texts of the dialogs asked, for failure messages.
-std::string Texts(const std::vector<TDialogRequest>& requests)
-{
-    std::string texts;
-    for (const TDialogRequest& request : requests)
-        texts += GetEnumName(request.Kind).toStdString() + ' ' + request.Text.toStdString() + '\n';
-    return texts;
-}
-
 int32_t Red(TColor c) { return static_cast<int32_t>(c & 0xFF); }
 int32_t Green(TColor c) { return static_cast<int32_t>((c >> 8) & 0xFF); }
 int32_t Blue(TColor c) { return static_cast<int32_t>((c >> 16) & 0xFF); }
@@ -500,14 +491,7 @@ TEST_F(PrincipalTest, AHalfTypedAnswerIsAskedForOnEveryRoadThatWouldDropIt)
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.Name);
-        App.Dialogs().Answer(IDNO);
-        way.Leave();
-        UiTest::ProcessEvents();
-        const std::vector<TDialogRequest> asked = NewRequests();
-        ASSERT_EQ(asked.size(), 1u) << Texts(asked);
-        EXPECT_EQ(asked[0].Text, way.Question);
-        EXPECT_EQ(asked[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-        EXPECT_FALSE(Application()->GetTerminated());
+        ASSERT_NO_FATAL_FAILURE(ExpectAskedOnceAndKept(way.Leave, way.Question));
         EXPECT_EQ(Form->EditValidade->GetText(), QStringLiteral("60 DIAS"));
         EXPECT_TRUE(Form->EditValidade->Focused());
     }
@@ -592,14 +576,7 @@ TEST_F(PrincipalTest, OneTypedCharacterIsAskedForOnEveryRoadThatWouldDropIt)
         NewRequests();
         for (const auto& way : ways) {
             SCOPED_TRACE(way.Name);
-            App.Dialogs().Answer(IDNO);
-            way.Leave();
-            UiTest::ProcessEvents();
-            const std::vector<TDialogRequest> asked = NewRequests();
-            ASSERT_EQ(asked.size(), 1u) << Texts(asked);
-            EXPECT_EQ(asked[0].Text, way.Question);
-            EXPECT_EQ(asked[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-            EXPECT_FALSE(Application()->GetTerminated());
+            ASSERT_NO_FATAL_FAILURE(ExpectAskedOnceAndKept(way.Leave, way.Question));
             EXPECT_TRUE(editor.Shown().contains(editor.Typed)) << editor.Shown().toStdString();
         }
         // Escape gives the stored value back and asks nothing, or asks as

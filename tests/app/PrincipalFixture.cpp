@@ -108,6 +108,26 @@ std::vector<TDialogRequest> PrincipalTest::NewRequests()
     return fresh;
 }
 
+void PrincipalTest::ExpectAskedOnceAndKept(const std::function<void()>& leave, const QString& question)
+{
+    App.Dialogs().Answer(IDNO);
+    leave();
+    UiTest::ProcessEvents();
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+    EXPECT_EQ(asked[0].Text, question);
+    EXPECT_EQ(asked[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_FALSE(Application()->GetTerminated());
+}
+
+std::string Texts(const std::vector<TDialogRequest>& requests)
+{
+    std::string texts;
+    for (const TDialogRequest& request : requests)
+        texts += GetEnumName(request.Kind).toStdString() + ' ' + request.Text.toStdString() + '\n';
+    return texts;
+}
+
 int DescriptorCount(const QByteArray& packet)
 {
     if (packet.size() < 14)

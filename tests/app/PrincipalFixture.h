@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
+#include <string>
 #include "tests/support/QStringPrint.h"
 
 // The program's start: its classes, its image module, the main form shown.
@@ -42,6 +44,9 @@ protected:
 
     // Dialogs asked since the last call (and forgets them).
     std::vector<TDialogRequest> NewRequests();
+    // Takes that road out over unsaved answers with "Não" scripted: the one
+    // dialog asked is that question, and the program goes on.
+    void ExpectAskedOnceAndKept(const std::function<void()>& leave, const QString& question);
 
     UiTest::TUiApp App;
     TFPrincipal* Form = nullptr;
@@ -50,6 +55,9 @@ protected:
 private:
     size_t FSeen = 0;
 };
+
+// The texts of the dialogs asked, for failure messages.
+std::string Texts(const std::vector<TDialogRequest>& requests);
 
 // Focuses the control, its page brought to the front first, as F6 brings
 // the supplier's.

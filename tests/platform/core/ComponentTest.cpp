@@ -48,10 +48,6 @@ struct TSomeInterface {
 
 // Logs, at its end, whether it is still whole. Its TObject part does not
 // start the object, as with a class that also implements an interface.
-// GCC takes the destroying delete, which frees the block the object begins,
-// for a free of the TObject part's address, and would warn here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 class TWholeAtTheEnd : public TSomeInterface, public TObject {
 public:
     explicit TWholeAtTheEnd(QStringList* aLog) : FLog(aLog) {}
@@ -66,7 +62,6 @@ private:
     QStringList* FLog;
     QString FPart = QStringLiteral("whole");
 };
-#pragma GCC diagnostic pop
 
 } // namespace
 

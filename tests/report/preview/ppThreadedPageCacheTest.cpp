@@ -39,6 +39,26 @@ struct ppThreadedPageCacheTest : ::testing::Test {
     }
 
     bool WaitIdle() { return UiTest::WaitUntil([this] { return !Cache->GetBusy(); }); }
+
+    // After a cancel or a failure, no request of either kind starts.
+    void ExpectNoRequestStarts(PreviewFixture& aReport)
+    {
+        Cache->GeneratePages(aReport.Report, 100);
+        EXPECT_FALSE(Cache->GetBusy()) << "an increment";
+        Cache->GeneratePages(aReport.Report);
+        EXPECT_FALSE(Cache->GetBusy()) << "every page";
+    }
+
+    // Until the store is cleared for a new run, which then runs.
+    void ExpectAClearedStoreRunsAgain(PreviewFixture& aReport)
+    {
+        Cache->Clear();
+        EXPECT_FALSE(Cache->GetCancelled());
+        Cache->GeneratePages(aReport.Report, 2);
+        EXPECT_TRUE(Cache->GetBusy());
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Completed, 1);
+    }
 };
 
 } // namespace
@@ -186,22 +206,11 @@ TEST_F(ppThreadedPageCacheTest, ACancelIsFinalAndIsToldAtOnceWhateverTheWorkerSt
     EXPECT_EQ(Cancelled, 1);
     EXPECT_EQ(Completed, 0);
 
-    for (int32_t pages : {100, 0}) {
-        if (pages)
-            Cache->GeneratePages(report.Report, pages);
-        else
-            Cache->GeneratePages(report.Report);
-        EXPECT_FALSE(Cache->GetBusy()) << pages;
-    }
+    ExpectNoRequestStarts(report);
     Cache->Cancel();
     EXPECT_EQ(Cancelled, 1) << "a cancel with nothing running tells nothing";
 
-    Cache->Clear();
-    EXPECT_FALSE(Cache->GetCancelled());
-    Cache->GeneratePages(report.Report, 2);
-    EXPECT_TRUE(Cache->GetBusy());
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Completed, 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectAClearedStoreRunsAgain(report));
     EXPECT_EQ(Cache->GetPageCount(), 2);
 }
 
@@ -227,25 +236,14 @@ TEST_F(ppThreadedPageCacheTest, AFailedRunIsFinalAsACancelAndKeepsThePagesMadeBe
     for (int32_t pageNo = 1; pageNo <= 4; ++pageNo)
         EXPECT_TRUE(Cache->GetPage(pageNo)) << pageNo;
 
-    for (int32_t pages : {100, 0}) {
-        if (pages)
-            Cache->GeneratePages(report.Report, pages);
-        else
-            Cache->GeneratePages(report.Report);
-        EXPECT_FALSE(Cache->GetBusy()) << pages;
-    }
+    ExpectNoRequestStarts(report);
     Cache->Stop();
     UiTest::ProcessEvents();
     EXPECT_EQ(Cache->GetPageCount(), made);
     EXPECT_EQ(raised, QStringList{PreviewFixture::FailureMessage()});
     EXPECT_EQ(Completed, 0);
 
-    Cache->Clear();
-    EXPECT_FALSE(Cache->GetCancelled());
-    Cache->GeneratePages(report.Report, 2);
-    EXPECT_TRUE(Cache->GetBusy());
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Completed, 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectAClearedStoreRunsAgain(report));
     Ui.App().OnException = nullptr;
 }
 
