@@ -167,13 +167,19 @@ QByteArray TempNamePrefix(QString name, qsizetype limit)
     return QFile::encodeName(u'.' + name + u'.');
 }
 
+// Whether every character is a hexadecimal digit, its letters in the case
+// of `ten`, the letter for ten.
+bool HexDigits(const QByteArray& digits, char ten)
+{
+    return std::all_of(digits.begin(), digits.end(),
+                       [ten](char c) { return (c >= '0' && c <= '9') || (c >= ten && c <= ten + 5); });
+}
+
 bool IsTempName(const QByteArray& entry, const QByteArray& prefix)
 {
     if (entry.size() != prefix.size() + TempNameExtra - 2 || !entry.startsWith(prefix) || !entry.endsWith(".tmp"))
         return false;
-    const QByteArray digits = entry.mid(prefix.size(), 8);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return HexDigits(entry.mid(prefix.size(), 8), 'a');
 }
 
 // Whether the name still stands for the open regular file.
@@ -182,6 +188,16 @@ bool NamesFile(const QByteArray& path, int handle)
     struct stat named {}, open {};
     return ::lstat(path.constData(), &named) == 0 && ::fstat(handle, &open) == 0 && S_ISREG(open.st_mode) &&
            named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Locks a file just made under `name`. False when a sweep that opened it
+// before the lock may hold it or have removed it: that name is given up. A
+// file system without locks leaves the file unlocked, and its sweeps
+// remove nothing.
+bool LockNewFile(int handle, const QByteArray& name)
+{
+    const bool taken = ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return !taken && NamesFile(name, handle);
 }
 
 bool OwnFile(int handle)
@@ -240,11 +256,7 @@ int CreateLockedTemp(const QByteArray& prefix, QByteArray& name, int& handle)
             continue;
         if (handle < 0)
             return errno;
-        // A sweep that opened the file before the lock was taken may hold it
-        // or have removed it: that name is given up. A file system without
-        // locks leaves the file unlocked, and its sweeps remove nothing.
-        const bool taken = ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (!taken && NamesFile(name, handle))
+        if (LockNewFile(handle, name))
             return 0;
         ::close(handle);
         handle = -1;
@@ -653,9 +665,9 @@ int KeepOldFile(TSetFile& file)
         if (file.KeptLock >= 0)
             break;
     }
-    if (file.KeptLock >= 0 && ::flock(file.KeptLock, LOCK_EX | LOCK_NB) != 0) {
-        // Another program locks the file: it waits unlocked.
-    }
+    // Where another program locks the file, it waits unlocked.
+    if (file.KeptLock >= 0)
+        ::flock(file.KeptLock, LOCK_EX | LOCK_NB);
     const QString target = QFile::decodeName(file.Target);
     const QByteArray folder = QFile::encodeName(ExtractFilePath(target));
     const QByteArray prefix = folder + TempNamePrefix(ExtractFileName(target), NameLimit(folder));
@@ -872,9 +884,7 @@ bool IsTempFileName(const QByteArray& entry, const QByteArray& prefix)
 {
     if (entry.size() != prefix.size() + 8 || !entry.startsWith(prefix) || !entry.endsWith(".tmp"))
         return false;
-    const QByteArray digits = entry.mid(prefix.size(), 4);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+    return HexDigits(entry.mid(prefix.size(), 4), 'A');
 }
 
 }  // namespace
@@ -889,11 +899,7 @@ THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
     const QString stem = TempStem(folder, prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = FirstUnusedTempName(stem, &FHandle);
-        // A sweep that opened the file before it was locked may hold it or
-        // have removed it: that name is given up. A file system without
-        // locks leaves the file unlocked.
-        const bool taken = ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (!taken && NamesFile(Encoded(name), FHandle)) {
+        if (LockNewFile(FHandle, Encoded(name))) {
             FFileName = std::move(name);
             return;
         }

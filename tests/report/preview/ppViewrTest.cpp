@@ -63,6 +63,18 @@ struct ppViewrTest : ViewerOnFormFixture {
         ASSERT_TRUE(UiTest::WaitUntil([&] { return Device()->PagesGenerated() > 0; }));
     }
 
+    // A continuous preview at 100 %, once every page is in.
+    void PrintEveryPageContinuous(PreviewFixture& aReport, int32_t& aPages)
+    {
+        Viewer->SetPageIncrement(100);
+        Viewer->SetPageDisplay(pdContinuous);
+        Viewer->SetZoomSetting(zs100Percent);
+        Print(aReport);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Device()->LastPageGenerated());
+        aPages = Device()->PagesGenerated();
+    }
+
     // A continuous preview of whole pages, made a hundred at a time, once
     // its first hundred are in.
     void PrintFirstHundredWholePages(PreviewFixture& aReport)
@@ -335,13 +347,8 @@ TEST_F(ppViewrTest, NextPageInContinuousTwoUpStepsTwoPages)
 TEST_F(ppViewrTest, TheStatusFollowsTheScrolledPageInBothContinuousLayouts)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 30);
-    Viewer->SetPageIncrement(100);
-    Viewer->SetPageDisplay(pdContinuous);
-    Viewer->SetZoomSetting(zs100Percent);
-    Print(report);
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(Device()->LastPageGenerated());
-    const int32_t pages = Device()->PagesGenerated();
+    int32_t pages = 0;
+    ASSERT_NO_FATAL_FAILURE(PrintEveryPageContinuous(report, pages));
     TppPageGrid* grid = Device()->GetPageGrid();
     TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
     for (const TppPageDisplayType display : {pdContinuous, pdContinuousTwoUp}) {
@@ -369,13 +376,8 @@ TEST_F(ppViewrTest, TheStatusFollowsTheScrolledPageInBothContinuousLayouts)
 TEST_F(ppViewrTest, AZoomKeepsThePageInViewCurrent)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 60);
-    Viewer->SetPageIncrement(100);
-    Viewer->SetPageDisplay(pdContinuous);
-    Viewer->SetZoomSetting(zs100Percent);
-    Print(report);
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(Device()->LastPageGenerated());
-    const int32_t pages = Device()->PagesGenerated();
+    int32_t pages = 0;
+    ASSERT_NO_FATAL_FAILURE(PrintEveryPageContinuous(report, pages));
     TppPageRenderer* renderer = Device()->GetPageRenderer();
     TppPageGrid* grid = Device()->GetPageGrid();
     TScrollBar* vertical = Viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
