@@ -636,13 +636,13 @@ int32_t TFontInstance::CharAdvance(char32_t codePoint) const
     return GlyphAdvance(glyph);
 }
 
-TFallbackGlyph TFontInstance::FallbackGlyph(char32_t codePoint) const
+TFallbackGlyph TFontInstance::FallbackGlyph(char32_t codePoint, bool trueTypeOnly) const
 {
     if (ShownByNoGlyph(codePoint) || FFace->GlyphIndex(codePoint) != 0)
         return {};
     constexpr char32_t replacementCharacter = 0xFFFD;
     for (const char32_t shown : {codePoint, replacementCharacter}) {
-        const QString family = FamilyCoveringCharacters(FLogFont.FaceName, {shown});
+        const QString family = FamilyCoveringCharacters(FLogFont.FaceName, {shown}, trueTypeOnly);
         if (family.isEmpty())
             continue;
         // The same em, whatever the other face's cell.

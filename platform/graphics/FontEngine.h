@@ -280,8 +280,9 @@ public:
     // closest face that has the character, else the replacement character of
     // a face that has that. None for a character the face has, one that no
     // glyph shows (controls, format characters, a lone surrogate) and when
-    // no face has either.
-    TFallbackGlyph FallbackGlyph(char32_t codePoint) const;
+    // no face has either. With trueTypeOnly, only faces of TrueType outlines
+    // stand in, as a document that embeds its fonts needs.
+    TFallbackGlyph FallbackGlyph(char32_t codePoint, bool trueTypeOnly = false) const;
 
     // The text's glyphs. By default one glyph per character straight from the
     // cmap with its own rounded advance, as GDI lays out text; options turn

@@ -590,7 +590,7 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
     // lacks: when no family has them all (Korean beside an emoji), the one that
     // shows more of the text than the font itself still loses less of it.
     const std::vector<char32_t> missing = missingGlyphs(aFont);
-    candidate.SetName(FamilyCoveringCharacters(aFont.GetName(), missing));
+    candidate.SetName(FamilyCoveringCharacters(aFont.GetName(), missing, true));
     if (!candidate.GetName().isEmpty() && missingGlyphs(candidate).size() < missing.size())
         aFont.SetName(candidate.GetName());
 }
@@ -838,7 +838,7 @@ double TppPDFCanvas::CurrentFontWidthPoints(const QString& aText) const
     const std::shared_ptr<const TFontInstance> instance = FCurrentFont->Instance();
     double ems = 0;
     for (const char32_t c : QStringView(aText).toUcs4()) {
-        const TFallbackGlyph fallback = instance->FallbackGlyph(c);
+        const TFallbackGlyph fallback = instance->FallbackGlyph(c, true);
         const TFontFace& face = fallback.Font ? fallback.Font->Face() : instance->Face();
         const uint32_t glyph = fallback.Font ? fallback.Glyph : face.GlyphIndex(c);
         ems += double(face.GlyphAdvanceUnits(glyph)) / std::max(face.Metrics().UnitsPerEm, 1);
@@ -968,9 +968,14 @@ QByteArray TppPDFCanvas::CompositeShow(TppPDFFont& aFont, const QString& aText)
             add(&aFont, c.Glyph, {});
             continue;
         }
-        const TFallbackGlyph fallback = instance->FallbackGlyph(c.Shown);
-        if (!fallback.Font)
+        // Only a face the file can embed stands in.
+        const TFallbackGlyph fallback = instance->FallbackGlyph(c.Shown, true);
+        if (!fallback.Font) {
+            // No face has even the replacement character: the face's empty
+            // glyph keeps the place, and the text layer the character.
+            add(&aFont, 0, QString::fromUcs4(&c.Meant, 1));
             continue;
+        }
         TFont face;
         face.Assign(FCurrentFont.get());
         face.SetName(fallback.Font->LogFont().FaceName);

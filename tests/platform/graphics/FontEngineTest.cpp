@@ -385,6 +385,24 @@ TEST(FontEngine, AFamilyIsInstalledOnlyWhenFontconfigMatchesThatFamily)
         EXPECT_EQ(IsFontInstalled(QString::fromLatin1(c.Face)), c.Installed) << c.Face;
 }
 
+// A document that embeds its fonts takes only faces of TrueType outlines:
+// a family of other outlines that has the characters gives way to one of
+// TrueType outlines, for a family name and for a face's fallback alike.
+TEST(FontEngine, ATrueTypeOnlyLookUpPassesOverFacesOfOtherOutlines)
+{
+    const QString cff = QStringLiteral("Nimbus Sans");
+    if (!IsFontInstalled(cff))
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    ASSERT_FALSE(Font("Nimbus Sans", -16)->Face().Metrics().TrueTypeOutlines);
+    EXPECT_EQ(FamilyCoveringCharacters(cff, {U'A'}), cff);
+    const QString trueType = FamilyCoveringCharacters(cff, {U'A'}, true);
+    ASSERT_FALSE(trueType.isEmpty());
+    EXPECT_TRUE(Font(trueType, -16)->Face().Metrics().TrueTypeOutlines) << trueType.toStdString();
+    const TFallbackGlyph fallback = Font("Arial", -16)->FallbackGlyph(U'\uE800', true);
+    ASSERT_TRUE(fallback.Font);
+    EXPECT_TRUE(fallback.Font->Face().Metrics().TrueTypeOutlines);
+}
+
 // A character the face lacks is measured with the glyph of an installed face
 // that has it, as it is drawn; one no installed face has takes the
 // replacement character of a face that has that; characters shown by no

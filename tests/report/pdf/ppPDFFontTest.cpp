@@ -568,7 +568,7 @@ TEST(PDFFont, ACharacterTheFaceLacksIsDrawnFromAnInstalledFaceThatHasIt)
 {
     if (!IsFontInstalled(QStringLiteral("WenQuanYi Micro Hei")))
         GTEST_SKIP() << "fonts-wqy-microhei is not installed";
-    const QString replacement = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uFFFD'});
+    const QString replacement = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uFFFD'}, true);
     const struct {
         const char16_t* Text;
         const char16_t* Lacking;
