@@ -52,8 +52,11 @@ function(velmira_library target)
 endfunction()
 
 # A test program starts once per case, thousands of times a run. Linked at a
-# fixed address, it has none of the million relocations a position-independent
-# executable of this size makes the loader apply (and page in) at each start.
+# fixed address, it has none of the relocations a position-independent
+# executable of this size makes the loader apply (and page in) at each start:
+# the sanitizer build's report foundation tests have 1.7 million, and one
+# case's start took 1.22 s as such a program against 0.83 s at a fixed
+# address (100 starts each, side by side on a loaded machine).
 function(velmira_test_executable target)
   target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
   target_link_options(${target} PRIVATE -no-pie)

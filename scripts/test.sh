@@ -17,8 +17,8 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
 fi
 ./scripts/install-deps.sh
 build=build/asan
-# The compiler cache lives in the home folder, so a run right after a session
-# reuses its objects; paths are made relative so other checkouts share them.
+# The compiler cache lives in the home folder, so a run right after a build in
+# another checkout reuses its objects; paths are made relative so other checkouts share them.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}

@@ -23,7 +23,7 @@ std::array<int16_t TDeviceMode::*, 11> ShortFields()
 [[noreturn]] void Corrupt(const QString& why)
 {
     throw EReadError(
-        QStringLiteral("TDeviceMode.FromBytes: configurações de impressora inválidas (%1)").arg(why));
+        QStringLiteral("o bloco de configurações está corrompido (%1)").arg(why));
 }
 
 void WriteText(TStream& stream, const QString& text)

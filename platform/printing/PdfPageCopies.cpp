@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void Unreadable(const char* what)
 {
-    throw EPrinter(QStringLiteral("PdfPageCopies: documento PDF sem %1").arg(QLatin1String(what)));
+    throw EPrinter(QStringLiteral("o documento PDF não tem %1 legível").arg(QLatin1String(what)));
 }
 
 // The first integer at or after pos; -1 when there is none before the end.

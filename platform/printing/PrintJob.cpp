@@ -524,8 +524,7 @@ struct TPrintJob::TImpl {
             JobError(WriteFailure());
         const int32_t copies = CopiesOf(Caps, Mode);
         if (copies > 1) {
-            const QByteArray written =
-                PdfPageCopies(pdf, copies, Mode.Has(DM_COLLATE) && Mode.Collate == DMCOLLATE_TRUE);
+            const QByteArray written = CopiesOfPages(pdf, copies);
             if (part.write(written.mid(pdf.size())) != written.size() - pdf.size() || !part.flush())
                 JobError(FileWriteErrorMessage(Destination, LocalSystemMessage(part.errorString())));
         }
@@ -536,6 +535,15 @@ struct TPrintJob::TImpl {
             JobError(error.Message());
         }
         OutputFileName = Destination;
+    }
+
+    QByteArray CopiesOfPages(const QByteArray& pdf, int32_t copies) const
+    {
+        try {
+            return PdfPageCopies(pdf, copies, Mode.Has(DM_COLLATE) && Mode.Collate == DMCOLLATE_TRUE);
+        } catch (const EPrinter& error) {
+            JobError(QStringLiteral("As cópias de \"%1\" não puderam ser feitas: %2").arg(Destination, error.Message()));
+        }
     }
 
     void Drop()

@@ -761,22 +761,45 @@ void TppPrinterSetup::LoadDeviceSettingsFromStream(TStream& aStream)
     const int64_t size = aStream.GetSize();
     if (size == 0)
         return;
-    // The whole stream is the block, read from where the stream stands: a
-    // stream that holds less from there is cut short, and is refused before
-    // anything is allocated for it.
-    if (size > aStream.GetSize() - aStream.GetPosition())
-        throw EReadError(QStringLiteral("TppPrinterSetup.LoadDeviceSettingsFromStream: as configurações da "
-                                        "impressora estão incompletas"));
-    QByteArray bytes(static_cast<qsizetype>(size), '\0');
-    aStream.ReadBuffer(bytes.data(), size);
-    const TDeviceMode mode = TDeviceMode::FromBytes(bytes);
+    // The whole stream is the block, read from where the stream stands.
+    const TDeviceMode mode = ReadStoredSettings(aStream, size, StoredSettingsSource());
     SetDeviceSettings(&mode);
 }
 
 void TppPrinterSetup::LoadDeviceSettingsFromFile(const QString& aFileName)
 {
     TFileStream stream(aFileName, fmOpenRead | fmShareDenyWrite);
-    LoadDeviceSettingsFromStream(stream);
+    const int64_t size = stream.GetSize();
+    if (size == 0)
+        return;
+    const TDeviceMode mode = ReadStoredSettings(stream, size, QStringLiteral("o arquivo \"%1\"").arg(aFileName));
+    SetDeviceSettings(&mode);
+}
+
+// The report the settings are stored in, for a message the user reads.
+QString TppPrinterSetup::StoredSettingsSource() const
+{
+    const QString name = FOwner ? FOwner->GetName() : QString();
+    return name.isEmpty() ? QStringLiteral("o relatório") : QStringLiteral("o relatório \"%1\"").arg(name);
+}
+
+// A block that holds less than it says is refused before anything is
+// allocated for it; either failure names where the block was stored.
+TDeviceMode TppPrinterSetup::ReadStoredSettings(TStream& aStream, int64_t aSize, const QString& aSource) const
+{
+    const auto refuse = [&aSource](const QString& why) {
+        return EReadError(
+            QStringLiteral("As configurações de impressora de %1 não puderam ser lidas: %2").arg(aSource, why));
+    };
+    if (aSize > aStream.GetSize() - aStream.GetPosition())
+        throw refuse(QStringLiteral("o bloco termina antes do esperado"));
+    QByteArray bytes(static_cast<qsizetype>(aSize), '\0');
+    aStream.ReadBuffer(bytes.data(), aSize);
+    try {
+        return TDeviceMode::FromBytes(bytes);
+    } catch (const EReadError& error) {
+        throw refuse(error.Message());
+    }
 }
 
 // --- Streaming
@@ -887,12 +910,7 @@ void TppPrinterSetup::ReadDevMode(TStream& aStream)
     const uint32_t size = aStream.ReadUInt32();
     if (size == 0)
         return;
-    if (size > aStream.GetSize() - aStream.GetPosition())
-        throw EReadError(
-            QStringLiteral("TppPrinterSetup.ReadDevMode: as configurações da impressora estão incompletas"));
-    QByteArray bytes(static_cast<qsizetype>(size), '\0');
-    aStream.ReadBuffer(bytes.data(), size);
-    FDevMode = std::make_unique<TDeviceMode>(TDeviceMode::FromBytes(bytes));
+    FDevMode = std::make_unique<TDeviceMode>(ReadStoredSettings(aStream, size, StoredSettingsSource()));
 }
 
 void TppPrinterSetup::ConvertPrinterSetup()

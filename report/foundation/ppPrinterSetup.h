@@ -214,6 +214,8 @@ private:
     void ApplyReadPaperSize();
     std::unique_ptr<TDeviceMode> LoadDefaultDevMode();
     void ReadDevModeIntoSettings();
+    QString StoredSettingsSource() const;
+    TDeviceMode ReadStoredSettings(TStream& aStream, int64_t aSize, const QString& aSource) const;
     void WriteSettingsIntoDevMode();
 
     bool FActive = true;

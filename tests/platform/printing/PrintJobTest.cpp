@@ -342,8 +342,16 @@ TEST(PdfPageCopies, ForeignDocumentsAreRefused)
         QByteArray("%PDF-1.4\ntrailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n9\n%%EOF"),
         QByteArray("%PDF-1.4\nxref\n0 2\n0000000000 65535 f \ntrailer\n<< >>\nstartxref\n9\n%%EOF"),
         QByteArray("%PDF-1.4\nstartxref\n99999999999\n")};
-    for (const QByteArray& pdf : cases)
-        EXPECT_THROW(PdfPageCopies(pdf, 2, true), EPrinter) << pdf.toStdString();
+    for (const QByteArray& pdf : cases) {
+        try {
+            PdfPageCopies(pdf, 2, true);
+            ADD_FAILURE() << pdf.toStdString();
+        } catch (const EPrinter& error) {
+            // The job puts the file's name before this reason.
+            EXPECT_TRUE(error.Message().startsWith(QStringLiteral("o documento PDF não tem ")))
+                << error.Message().toStdString();
+        }
+    }
     EXPECT_EQ(PdfPageCopies(QByteArray("anything"), 1, true), QByteArray("anything"));
 }
 

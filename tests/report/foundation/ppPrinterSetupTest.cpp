@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 
@@ -363,6 +364,59 @@ TEST_F(ppPrinterTest, DeviceSettingsFiles)
     TBytesStream empty;
     loaded.LoadDeviceSettingsFromStream(empty);
     EXPECT_EQ(loaded.GetBinName(), QStringLiteral("Lower"));
+}
+
+// Stored printer settings that do not read name the report or the file that
+// holds them and the reason, never the class that reads them.
+TEST_F(ppPrinterTest, UnreadableStoredSettingsNameTheirReportOrFile)
+{
+    TComponent report(nullptr);
+    report.SetName(QStringLiteral("Proposta"));
+    TppPrinterSetup setup(&report);
+    const QByteArray block = setup.GetDeviceSettings()->ToBytes();
+    const QString file = TestOutput::FilePath(QStringLiteral("devmode-junk.bin"));
+    struct TCase {
+        const char* Name;
+        std::function<void()> Read;
+        QString Source;
+    };
+    const auto stored = [](QByteArray bytes, uint32_t size) {
+        auto stream = std::make_shared<TBytesStream>();
+        stream->WriteUInt32(size);
+        stream->WriteBuffer(bytes.constData(), bytes.size());
+        stream->SetPosition(0);
+        return stream;
+    };
+    const auto cut = stored(block.left(8), block.size());
+    const auto junk = stored(QByteArray("junk"), 4);
+    const auto midway = std::make_shared<TBytesStream>(block);
+    midway->SetPosition(1);
+    const TCase cases[] = {
+        {"block cut short in the report", [&] { setup.ReadDevMode(*cut); }, QStringLiteral("\"Proposta\"")},
+        {"block of junk in the report", [&] { setup.ReadDevMode(*junk); }, QStringLiteral("\"Proposta\"")},
+        {"stream read from its middle", [&] { setup.LoadDeviceSettingsFromStream(*midway); },
+         QStringLiteral("\"Proposta\"")},
+        {"file of junk",
+         [&] {
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             out.write("VDMD\x01");
+             out.close();
+             setup.LoadDeviceSettingsFromFile(file);
+         },
+         file},
+    };
+    for (const TCase& c : cases) {
+        try {
+            c.Read();
+            ADD_FAILURE() << c.Name << ": read without a word";
+        } catch (const EReadError& error) {
+            EXPECT_TRUE(error.Message().contains(c.Source)) << c.Name << ": " << error.Message().toStdString();
+            EXPECT_FALSE(error.Message().contains(QStringLiteral("TDeviceMode")) ||
+                         error.Message().contains(QStringLiteral("TppPrinterSetup")))
+                << c.Name << ": " << error.Message().toStdString();
+        }
+    }
 }
 
 TEST_F(ppPrinterTest, CopiesAndComparisons)

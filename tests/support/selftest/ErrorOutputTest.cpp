@@ -9,7 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +49,25 @@ TEST(ErrorOutput, AnActionThatThrowsLeavesTheErrorOutputAsItWas)
                  }),
                  std::runtime_error);
     EXPECT_EQ(ErrorOutputFile(), before);
+}
+
+// A child the action starts inherits the error output and may outlive the
+// action: what came before the action ended is kept, and the capture ends
+// with the action instead of waiting for the child.
+TEST(ErrorOutput, AChildLeftRunningDoesNotHoldTheCaptureOpen)
+{
+    pid_t child = 0;
+    const QString told = ErrorOutputOf([&child] {
+        std::fputs("before the child\n", stderr);
+        char sleep[] = "sleep";
+        char forLong[] = "600";
+        char* arguments[] = {sleep, forLong, nullptr};
+        ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+    });
+    ASSERT_GT(child, 0);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(told, QStringLiteral("before the child\n"));
 }
 
 } // namespace

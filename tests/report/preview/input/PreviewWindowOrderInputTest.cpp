@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,8 @@ int32_t StackPlace(xcb_window_t aWindow)
 bool OnTop(QWidget* aWidget)
 {
     const std::vector<uint32_t> stacking = Property(Root(), "_NET_CLIENT_LIST_STACKING");
-    return aWidget && aWidget->isVisible() && XTest::Frame(WindowOf(aWidget)).has_value() && !stacking.empty() &&
-           stacking.back() == WindowOf(aWidget);
+    return aWidget && aWidget->isVisible() && aWidget->windowHandle() && aWidget->windowHandle()->isExposed() &&
+           XTest::Frame(WindowOf(aWidget)).has_value() && !stacking.empty() && stacking.back() == WindowOf(aWidget);
 }
 
 xcb_window_t TransientFor(xcb_window_t aWindow)
@@ -101,8 +102,13 @@ bool ActiveOnTheScreen(QWidget* aWidget)
     return !active.empty() && active.front() == WindowOf(aWidget);
 }
 
-void SaveScreen(const QString& aName)
+// Each window is painted into its X window before the screen is read: a
+// window just mapped and exposed may not have painted yet, and the grab,
+// asked on the same connection, comes after the paint's requests.
+void SaveScreen(const QString& aName, const std::vector<QWidget*>& aWindows)
 {
+    for (QWidget* window : aWindows)
+        window->repaint();
     QGuiApplication::primaryScreen()->grabWindow(0).save(TestOutput::FilePath(aName + QStringLiteral(".png")));
 }
 
@@ -120,7 +126,7 @@ void ExpectOrder(const char* aWhen, const std::vector<QWidget*>& aTopDown)
         }
         EXPECT_GT(StackPlace(window), StackPlace(below)) << "window " << i << " is behind the one that opened it";
     }
-    SaveScreen(QString::fromLatin1(aWhen).replace(u' ', u'-'));
+    SaveScreen(QString::fromLatin1(aWhen).replace(u' ', u'-'), aTopDown);
 }
 
 QWidget* ActiveModal()
