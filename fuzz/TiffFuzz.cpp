@@ -1,6 +1,6 @@
-// TIFF files from outside: whatever the bytes, our baseline reader either
-// returns an image that writes back cleanly or raises one of the platform's
-// exceptions.
+// TIFF files from outside, read through libtiff: whatever the bytes, the
+// reader either returns an image that writes back cleanly or raises one of
+// the platform's exceptions; libtiff never prints or ends the program.
 
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Exceptions.h"

@@ -2513,6 +2513,12 @@ int32_t TqaImageList::AddFromImageInfo(TqaImageInfo* info)
     return AddMasked(info->GetImage(), info->GetMaskColor());
 }
 
+void TqaImageList::ReadData(TStream& stream)
+{
+    TDragImageList::ReadData(stream);
+    RebuildImageInfo();
+}
+
 void TqaImageList::RebuildImageInfo()
 {
     FImages->BeginUpdate();

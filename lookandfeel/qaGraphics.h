@@ -557,6 +557,9 @@ public:
     void DefineProperties(TFiler* filer) override;
 
 protected:
+    // A list kept in the legacy form gets its stored images from the
+    // platform's images it read.
+    void ReadData(TStream& stream) override;
     void Change() override;
     void DoDraw(int32_t index, TCanvas& canvas, int32_t x, int32_t y, uint32_t style, bool enabled) const override;
 

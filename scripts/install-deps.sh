@@ -7,6 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev zlib1g-dev libjpeg62-turbo-dev libpcre2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libgif-dev libcups2-dev
+  # TIFF as scanners and fax programs write it: every compression and
+  # colour space libtiff knows.
+  libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The map component fetches its pictures over HTTP on the generating thread.
   libcurl4-openssl-dev

@@ -22,6 +22,17 @@ TDib ReadBmp(const uint8_t* data, size_t size)
                                 size - bitsOffset);
 }
 
+bool UsesAlpha(const TDib& dib)
+{
+    if (dib.BitCount() != 32 || dib.Masks().Alpha == 0)
+        return false;
+    for (int32_t y = 0; y < dib.Height(); ++y)
+        for (int32_t x = 0; x < dib.Width(); ++x)
+            if (dib.PixelArgb(x, y) >> 24 != 0)
+                return true;
+    return false;
+}
+
 QByteArray WriteBmp(const TDib& dib)
 {
     const QByteArray info = dib.PackedInfo();

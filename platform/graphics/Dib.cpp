@@ -20,6 +20,15 @@ void RaiseInvalidGraphic(const QString& kind, const QString& what)
     throw EInvalidGraphic(kind + QStringLiteral(" inválido: ") + what);
 }
 
+void CheckImageDimensions(const QString& kind, int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        RaiseInvalidGraphic(kind, QStringLiteral("dimensões inválidas (%1 x %2)").arg(width).arg(height));
+    if (width > TDib::MaxDimension || height > TDib::MaxDimension ||
+        uint64_t(width) * uint64_t(height) * 4 > TDib::MaxBitsSize)
+        throw EOutOfResources(QStringLiteral("%1: imagem %2 x %3 grande demais").arg(kind).arg(width).arg(height));
+}
+
 const uint8_t* TByteReader::Require(size_t offset, size_t count, const QString& what) const
 {
     if (offset > FSize || count > FSize - offset)
@@ -398,7 +407,7 @@ TDib::TDib(int32_t width, int32_t height, int bitCount) : FWidth(width), FHeight
     if (width > MaxDimension || height > MaxDimension || uint64_t(Stride()) * uint64_t(height) > MaxBitsSize)
         throw EOutOfResources(
             QStringLiteral("TDib.Create: bitmap %1 x %2 is too large").arg(width).arg(height));
-    FBits.assign(size_t(Stride()) * size_t(height), 0);
+    FBits.resize(size_t(Stride()) * size_t(height));
     if (Indexed()) {
         const int count = 1 << bitCount;
         FPalette.resize(count);
@@ -415,8 +424,36 @@ bool TDib::ResizeRowsInPlace(int32_t height)
     const size_t size = size_t(Stride()) * size_t(std::max(height, 0));
     if (height < 0 || size > FBits.capacity())
         return false;
+    const size_t kept = std::min(size, FBits.size());
     FBits.resize(size);
+    // The store's allocator leaves new elements as they are: rows dropped
+    // before may still hold pixels there.
+    std::fill(FBits.begin() + ptrdiff_t(kept), FBits.end(), uint8_t(0));
     FHeight = height;
+    return true;
+}
+
+bool TDib::DropOpaqueAlpha()
+{
+    if (FBitCount != 32 || FMasks != DibMasksBgra)
+        return false;
+    const size_t pixels = size_t(FWidth) * size_t(FHeight);
+    for (size_t i = 0; i < pixels; ++i)
+        if (FBits[4 * i + 3] != 0xFF)
+            return false;
+    // Each 24-bit row starts no later than its 32-bit row, and each pixel
+    // is read before anything is written over it.
+    const size_t stride = size_t(StrideFor(FWidth, 24));
+    for (size_t y = 0; y < size_t(FHeight); ++y) {
+        const uint8_t* from = FBits.data() + y * size_t(FWidth) * 4;
+        uint8_t* to = FBits.data() + y * stride;
+        for (size_t x = 0; x < size_t(FWidth); ++x)
+            std::memmove(to + 3 * x, from + 4 * x, 3);
+        std::fill(to + 3 * size_t(FWidth), to + stride, uint8_t(0));
+    }
+    FBitCount = 24;
+    FMasks = {};
+    FBits.resize(stride * size_t(FHeight));
     return true;
 }
 

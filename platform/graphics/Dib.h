@@ -14,6 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,30 @@ constexpr TDibMasks DibMasks555{0x7C00, 0x03E0, 0x001F, 0};
 constexpr TDibMasks DibMasks565{0xF800, 0x07E0, 0x001F, 0};
 constexpr TDibMasks DibMasksBgra{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
 
+// Pixel stores come zeroed from calloc, which takes large blocks as fresh
+// pages from the system: a bitmap costs memory only where its pixels are
+// set, so a small picture on a large empty screen stays small.
+template <class T> struct TZeroedAllocator {
+    using value_type = T;
+    using is_always_equal = std::true_type;
+    TZeroedAllocator() = default;
+    template <class U> TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
+    T* allocate(size_t n)
+    {
+        if (void* p = std::calloc(n, sizeof(T)))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    // New elements are left as calloc gave them: zero.
+    template <class U> void construct(U*) noexcept {}
+    template <class U, class... A> void construct(U* p, A&&... arguments)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(arguments)...);
+    }
+    template <class U> friend bool operator==(const TZeroedAllocator&, const TZeroedAllocator<U>&) { return true; }
+};
+
 // How the top byte of 32-bit pixels is meant when handing them to Qt.
 enum class TDibAlpha { Ignored, Straight, Premultiplied };
 
@@ -77,6 +104,10 @@ public:
     // store as it stands: false, and nothing changed, when the store has no
     // room for them (or for a negative height).
     bool ResizeRowsInPlace(int32_t height);
+    // A 32-bit bitmap with blue, green, red, alpha bytes whose pixels are
+    // all opaque becomes 24-bit within its own store, which keeps its size:
+    // no second copy of the pixels is made. True when it did.
+    bool DropOpaqueAlpha();
 
     // 1 to 2^BitCount entries for indexed bitmaps, none for the others.
     const std::vector<TRGBQuad>& Palette() const { return FPalette; }
@@ -162,12 +193,17 @@ private:
     TDibMasks FMasks = DibMasksBgra;
     int32_t FXPelsPerMeter = 0;
     int32_t FYPelsPerMeter = 0;
-    std::vector<uint8_t> FBits;
+    std::vector<uint8_t, TZeroedAllocator<uint8_t>> FBits;
 };
 
 // Raises EInvalidGraphic with "<kind> inválido: <what>", e.g. "Bitmap
 // inválido: paleta truncada".
 [[noreturn]] void RaiseInvalidGraphic(const QString& kind, const QString& what);
+
+// Refuses sizes that are no image (EInvalidGraphic for the kind of file),
+// and raises EOutOfResources beyond TDib's limits, before a reader takes
+// memory of that size.
+void CheckImageDimensions(const QString& kind, int64_t width, int64_t height);
 
 // Little-endian reads from outside bytes, every one bounds-checked: reading
 // past the end raises EInvalidGraphic for the kind of file being read, with

@@ -1,5 +1,6 @@
 #include "platform/graphics/IcoCodec.h"
 
+#include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
@@ -24,17 +25,6 @@ TDib ReadPngImage(const uint8_t* data, size_t size)
     if (image.BitCount() == 32)
         return image;
     return TDib::FromQImage(image.ToQImage(TDibAlpha::Ignored).convertToFormat(QImage::Format_ARGB32));
-}
-
-bool UsesAlpha(const TDib& colour)
-{
-    if (colour.BitCount() != 32 || colour.Masks().Alpha == 0)
-        return false;
-    for (int32_t y = 0; y < colour.Height(); ++y)
-        for (int32_t x = 0; x < colour.Width(); ++x)
-            if (colour.PixelArgb(x, y) >> 24)
-                return true;
-    return false;
 }
 
 // The header's height covers the colour bitmap and the AND mask; the colour

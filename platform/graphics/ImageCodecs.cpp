@@ -24,7 +24,6 @@
 #include <jpeglib.h>
 // jpeglib.h needs stdio first; jerror.h after it.
 #include <jerror.h>
-#include <zlib.h>
 
 VELMIRA_CLASS_INFO(TRasterImage, table) {}
 VELMIRA_CLASS_INFO(TJPEGImage, table) {}
@@ -38,20 +37,8 @@ namespace {
 const QString JpegKind = QStringLiteral("JPEG");
 const QString PngKind = QStringLiteral("PNG");
 const QString GifKind = QStringLiteral("GIF");
-const QString TiffKind = QStringLiteral("TIFF");
 
 const uint8_t* Bytes(const QByteArray& data) { return reinterpret_cast<const uint8_t*>(data.constData()); }
-
-// Refuses sizes that are no image, and raises EOutOfResources (as TDib does)
-// before anything of that size is allocated.
-void CheckDimensions(const QString& kind, int64_t width, int64_t height)
-{
-    if (width <= 0 || height <= 0)
-        RaiseInvalidGraphic(kind, QStringLiteral("dimensões inválidas (%1 x %2)").arg(width).arg(height));
-    if (width > TDib::MaxDimension || height > TDib::MaxDimension ||
-        uint64_t(width) * uint64_t(height) * 4 > TDib::MaxBitsSize)
-        throw EOutOfResources(QStringLiteral("%1: imagem %2 x %3 grande demais").arg(kind).arg(width).arg(height));
-}
 
 // libpng takes the memory a chunk declares before it reads the chunk, so a
 // few bytes could claim gigabytes: every chunk up to the end marker must lie
@@ -71,26 +58,6 @@ void CheckPngChunks(const QByteArray& data)
     }
 }
 
-bool UsesAlpha(const TDib& dib)
-{
-    if (dib.BitCount() != 32 || dib.Masks().Alpha == 0)
-        return false;
-    for (int32_t y = 0; y < dib.Height(); ++y)
-        for (int32_t x = 0; x < dib.Width(); ++x)
-            if (dib.PixelArgb(x, y) >> 24 != 0)
-                return true;
-    return false;
-}
-
-bool IsOpaque(const TDib& dib)
-{
-    for (int32_t y = 0; y < dib.Height(); ++y)
-        for (int32_t x = 0; x < dib.Width(); ++x)
-            if (dib.PixelArgb(x, y) >> 24 != 0xFF)
-                return false;
-    return true;
-}
-
 TDib ToBitCount(const TDib& source, int bitCount)
 {
     TDib result(source.Width(), source.Height(), bitCount);
@@ -103,7 +70,11 @@ TDib ToBitCount(const TDib& source, int bitCount)
 }
 
 // The decoders' common form: 32-bit straight alpha only where it matters.
-TDib WithoutAlphaIfOpaque(TDib image) { return IsOpaque(image) ? ToBitCount(image, 24) : image; }
+TDib WithoutAlphaIfOpaque(TDib image)
+{
+    image.DropOpaqueAlpha();
+    return image;
+}
 
 TDibAlpha AlphaOf(const TDib& image)
 {
@@ -372,10 +343,10 @@ TDib ReadGifFrame(GifFileType* gif, int transparentIndex)
     const ColorMapObject* colors = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     if (!colors)
         RaiseInvalidGraphic(GifKind, QStringLiteral("imagem sem paleta"));
-    CheckDimensions(GifKind, frame.Width, frame.Height);
+    CheckImageDimensions(GifKind, frame.Width, frame.Height);
     const int64_t screenWidth = gif->SWidth > 0 ? gif->SWidth : int64_t(frame.Left) + frame.Width;
     const int64_t screenHeight = gif->SHeight > 0 ? gif->SHeight : int64_t(frame.Top) + frame.Height;
-    CheckDimensions(GifKind, screenWidth, screenHeight);
+    CheckImageDimensions(GifKind, screenWidth, screenHeight);
     TDib image(int32_t(screenWidth), int32_t(screenHeight), 32);
     std::vector<GifPixelType> line(size_t(frame.Width));
     // Interlaced rows come in four passes: every 8th from 0, every 8th from
@@ -574,358 +545,11 @@ private:
     int FTransparentIndex = -1;
 };
 
-// ------------------------------------------------------------------ TIFF
-
-// Tags and values of the baseline that we read and write.
-enum : uint16_t {
-    TagImageWidth = 256,
-    TagImageLength = 257,
-    TagBitsPerSample = 258,
-    TagCompression = 259,
-    TagPhotometric = 262,
-    TagFillOrder = 266,
-    TagStripOffsets = 273,
-    TagSamplesPerPixel = 277,
-    TagRowsPerStrip = 278,
-    TagStripByteCounts = 279,
-    TagXResolution = 282,
-    TagYResolution = 283,
-    TagPlanarConfiguration = 284,
-    TagResolutionUnit = 296,
-    TagPredictor = 317,
-    TagColorMap = 320,
-    TagTileWidth = 322,
-    TagTileLength = 323,
-    TagTileOffsets = 324,
-    TagTileByteCounts = 325,
-    TagExtraSamples = 338,
-    TagSampleFormat = 339,
-};
-enum : uint16_t { TiffByte = 1, TiffShort = 3, TiffLong = 4, TiffRational = 5 };
-enum : uint32_t { TiffNoCompression = 1, TiffLzw = 5, TiffDeflate = 8, TiffPackBits = 32773, TiffAdobeDeflate = 32946 };
-enum : uint32_t { TiffWhiteIsZero = 0, TiffBlackIsZero = 1, TiffRgb = 2, TiffPalette = 3 };
-
-class TTiffFile {
-public:
-    explicit TTiffFile(const QByteArray& data) : FIn(Bytes(data), size_t(data.size()), TiffKind)
-    {
-        const uint8_t* header = FIn.Require(0, 8, QStringLiteral("cabeçalho truncado"));
-        if (header[0] == 'M' && header[1] == 'M')
-            FBigEndian = true;
-        else if (header[0] != 'I' || header[1] != 'I')
-            FIn.Fail(QStringLiteral("ordem de bytes desconhecida"));
-        if (U16(2) != 42)
-            FIn.Fail(QStringLiteral("assinatura inválida"));
-        ReadDirectory(U32(4));
-    }
-
-    const TByteReader& In() const { return FIn; }
-    bool BigEndian() const { return FBigEndian; }
-    bool Has(uint16_t tag) const { return FTags.count(tag) != 0; }
-    // The values of a tag; EInvalidGraphic when it is absent or has none.
-    std::vector<uint32_t> Values(uint16_t tag) const
-    {
-        const auto entry = FTags.find(tag);
-        if (entry == FTags.end() || entry->second.empty())
-            FIn.Fail(QStringLiteral("campo %1 ausente").arg(tag));
-        return entry->second;
-    }
-    uint32_t Value(uint16_t tag, uint32_t fallback) const
-    {
-        const auto entry = FTags.find(tag);
-        return entry == FTags.end() || entry->second.empty() ? fallback : entry->second.front();
-    }
-
-private:
-    uint16_t U16(size_t offset) const
-    {
-        const uint8_t* p = FIn.Require(offset, 2, QStringLiteral("dados truncados"));
-        return FBigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-    }
-    uint32_t U32(size_t offset) const
-    {
-        const uint8_t* p = FIn.Require(offset, 4, QStringLiteral("dados truncados"));
-        return FBigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                          : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
-
-    void ReadDirectory(uint32_t offset)
-    {
-        const uint16_t count = U16(offset);
-        FIn.Require(offset + 2, size_t(count) * 12, QStringLiteral("diretório truncado"));
-        for (uint16_t i = 0; i < count; ++i) {
-            const size_t entry = offset + 2 + size_t(i) * 12;
-            const uint16_t type = U16(entry + 2);
-            const size_t size = type == TiffByte ? 1 : type == TiffShort ? 2 : type == TiffLong ? 4 : 0;
-            if (size == 0)
-                continue; // a type the fields we read never have
-            const uint64_t valueCount = U32(entry + 4);
-            const size_t start = valueCount * size <= 4 ? entry + 8 : U32(entry + 8);
-            if (valueCount * size > FIn.Size())
-                FIn.Fail(QStringLiteral("campo %1 grande demais").arg(U16(entry)));
-            FIn.Require(start, size_t(valueCount * size), QStringLiteral("campo %1 truncado").arg(U16(entry)));
-            std::vector<uint32_t> values(valueCount);
-            for (size_t v = 0; v < valueCount; ++v)
-                values[v] = size == 1 ? FIn.U8(start + v) : size == 2 ? U16(start + 2 * v) : U32(start + 4 * v);
-            FTags[U16(entry)] = std::move(values);
-        }
-    }
-
-    TByteReader FIn;
-    bool FBigEndian = false;
-    std::map<uint16_t, std::vector<uint32_t>> FTags;
-};
-
-// Unpacks PackBits runs from position on until out is full; end is where
-// the segment's data stops.
-void UnpackBits(const TByteReader& in, size_t position, size_t end, uint8_t* out, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        if (position >= end)
-            in.Fail(QStringLiteral("faixa truncada"));
-        const auto code = static_cast<int8_t>(in.U8(position++));
-        if (code >= 0) {
-            const size_t n = std::min(size - done, size_t(code) + 1);
-            std::memcpy(out + done, in.Require(position, n, QStringLiteral("faixa truncada")), n);
-            position += n;
-            done += n;
-        } else if (code != -128) {
-            const size_t n = std::min(size - done, size_t(1 - code));
-            std::memset(out + done, in.U8(position++), n);
-            done += n;
-        }
-    }
-}
-
-// TIFF's LZW: codes of 9 to 12 bits, most significant bit first, that widen
-// one code before the table needs it; 256 clears the table, 257 ends the data.
-// Decodes until out is full, so a stream that never ends costs no more.
-void DecodeLzw(const TByteReader& in, const uint8_t* data, size_t size, uint8_t* out, size_t outSize)
-{
-    enum : uint32_t { Clear = 256, EndOfData = 257, FirstFree = 258, TableSize = 4096 };
-    struct TEntry {
-        uint16_t Prefix;
-        uint8_t Last;
-        uint8_t First;
-        uint16_t Length;
-    };
-    std::vector<TEntry> table(TableSize);
-    for (uint32_t i = 0; i < 256; ++i)
-        table[i] = {0, uint8_t(i), uint8_t(i), 1};
-    uint32_t next = FirstFree, width = 9, previous = Clear; // Clear: no code since the last clear
-    size_t bit = 0, done = 0;
-    while (done < outSize) {
-        if (bit + width > size * 8)
-            in.Fail(QStringLiteral("faixa truncada"));
-        uint32_t code = 0;
-        for (uint32_t i = 0; i < width; ++i, ++bit)
-            code = code << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1);
-        if (code == EndOfData)
-            break;
-        if (code == Clear) {
-            next = FirstFree;
-            width = 9;
-            previous = Clear;
-            continue;
-        }
-        if (code > next || (code == next && previous == Clear))
-            in.Fail(QStringLiteral("dados LZW inválidos"));
-        if (previous != Clear && next < TableSize) {
-            const uint8_t last = code == next ? table[previous].First : table[code].First;
-            table[next] = {uint16_t(previous), last, table[previous].First, uint16_t(table[previous].Length + 1)};
-            if (++next + 1 == 1u << width && width < 12)
-                ++width;
-        }
-        // The string of a code is spelt backwards along its prefixes.
-        const size_t length = table[code].Length, n = std::min<size_t>(length, outSize - done);
-        uint32_t walk = code;
-        for (size_t i = length; i-- > 0; walk = table[walk].Prefix)
-            if (i < n)
-                out[done + i] = table[walk].Last;
-        done += n;
-        previous = code;
-    }
-    if (done < outSize)
-        in.Fail(QStringLiteral("faixa truncada"));
-}
-
-// zlib's Deflate, until out is full.
-void Inflate(const TByteReader& in, const uint8_t* data, size_t size, uint8_t* out, size_t outSize)
-{
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        in.Fail(QStringLiteral("zlib sem memória"));
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = uInt(size);
-    stream.next_out = out;
-    stream.avail_out = uInt(outSize);
-    const int result = inflate(&stream, Z_FINISH);
-    const size_t done = stream.total_out;
-    inflateEnd(&stream);
-    if (done < outSize)
-        in.Fail(result == Z_DATA_ERROR ? QStringLiteral("dados Deflate inválidos") : QStringLiteral("faixa truncada"));
-}
-
-// Undoes horizontal differencing: each sample was stored as its difference
-// from the same sample of the pixel before, in the file's byte order.
-void UndoPredictor(uint8_t* row, size_t rowBytes, uint32_t samples, uint32_t bits, bool bigEndian)
-{
-    if (bits == 8) {
-        for (size_t i = samples; i < rowBytes; ++i)
-            row[i] = uint8_t(row[i] + row[i - samples]);
-        return;
-    }
-    const int high = bigEndian ? 0 : 1;
-    for (size_t i = 2 * size_t(samples); i + 1 < rowBytes; i += 2) {
-        const size_t before = i - 2 * size_t(samples);
-        const uint32_t sum = uint32_t(row[i + high] << 8 | row[i + 1 - high]) +
-                             uint32_t(row[before + high] << 8 | row[before + 1 - high]);
-        row[i + high] = uint8_t(sum >> 8);
-        row[i + 1 - high] = uint8_t(sum);
-    }
-}
-
-// The strips or tiles of the image, each unpacked whole into a buffer of
-// its own size, no larger whatever the file claims.
-class TTiffSegments {
-public:
-    TTiffSegments(const TTiffFile& file, bool tiled, uint64_t segmentBytes, size_t count)
-        : FIn(file.In()), FCompression(file.Value(TagCompression, TiffNoCompression)),
-          FOffsets(file.Values(tiled ? TagTileOffsets : TagStripOffsets))
-    {
-        if (FOffsets.size() < count)
-            FIn.Fail(QStringLiteral("faixas ausentes"));
-        const uint16_t countTag = tiled ? TagTileByteCounts : TagStripByteCounts;
-        if (file.Has(countTag))
-            FCounts = file.Values(countTag);
-        else if (FCompression == TiffNoCompression && count == 1) // the one case where the size may be left out
-            FCounts = {uint32_t(std::min<uint64_t>(segmentBytes, UINT32_MAX))};
-        if (FCounts.size() < count)
-            FIn.Fail(QStringLiteral("tamanhos das faixas ausentes"));
-        // PackBits turns two bytes into at most 128, LZW and Deflate a few
-        // into some thousands; fail early on data far too short for the
-        // image rather than after filling it.
-        const uint64_t ratio = FCompression == TiffNoCompression ? 1 : FCompression == TiffPackBits ? 64 : 4096;
-        uint64_t available = 0;
-        for (size_t segment = 0; segment < count; ++segment)
-            available += FCounts[segment];
-        if (available * ratio < segmentBytes * (count - 1))
-            FIn.Fail(QStringLiteral("dados truncados"));
-    }
-
-    // The segment, unpacked into size bytes.
-    uint8_t* Decode(size_t segment, size_t size)
-    {
-        FBuffer.resize(size);
-        const size_t offset = FOffsets[segment], count = FCounts[segment];
-        if (FCompression == TiffPackBits) {
-            UnpackBits(FIn, offset, offset + count, FBuffer.data(), size);
-        } else if (FCompression == TiffNoCompression) {
-            if (count < size)
-                FIn.Fail(QStringLiteral("faixa truncada"));
-            std::memcpy(FBuffer.data(), FIn.Require(offset, size, QStringLiteral("faixa truncada")), size);
-        } else {
-            const uint8_t* data = FIn.Require(offset, count, QStringLiteral("faixa truncada"));
-            if (FCompression == TiffLzw)
-                DecodeLzw(FIn, data, count, FBuffer.data(), size);
-            else
-                Inflate(FIn, data, count, FBuffer.data(), size);
-        }
-        return FBuffer.data();
-    }
-
-private:
-    const TByteReader& FIn;
-    uint32_t FCompression;
-    std::vector<uint32_t> FOffsets;
-    std::vector<uint32_t> FCounts;
-    std::vector<uint8_t> FBuffer;
-};
-
-// Reads samples of 1 to 16 bits from a row, as 0..255.
-class TSampleReader {
-public:
-    TSampleReader(const uint8_t* row, int bits, bool bigEndian) : FRow(row), FBits(bits), FBigEndian(bigEndian) {}
-    uint32_t Raw()
-    {
-        uint32_t value = 0;
-        if (FBits == 16) {
-            const uint8_t* p = FRow + FBit / 8;
-            value = FBigEndian ? uint32_t(p[0] << 8 | p[1]) : uint32_t(p[1] << 8 | p[0]);
-        } else if (FBits == 8) {
-            value = FRow[FBit / 8];
-        } else {
-            value = (FRow[FBit / 8] >> (8 - FBits - FBit % 8)) & ((1u << FBits) - 1);
-        }
-        FBit += size_t(FBits);
-        return value;
-    }
-    uint32_t Scaled() { return Raw() * 255 / ((1u << FBits) - 1); }
-
-private:
-    const uint8_t* FRow;
-    int FBits;
-    bool FBigEndian;
-    size_t FBit = 0;
-};
-
-// Turns rows of samples into pixels of the image.
-struct TTiffPixels {
-    uint32_t Photometric;
-    uint32_t Bits;
-    bool Alpha;
-    bool Associated;
-    bool BigEndian;
-    std::vector<uint32_t> ColorMap;
-
-    void Store(TDib& image, const uint8_t* row, uint32_t x0, uint32_t y, uint32_t count) const
-    {
-        TSampleReader reader(row, int(Bits), BigEndian);
-        const size_t paletteSize = ColorMap.size() / 3;
-        for (uint32_t x = x0; x < x0 + count; ++x) {
-            uint32_t r = 0, g = 0, b = 0;
-            if (Photometric == TiffPalette) {
-                const uint32_t index = reader.Raw();
-                r = ColorMap[index] >> 8;
-                g = ColorMap[paletteSize + index] >> 8;
-                b = ColorMap[2 * paletteSize + index] >> 8;
-            } else if (Photometric == TiffRgb) {
-                r = reader.Scaled();
-                g = reader.Scaled();
-                b = reader.Scaled();
-            } else {
-                r = g = b = Photometric == TiffWhiteIsZero ? 255 - reader.Scaled() : reader.Scaled();
-            }
-            const uint32_t a = Alpha ? reader.Scaled() : 255;
-            if (Associated && a > 0 && a < 255) {
-                r = std::min<uint32_t>(r * 255 / a, 255);
-                g = std::min<uint32_t>(g * 255 / a, 255);
-                b = std::min<uint32_t>(b * 255 / a, 255);
-            }
-            image.SetPixelArgb(int32_t(x), int32_t(y), a << 24 | r << 16 | g << 8 | b);
-        }
-    }
-};
-
 // Little-endian values appended to a growing file.
 class TByteWriter {
 public:
     void U16(uint16_t value) { Append(value, 2); }
     void U32(uint32_t value) { Append(value, 4); }
-    void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value)
-    {
-        U16(tag);
-        U16(type);
-        U32(count);
-        // A short that fits in the value field sits in its first half.
-        if (type == TiffShort && count == 1) {
-            U16(uint16_t(value));
-            U16(0);
-        } else {
-            U32(value);
-        }
-    }
     QByteArray& Bytes() { return FBytes; }
     // Overwrites four bytes written before.
     void Patch32(qsizetype offset, uint32_t value)
@@ -969,7 +593,7 @@ TDib ReadJpeg(const QByteArray& data, const TJpegReadOptions& options)
     if (!JpegReadHeader(decoder, data, options))
         RaiseJpegError(decoder.Error);
     const jpeg_decompress_struct& info = decoder.Info;
-    CheckDimensions(JpegKind, info.output_width, info.output_height);
+    CheckImageDimensions(JpegKind, info.output_width, info.output_height);
     const bool cmyk = info.out_color_space == JCS_CMYK;
     TDib image(int32_t(info.output_width), int32_t(info.output_height), info.out_color_space == JCS_GRAYSCALE ? 8 : 24);
     if (!JpegStart(decoder))
@@ -982,7 +606,10 @@ TDib ReadJpeg(const QByteArray& data, const TJpegReadOptions& options)
         image.SetXPelsPerMeter(int32_t(info.X_density * perMeter + 0.5));
         image.SetYPelsPerMeter(int32_t(info.Y_density * perMeter + 0.5));
     }
-    return cmyk && options.Grayscale ? ToGray(image) : image;
+    if (cmyk && options.Grayscale)
+        return ToGray(image);
+    return image; // moved: a conditional expression would copy it
+
 }
 
 QByteArray WriteJpeg(const TDib& image, int quality, bool grayscale)
@@ -1008,11 +635,24 @@ TDib ReadPng(const QByteArray& data)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
-    CheckDimensions(PngKind, size.width(), size.height());
+    CheckImageDimensions(PngKind, size.width(), size.height());
+    const QImage::Format format = reader.imageFormat();
+    if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32) {
+        // Qt fills an image of the size and format it reads where it
+        // stands: the bitmap's own store, so the pixels are held once. RGB32
+        // pixels are opaque in their top byte.
+        TDib image(size.width(), size.height(), 32);
+        QImage target(image.Bits(), size.width(), size.height(), image.Stride(), format);
+        if (!reader.read(&target) || target.size() != size)
+            RaiseInvalidGraphic(PngKind, reader.errorString());
+        if (target.constBits() == image.Bits())
+            return WithoutAlphaIfOpaque(std::move(image));
+        return WithoutAlphaIfOpaque(TDib::FromQImage(std::move(target).convertToFormat(QImage::Format_ARGB32)));
+    }
     QImage image;
     if (!reader.read(&image) || image.size() != size)
         RaiseInvalidGraphic(PngKind, reader.errorString());
-    return WithoutAlphaIfOpaque(TDib::FromQImage(image.convertToFormat(QImage::Format_ARGB32)));
+    return WithoutAlphaIfOpaque(TDib::FromQImage(std::move(image).convertToFormat(QImage::Format_ARGB32)));
 }
 
 QByteArray WritePng(const TDib& image, TDibAlpha alpha)
@@ -1092,125 +732,6 @@ QByteArray WriteGif(const TDib& image, TDibAlpha alpha, const std::vector<QRgb>&
     return bytes;
 }
 
-TDib ReadTiff(const QByteArray& data)
-{
-    const TTiffFile file(data);
-    const TByteReader& in = file.In();
-    const uint32_t width = file.Value(TagImageWidth, 0), height = file.Value(TagImageLength, 0);
-    CheckDimensions(TiffKind, width, height);
-    const uint32_t compression = file.Value(TagCompression, TiffNoCompression);
-    if (compression != TiffNoCompression && compression != TiffPackBits && compression != TiffLzw &&
-        compression != TiffDeflate && compression != TiffAdobeDeflate)
-        in.Fail(QStringLiteral("compressão não suportada (%1)").arg(compression));
-    const uint32_t photometric = file.Values(TagPhotometric).front();
-    const uint32_t samples = file.Value(TagSamplesPerPixel, 1);
-    const std::vector<uint32_t> bitsPerSample = file.Has(TagBitsPerSample) ? file.Values(TagBitsPerSample)
-                                                                           : std::vector<uint32_t>{1};
-    const uint32_t bits = bitsPerSample.front();
-    const uint32_t colorSamples = photometric == TiffRgb ? 3 : 1;
-    const uint32_t predictor = file.Value(TagPredictor, 1);
-    const bool supported =
-        photometric <= TiffPalette && (samples == colorSamples || samples == colorSamples + 1) &&
-        std::all_of(bitsPerSample.begin(), bitsPerSample.end(), [&](uint32_t b) { return b == bits; }) &&
-        (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) && (photometric != TiffRgb || bits >= 8) &&
-        (photometric != TiffPalette || bits <= 8) && file.Value(TagSampleFormat, 1) == 1 &&
-        file.Value(TagFillOrder, 1) == 1 && (samples == 1 || file.Value(TagPlanarConfiguration, 1) == 1) &&
-        (predictor == 1 || (predictor == 2 && bits >= 8));
-    if (!supported)
-        in.Fail(QStringLiteral("formato de pixel não suportado (fotométrica %1, %2 amostras de %3 bits)")
-                    .arg(photometric)
-                    .arg(samples)
-                    .arg(bits));
-    TTiffPixels pixels{photometric, bits, samples > colorSamples, false, file.BigEndian(), {}};
-    pixels.Associated = pixels.Alpha && file.Value(TagExtraSamples, 2) == 1;
-    if (photometric == TiffPalette) {
-        pixels.ColorMap = file.Values(TagColorMap);
-        if (pixels.ColorMap.size() != 3u << bits)
-            in.Fail(QStringLiteral("paleta inválida"));
-    }
-    // Strips are tiles as wide as the image.
-    const bool tiled = file.Has(TagTileWidth);
-    const uint32_t tileWidth = tiled ? file.Value(TagTileWidth, 0) : width;
-    const uint32_t tileHeight = tiled ? file.Value(TagTileLength, 0)
-                                      : std::clamp<uint32_t>(file.Value(TagRowsPerStrip, height), 1, height);
-    const size_t rowBytes = (size_t(tileWidth) * samples * bits + 7) / 8;
-    // A tile may stick out of the image, but holds no more than the image
-    // or a tile of a usual size would.
-    const uint64_t imageBytes = (uint64_t(width) * samples * bits + 7) / 8 * height;
-    if (tileWidth == 0 || tileHeight == 0 || uint64_t(rowBytes) * tileHeight > std::max<uint64_t>(imageBytes, 1 << 20))
-        in.Fail(QStringLiteral("ladrilhos inválidos (%1 x %2)").arg(tileWidth).arg(tileHeight));
-    const size_t across = (width + tileWidth - 1) / tileWidth, down = (height + tileHeight - 1) / tileHeight;
-    TTiffSegments segments(file, tiled, uint64_t(rowBytes) * tileHeight, across * down);
-    TDib image(int32_t(width), int32_t(height), 32);
-    for (size_t segment = 0; segment < across * down; ++segment) {
-        const uint32_t x0 = uint32_t(segment % across) * tileWidth, y0 = uint32_t(segment / across) * tileHeight;
-        // The last strip holds only the rows left; a tile is always whole.
-        const uint32_t rows = tiled ? tileHeight : std::min(tileHeight, height - y0);
-        uint8_t* rowData = segments.Decode(segment, rowBytes * rows);
-        for (uint32_t y = y0; y < std::min(y0 + rows, height); ++y, rowData += rowBytes) {
-            if (predictor == 2)
-                UndoPredictor(rowData, rowBytes, samples, bits, file.BigEndian());
-            pixels.Store(image, rowData, x0, y, std::min(tileWidth, width - x0));
-        }
-    }
-    return WithoutAlphaIfOpaque(std::move(image));
-}
-
-QByteArray WriteTiff(const TDib& image, TDibAlpha alpha)
-{
-    if (image.Empty())
-        throw EInvalidGraphicOperation(QStringLiteral("WriteTiff: imagem vazia"));
-    const bool withAlpha = alpha != TDibAlpha::Ignored;
-    const QImage source = ArgbImage(image, alpha);
-    const uint16_t samples = withAlpha ? 4 : 3;
-    const uint32_t width = uint32_t(source.width()), height = uint32_t(source.height());
-    const uint16_t entries = withAlpha ? 14 : 13;
-    // Header, directory, then the values that do not fit in it, then pixels.
-    const uint32_t directorySize = 2 + 12u * entries + 4;
-    const uint32_t bitsOffset = 8 + directorySize;
-    const uint32_t resolutionOffset = bitsOffset + 2 * samples;
-    const uint32_t pixelOffset = resolutionOffset + 16;
-    const uint32_t pixelBytes = width * height * samples;
-    TByteWriter out;
-    out.Bytes().append("II", 2);
-    out.U16(42);
-    out.U32(8);
-    out.U16(entries);
-    out.Entry(TagImageWidth, TiffLong, 1, width);
-    out.Entry(TagImageLength, TiffLong, 1, height);
-    out.Entry(TagBitsPerSample, TiffShort, samples, bitsOffset);
-    out.Entry(TagCompression, TiffShort, 1, TiffNoCompression);
-    out.Entry(TagPhotometric, TiffShort, 1, TiffRgb);
-    out.Entry(TagStripOffsets, TiffLong, 1, pixelOffset);
-    out.Entry(TagSamplesPerPixel, TiffShort, 1, samples);
-    out.Entry(TagRowsPerStrip, TiffLong, 1, height);
-    out.Entry(TagStripByteCounts, TiffLong, 1, pixelBytes);
-    out.Entry(TagXResolution, TiffRational, 1, resolutionOffset);
-    out.Entry(TagYResolution, TiffRational, 1, resolutionOffset + 8);
-    out.Entry(TagPlanarConfiguration, TiffShort, 1, 1);
-    out.Entry(TagResolutionUnit, TiffShort, 1, 2); // inches
-    if (withAlpha)
-        out.Entry(TagExtraSamples, TiffShort, 1, 2); // unassociated alpha
-    out.U32(0);
-    for (uint16_t i = 0; i < samples; ++i)
-        out.U16(8);
-    const auto dpi = [](int perMeter) { return uint32_t(perMeter > 0 ? (perMeter * 254 + 5000) / 10000 : 96); };
-    out.U32(dpi(source.dotsPerMeterX()));
-    out.U32(1);
-    out.U32(dpi(source.dotsPerMeterY()));
-    out.U32(1);
-    QByteArray& bytes = out.Bytes();
-    bytes.reserve(qsizetype(pixelOffset + pixelBytes));
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        for (int x = 0; x < source.width(); ++x) {
-            const char pixel[4] = {char(qRed(row[x])), char(qGreen(row[x])), char(qBlue(row[x])), char(qAlpha(row[x]))};
-            bytes.append(pixel, samples);
-        }
-    }
-    return bytes;
-}
-
 QByteArray WriteIco(const TDib& image, TDibAlpha alpha)
 {
     const int32_t width = image.Width(), height = image.Height();
@@ -1265,10 +786,15 @@ TDibAlpha BitmapAlpha(const TBitmap& bitmap)
     return TDibAlpha::Ignored;
 }
 
-// Pixels taken over from elsewhere, in the decoders' form.
-TDib RasterPixels(const TDib& source, TDibAlpha alpha)
+// Pixels taken over from elsewhere, in the decoders' form; pixels already
+// in it are moved, not copied.
+TDib RasterPixels(TDib source, TDibAlpha alpha)
 {
-    return alpha == TDibAlpha::Ignored ? ToBitCount(source, 24) : TDib::FromQImage(ArgbImage(source, alpha));
+    if (alpha == TDibAlpha::Ignored)
+        return source.BitCount() == 24 ? std::move(source) : ToBitCount(source, 24);
+    if (alpha == TDibAlpha::Straight && source.BitCount() == 32 && source.Masks() == DibMasksBgra)
+        return source;
+    return TDib::FromQImage(ArgbImage(source, alpha));
 }
 
 } // namespace
@@ -1453,8 +979,9 @@ TDib TWICImage::Decode(const QByteArray& data)
     TDib image;
     switch (format) {
     case wifBmp: {
-        const TDib bitmap = ReadBmp(data);
-        image = RasterPixels(bitmap, UsesAlpha(bitmap) ? TDibAlpha::Straight : TDibAlpha::Ignored);
+        TDib bitmap = ReadBmp(data);
+        const TDibAlpha alpha = UsesAlpha(bitmap) ? TDibAlpha::Straight : TDibAlpha::Ignored;
+        image = RasterPixels(std::move(bitmap), alpha);
         break;
     }
     case wifPng:

@@ -1,16 +1,18 @@
 #pragma once
 // The compressed image formats: JPEG through libjpeg, PNG through Qt, GIF
-// through giflib, TIFF with a baseline reader and writer of our own, and
-// icons through IcoCodec. Each has a pair of free functions working on TDib
+// through giflib, TIFF through libtiff (TiffCodec), and icons through
+// IcoCodec. Each has a pair of free functions working on TDib
 // (for the units that need the bytes alone) and a graphic class for pictures.
 //
 // Decoded pixels are 24-bit when opaque, 8-bit grey for grey JPEG output and
 // 32-bit with straight alpha when the image has transparency. Every reader
 // raises EInvalidGraphic ("JPEG inválido: ...") for malformed or truncated
-// data and EOutOfResources for images beyond TDib's limits.
+// data and EOutOfResources for images beyond TDib's limits. A decoded
+// picture is held once: readers fill their bitmap in place and move it out.
 
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/TiffCodec.h"
 
 #include <QByteArray>
 #include <QRgb>
@@ -46,14 +48,6 @@ TDib ReadGif(const QByteArray& data);
 // cut down from their own colours (median cut). With a palette given, each
 // colour becomes the nearest of it.
 QByteArray WriteGif(const TDib& image, TDibAlpha alpha, const std::vector<QRgb>& palette = {});
-
-// The first image of a baseline TIFF file, either byte order: bilevel, grey,
-// palette and RGB, 1 to 16 bits per sample, with an optional alpha sample,
-// in strips or tiles, uncompressed, PackBits, LZW or Deflate (with or
-// without the horizontal predictor).
-TDib ReadTiff(const QByteArray& data);
-// Little-endian, uncompressed RGB, or RGBA with unassociated alpha.
-QByteArray WriteTiff(const TDib& image, TDibAlpha alpha);
 
 // A one-image icon file with a 32-bit image of up to 256 x 256 pixels.
 QByteArray WriteIco(const TDib& image, TDibAlpha alpha);

@@ -1,11 +1,13 @@
 #include "platform/ui/ImgList.h"
 
 #include "platform/core/ComponentStream.h"
+#include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ImageListStream.h"
 
 #include <QBitmap>
 #include <QImage>
@@ -50,6 +52,36 @@ TDib EmbossMask(const TDib& image, TColor color)
         }
     }
     return mask;
+}
+
+// One image of the list's size cut from pixels at (left, top),
+// premultiplied with the alpha alphaAt gives each source pixel; what lies
+// beyond the pixels stays transparent.
+TDib CellImage(const TDib& pixels, int32_t left, int32_t top, int32_t width, int32_t height,
+               const std::function<uint8_t(int32_t, int32_t)>& alphaAt)
+{
+    TDib image(width, height, 32);
+    const int32_t rows = std::min(height, pixels.Height() - top), columns = std::min(width, pixels.Width() - left);
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* row = image.ScanLine(y);
+        for (int32_t x = 0; x < columns; ++x) {
+            const int32_t sx = left + x, sy = top + y;
+            const uint32_t argb = pixels.PixelArgb(sx, sy);
+            const uint32_t alpha = alphaAt(sx, sy);
+            uint8_t* p = row + 4 * x;
+            p[0] = Premultiply(argb & 0xFF, alpha);
+            p[1] = Premultiply((argb >> 8) & 0xFF, alpha);
+            p[2] = Premultiply((argb >> 16) & 0xFF, alpha);
+            p[3] = static_cast<uint8_t>(alpha);
+        }
+    }
+    return image;
+}
+
+// Masks are white where the image is transparent.
+bool MaskedOut(const TDib& mask, int32_t x, int32_t y)
+{
+    return x < mask.Width() && y < mask.Height() && (mask.PixelArgb(x, y) & White) == White;
 }
 
 void Blend(TCanvas& canvas, int32_t x, int32_t y, const TDib& image)
@@ -284,11 +316,7 @@ int32_t TCustomImageList::Add(TBitmap* image, TBitmap* mask)
     const TDib& pixels = image->GetDib();
     if (mask) {
         const TDib& maskPixels = mask->GetDib();
-        return AddCells(pixels, [&](int32_t x, int32_t y) -> uint8_t {
-            if (x >= maskPixels.Width() || y >= maskPixels.Height())
-                return 255;
-            return (maskPixels.PixelArgb(x, y) & White) == White ? 0 : 255;
-        });
+        return AddCells(pixels, [&](int32_t x, int32_t y) -> uint8_t { return MaskedOut(maskPixels, x, y) ? 0 : 255; });
     }
     const bool hasAlpha = image->GetPixelFormat() == pf32bit && image->GetAlphaFormat() != afIgnored;
     return AddCells(pixels, [&](int32_t x, int32_t y) -> uint8_t {
@@ -318,24 +346,8 @@ int32_t TCustomImageList::AddCells(const TDib& pixels,
                 .arg(pixels.Width())
                 .arg(FWidth));
     const int32_t first = GetCount();
-    const int32_t rows = std::min(pixels.Height(), FHeight);
-    for (int32_t cell = 0; cell < cells; ++cell) {
-        TDib image(FWidth, FHeight, 32);
-        for (int32_t y = 0; y < rows; ++y) {
-            uint8_t* row = image.ScanLine(y);
-            for (int32_t x = 0; x < FWidth; ++x) {
-                const int32_t sx = cell * FWidth + x;
-                const uint32_t argb = pixels.PixelArgb(sx, y);
-                const uint32_t alpha = alphaAt(sx, y);
-                uint8_t* p = row + 4 * x;
-                p[0] = Premultiply(argb & 0xFF, alpha);
-                p[1] = Premultiply((argb >> 8) & 0xFF, alpha);
-                p[2] = Premultiply((argb >> 16) & 0xFF, alpha);
-                p[3] = static_cast<uint8_t>(alpha);
-            }
-        }
-        FImages.push_back(std::move(image));
-    }
+    for (int32_t cell = 0; cell < cells; ++cell)
+        FImages.push_back(CellImage(pixels, cell * FWidth, 0, FWidth, FHeight, alphaAt));
     Change();
     return first;
 }
@@ -472,13 +484,29 @@ void TCustomImageList::DefineProperties(TFiler* filer)
 {
     TComponent::DefineProperties(filer);
     filer->DefineBinaryProperty(
-        QStringLiteral("Bitmap"),
-        [this](TStream&) {
-            throw EReadError(QStringLiteral("%1.Bitmap: a lista de imagens nativa gravada nesta forma não pode "
-                                            "ser lida; grave as imagens na forma de itens")
-                                 .arg(GetName()));
-        },
-        nullptr, false);
+        QStringLiteral("Bitmap"), [this](TStream& stream) { ReadData(stream); }, nullptr, false);
+}
+
+void TCustomImageList::ReadData(TStream& stream)
+{
+    QByteArray bytes(qsizetype(stream.GetSize() - stream.GetPosition()), '\0');
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    const TImageListStream list = ReadImageListStream(bytes, GetName());
+    const bool alpha = !list.Masked() && UsesAlpha(list.Images);
+    const auto alphaAt = [&](int32_t x, int32_t y) -> uint8_t {
+        if (list.Masked())
+            return MaskedOut(list.Masks, x, y) ? 0 : 255;
+        return alpha ? uint8_t(list.Images.PixelArgb(x, y) >> 24) : 255;
+    };
+    std::vector<TDib> images;
+    images.reserve(size_t(list.Count));
+    for (int32_t i = 0; i < list.Count; ++i)
+        images.push_back(CellImage(list.Images, list.CellLeft(i), list.CellTop(i), list.Width, list.Height, alphaAt));
+    FWidth = list.Width;
+    FHeight = list.Height;
+    FBkColor = list.BkColor;
+    FImages = std::move(images);
+    Change();
 }
 
 void TCustomImageList::Draw(TCanvas& canvas, int32_t x, int32_t y, int32_t index, bool enabled) const

@@ -136,8 +136,7 @@ public:
     int32_t ImageBitsPerPixel() const { return 32; }
 
     // The legacy "Bitmap" property holds the platform's own image-list
-    // stream, which nothing here can read: reading it raises EReadError
-    // rather than dropping the images. It is never written.
+    // stream (ImageListStream), read through ReadData. It is never written.
     void DefineProperties(TFiler* filer) override;
 
     void RegisterChanges(TChangeLink* link);
@@ -146,6 +145,12 @@ public:
     std::function<void(TObject*)> OnChange;
 
 protected:
+    // Replaces the list by the images of the platform's image-list stream:
+    // their size, background colour and images, each transparent where its
+    // mask is white, or with its own alpha in a 32-bit list without masks.
+    // EReadError naming the list, and the list unchanged, for a stream that
+    // is cut short or does not hold together.
+    virtual void ReadData(TStream& stream);
     // Runs OnChange and the change links.
     virtual void Change();
     // Draws one image (index valid) with the ILD_* style: the image blended

@@ -9,6 +9,9 @@
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Streams.h"
 #include "tests/lookandfeel/LookAndFeelTestTools.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -344,14 +347,45 @@ TEST(TqaImageList, StoredForm)
     EXPECT_TRUE(AsText(two.get()).contains("FormatVersion = 1"));
 }
 
-TEST(TqaImageList, LegacyNativeStreamIsAClearError)
+// A list kept in the legacy form (three 4 x 4 images with masks, see
+// images/imagelist/make_fixture.py) gets one stored item per image read,
+// with the image and the mask the platform's list holds.
+TEST(TqaImageList, LegacyNativeStreamFillsTheStoredImages)
 {
-    const QByteArray text = "object ImgOld: TqaImageList\n  Bitmap = {0102030405}\nend\n";
+    QFile file(TestOutput::DataPath(QStringLiteral("images/imagelist/masked.il")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stream = file.readAll();
+    std::unique_ptr<TqaImageList> read =
+        FromText("object ImgOld: TqaImageList\n  Bitmap = {" + stream.toHex() + "}\nend\n");
+    ASSERT_EQ(read->GetCount(), 3);
+    TqaImageInfoCollection* items = read->GetImageInfoCollection();
+    ASSERT_EQ(items->GetCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TBitmap native, nativeMask;
+        read->TCustomImageList::GetBitmap(i, &native);
+        read->TCustomImageList::GetMask(i, &nativeMask);
+        TBitmap* stored = items->Item(i)->GetImage();
+        TBitmap* storedMask = items->Item(i)->GetMask();
+        EXPECT_EQ(stored->GetPixelFormat(), pf32bit);
+        EXPECT_EQ(storedMask->GetPixelFormat(), pf1bit);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                EXPECT_EQ(PixelAt(stored, x, y), PixelAt(&native, x, y)) << x << " " << y;
+                EXPECT_EQ(PixelAt(storedMask, x, y) & 0xFFFFFF, PixelAt(&nativeMask, x, y) & 0xFFFFFF) << x << " " << y;
+            }
+    }
+    // Image 1, pixel (2, 3): red 90, green 120, blue 180; its first column
+    // is masked out, and image 2 has no transparent pixel.
+    EXPECT_EQ(PixelAt(items->Item(1)->GetImage(), 2, 3) & 0xFFFFFF, 0x5A78B4u);
+    EXPECT_EQ(PixelAt(items->Item(1)->GetMask(), 0, 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(items->Item(2)->GetMask(), 0, 2) & 0xFFFFFF, 0u);
+
     try {
-        FromText(text);
-        FAIL() << "no error";
-    } catch (const EReadError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Bitmap"))) << e.Message().toStdString();
+        FromText("object ImgOld: TqaImageList\n  Bitmap = {" + stream.left(100).toHex() + "}\nend\n");
+        ADD_FAILURE() << "a stream cut short was read";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("ImgOld.Bitmap: lista de imagens inválida"))) << e.what();
     }
 }
 

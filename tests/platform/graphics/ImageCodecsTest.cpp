@@ -1,6 +1,7 @@
 #include "platform/graphics/ImageCodecs.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/IcoCodec.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/support/AddressSpaceCap.h"
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -105,6 +108,15 @@ const std::vector<TFixtureCase>& FixtureCases()
         {"tiff/zip.tif", Tiff, 6, 4, 24, CodecPicture, 0},
         {"tiff/zip-plain.tif", Tiff, 6, 4, 24, CodecPicture, 0},
         {"tiff/tiles.tif", Tiff, 6, 4, 24, CodecPicture, 0},
+        {"tiff/g3.tif", Tiff, 6, 4, 24, Checkers, 0},
+        {"tiff/g4.tif", Tiff, 6, 4, 24, Checkers, 0},
+        {"tiff/gray16.tif", Tiff, 6, 4, 24, Grey, 0},
+        {"tiff/cmyk.tif", Tiff, 6, 4, 24, CodecPicture, 1},
+        {"tiff/ycbcr.tif", Tiff, 6, 4, 24, CodecPicture, 2},
+        // L*a*b* at eight bits cannot keep every colour exactly.
+        {"tiff/lab.tif", Tiff, 6, 4, 24, CodecPicture, 20},
+        {"tiff/jpeg.tif", Tiff, 32, 24, 24, Photo, 6},
+        {"tiff/jpeg-ycbcr.tif", Tiff, 32, 24, 24, Photo, 6},
         {"jpeg/baseline.jpg", Jpeg, 32, 24, 24, Photo, 6},
         {"jpeg/progressive.jpg", Jpeg, 32, 24, 24, Photo, 6},
         {"jpeg/cmyk.jpg", Jpeg, 32, 24, 24, Photo, 10},
@@ -284,7 +296,8 @@ TEST(ImageCodecs, ShortenedCompressedStripsFailCleanly)
     // The directory follows the strip, so cutting the file never reaches the
     // strip; claiming fewer bytes for it does. Only what follows the last
     // pixel may go missing without harm: LZW's end code and padding, zlib's
-    // checksum.
+    // checksum. A count of 0 is no count: libtiff works it out from the
+    // image's size, as for files that leave it out.
     const struct {
         const char* File;
         uint32_t Spare;
@@ -297,7 +310,7 @@ TEST(ImageCodecs, ShortenedCompressedStripsFailCleanly)
         QByteArray tiff = CodecFixture(QString::fromLatin1(c.File));
         const qsizetype countAt = TiffEntryValue(tiff, 279);
         const uint32_t full = uint32_t(uint8_t(tiff[countAt])) | uint32_t(uint8_t(tiff[countAt + 1])) << 8;
-        for (uint32_t count = 0; count < full; count += c.Step) {
+        for (uint32_t count = 1; count < full; count += c.Step) {
             tiff[countAt] = char(count & 0xFF);
             tiff[countAt + 1] = char(count >> 8);
             try {
@@ -330,17 +343,18 @@ TEST(ImageCodecs, MalformedFilesRaiseClearErrors)
         {"tiff with a huge size", Tiff,
          patched(patched(tiff, entries + 8, QByteArray("\xFF\xFF\0\0", 4)), entries + 20, QByteArray("\xFF\xFF\0\0", 4)),
          nullptr},
-        {"tiff with JPEG", Tiff, patched(tiff, entries + 44, QByteArray("\x07\0", 2)), "compressão não suportada (7)"},
+        {"tiff with JPEG", Tiff, patched(tiff, entries + 44, QByteArray("\x07\0", 2)), "Not a JPEG file"},
+        {"tiff of an unknown compression", Tiff, patched(tiff, entries + 44, QByteArray("\x34\x12", 2)), "TIFF inválido"},
         // lzw-plain.tif's strip starts at byte 8: a clear, 255, then 511, a code not yet made.
         {"tiff with a bad LZW code", Tiff, patched(CodecFixture(QStringLiteral("tiff/lzw-plain.tif")), 8, "\x80\x3F\xFF"),
-         "dados LZW inválidos"},
+         "Using code not yet in table"},
         {"tiff with a tile far larger than the image", Tiff,
-         patched(tiles, TiffEntryValue(tiles, 322), QByteArray("\xFF\xFF", 2)), "ladrilhos inválidos"},
+         patched(tiles, TiffEntryValue(tiles, 322), QByteArray("\xFF\xFF", 2)), "Not enough data"},
         // Deflate's block type 3 does not exist.
         {"tiff with bad Deflate data", Tiff, patched(CodecFixture(QStringLiteral("tiff/zip-plain.tif")), 10, "\xFF"),
-         "dados Deflate inválidos"},
-        {"tiff of another byte order", Tiff, patched(tiff, 0, "XX"), "ordem de bytes desconhecida"},
-        {"tiff without a directory", Tiff, patched(tiff, 4, QByteArray("\xFF\xFF\x00\x00", 4)), "dados truncados"},
+         "ZIPDecode: Decoding error"},
+        {"tiff of another byte order", Tiff, patched(tiff, 0, "XX"), "Not a TIFF or MDI file"},
+        {"tiff without a directory", Tiff, patched(tiff, 4, QByteArray("\xFF\xFF\x00\x00", 4)), "Can not read TIFF directory count"},
         {"png with a broken signature", Png, patched(png, 1, "Q"), "assinatura"},
         {"png with corrupt pixels", Png, patched(png, png.indexOf("IDAT") + 4, "\xFF\xFF\xFF\xFF"), "PNG inválido"},
         {"jpeg without frames", Jpeg, QByteArray("\xFF\xD8\xFF\xD9", 4), "JPEG inválido"},
@@ -387,6 +401,89 @@ TEST(ImageCodecs, AChunkLongerThanTheFileIsRefusedBeforeItsMemoryIsTaken)
         };
         EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "") << name;
     }
+}
+
+// The files of scanners and fax programs, read as ImageMagick reads them.
+TEST(ImageCodecs, TiffReadsAsImageMagickReadsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const std::pair<const char*, int> cases[] = {
+        {"g3.tif", 0},  {"g4.tif", 0},   {"gray16.tif", 0}, {"cmyk.tif", 1},       {"ycbcr.tif", 2},
+        // libtiff and ImageMagick take L*a*b* to RGB by models of their own.
+        {"lab.tif", 16}, {"jpeg.tif", 1}, {"tiles.tif", 0},  {"jpeg-ycbcr.tif", 2}, {"lzw-rgba.tif", 0},
+    };
+    for (const auto& [name, tolerance] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = TestOutput::DataPath(QStringLiteral("images/tiff/") + QString::fromLatin1(name));
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+        ASSERT_TRUE(convert.waitForFinished(30000));
+        const QByteArray reference = convert.readAllStandardOutput();
+        const TDib image = ReadTiff(CodecFixture(QStringLiteral("tiff/") + QString::fromLatin1(name)));
+        ASSERT_EQ(reference.size(), qsizetype(image.Width()) * image.Height() * 4);
+        int mismatches = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const auto* rgba = reinterpret_cast<const uint8_t*>(reference.constData()) + 4 * (y * image.Width() + x);
+                const uint32_t got = image.PixelArgb(x, y);
+                const uint8_t channels[4] = {uint8_t(got >> 16), uint8_t(got >> 8), uint8_t(got), uint8_t(got >> 24)};
+                for (int c = 0; c < 4; ++c)
+                    if (std::abs(int(channels[c]) - int(rgba[c])) > tolerance && ++mismatches <= 3)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << int(channels[c])
+                                      << " instead of " << int(rgba[c]);
+            }
+    }
+}
+
+// A decoded picture is held once: capped at its decoded size (at 32 bits
+// a pixel) and a few megabytes more, each reader still reads it. Among
+// them a 35-byte GIF whose 8192 x 8192 screen holds one pixel: only the
+// pixel is filled, and the screen is not copied again.
+TEST(ImageCodecs, APictureIsHeldOnceWhileDecoding)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto gradient = [] {
+        TDib image(2048, 2048, 24);
+        for (int32_t y = 0; y < image.Height(); ++y)
+            for (int32_t x = 0; x < image.Width(); ++x)
+                std::memcpy(image.ScanLine(y) + 3 * x, std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), uint8_t(x ^ y)}.data(), 3);
+        return image;
+    };
+    const size_t picture = size_t(2048) * 2048 * 4;
+    struct Case {
+        const char* Name;
+        std::function<QByteArray()> Make;
+        TImageReader Read;
+        size_t Decoded;
+    };
+    const Case cases[] = {
+        {"gif screen", [] { return QByteArray("GIF89a\x00\x20\x00\x20\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+                                              "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 35); },
+         Gif, size_t(8192) * 8192 * 4},
+        {"png", [&] { return WritePng(gradient(), TDibAlpha::Ignored); }, Png, picture},
+        {"png with alpha", [&] { return WritePng(TDib::FromQImage(gradient().ToQImage().convertToFormat(QImage::Format_ARGB32)), TDibAlpha::Straight); }, Png, picture},
+        {"tiff", [&] { return WriteTiff(gradient(), TDibAlpha::Ignored); }, Tiff, picture},
+        {"jpeg", [&] { return WriteJpeg(gradient()); }, Jpeg, picture},
+        {"bmp", [&] { return WriteBmp(gradient()); }, [](const QByteArray& data) { return ReadBmp(data); }, picture},
+    };
+    for (const Case& c : cases) {
+        const auto heldOnce = [&c] {
+            const QByteArray bytes = c.Make();
+            CapAddressSpaceGrowth(c.Decoded + (8 << 20));
+            try {
+                return c.Read(bytes).Empty() ? 2 : 0;
+            } catch (const std::exception&) {
+                return 1;
+            }
+        };
+        EXPECT_EXIT(std::_Exit(heldOnce()), testing::ExitedWithCode(0), "") << c.Name;
+    }
+    const TDib screen = ReadGif(cases[0].Make());
+    EXPECT_EQ(screen.Width(), 8192);
+    EXPECT_EQ(screen.PixelArgb(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(screen.PixelArgb(1, 0), 0u);
+    EXPECT_EQ(screen.PixelArgb(8191, 8191), 0u);
 }
 
 TEST(ImageCodecs, WrittenFilesOpenInImageMagick)

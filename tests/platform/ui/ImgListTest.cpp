@@ -1,8 +1,14 @@
 #include "platform/ui/ImgList.h"
 
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/graphics/PainterCanvas.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "platform/ui/Controls.h"
+#include "tests/support/TestOutput.h"
+
+#include <QFile>
 
 #include <QWidget>
 
@@ -35,7 +41,81 @@ struct TSurface {
     TColor At(int32_t x, int32_t y) { return Canvas.GetPixel(x, y); }
 };
 
+// The image list of a form that keeps it in the platform's own stream.
+QByteArray LegacyFixture()
+{
+    QFile file(TestOutput::DataPath(QStringLiteral("images/imagelist/masked.il")));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+std::unique_ptr<TComponent> ReadLegacyList(const QByteArray& stream)
+{
+    RegisterClass(TImageList::ClassInfo());
+    const QByteArray text = "object ImgOld: TImageList\n  Width = 8\n  Bitmap = {" + stream.toHex() + "}\nend\n";
+    TBytesStream binary(ObjectTextToBinary(text));
+    return std::unique_ptr<TComponent>(ReadComponentFromStream(binary, nullptr));
+}
+
 } // namespace
+
+// The fixture's pixels are described in its make_fixture.py.
+TEST(ImageList, LegacyStreamReadsEveryPixelAndMask)
+{
+    const std::unique_ptr<TComponent> read = ReadLegacyList(LegacyFixture());
+    auto* list = dynamic_cast<TCustomImageList*>(read.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetWidth(), 4);
+    EXPECT_EQ(list->GetHeight(), 4);
+    EXPECT_EQ(list->GetBkColor(), clNone);
+    ASSERT_EQ(list->GetCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        TBitmap image, mask;
+        ASSERT_TRUE(list->GetBitmap(i, &image));
+        ASSERT_TRUE(list->GetMask(i, &mask));
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                const bool transparent = (i == 0 && x == y) || (i == 1 && x == 0);
+                const uint32_t want = transparent ? 0 : 0xFF000000u | uint32_t(80 * i + 10) << 16 | uint32_t(60 * x) << 8 | uint32_t(60 * y);
+                EXPECT_EQ(image.GetDib().PixelArgb(x, y), want) << i << " " << x << " " << y;
+                EXPECT_EQ(mask.GetDib().PixelArgb(x, y) & 0xFFFFFF, transparent ? 0xFFFFFFu : 0u) << i << " " << x << " " << y;
+            }
+    }
+}
+
+// Every way the stream can be cut short or fail to hold together is an
+// error naming the list, never a list read in part.
+TEST(ImageList, BrokenLegacyStreamsAreErrorsNamingTheList)
+{
+    const QByteArray good = LegacyFixture();
+    const auto patched = [&](qsizetype at, const QByteArray& with) { return QByteArray(good).replace(at, with.size(), with); };
+    struct Case {
+        const char* Name;
+        QByteArray Stream;
+        const char* Message;
+    };
+    std::vector<Case> cases = {
+        {"another signature", patched(0, "XL"), "assinatura"},
+        {"an unknown version", patched(2, QByteArray("\x02\x01", 2)), "versão desconhecida (0x102)"},
+        {"more images than the strip holds", patched(4, QByteArray("\x05\x00", 2)), "não comporta 5 imagens"},
+        {"an overlay beyond the images", patched(22, QByteArray("\x03\x00", 2)), "sobreposição 2 aponta a imagem 3"},
+        {"images of no width", patched(10, QByteArray("\x00\x00", 2)), "tamanho de imagem inválido"},
+        {"a broken mask bitmap", patched(good.lastIndexOf("BM"), "XX"), "Bitmap inválido"},
+    };
+    for (qsizetype size = 0; size < good.size(); ++size)
+        cases.push_back({"cut short", good.left(size), "truncado"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Stream.size()));
+        try {
+            ReadLegacyList(c.Stream);
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("ImgOld.Bitmap: lista de imagens inválida"))) << e.what();
+            if (c.Stream.size() == good.size() || c.Stream.size() < 28)
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Message))) << e.what();
+        }
+    }
+}
 
 TEST(ImageList, AddCutsImagesAndDrawsThemWithTransparency)
 {
