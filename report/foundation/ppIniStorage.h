@@ -114,7 +114,8 @@ public:
 protected:
     explicit TppCustomIniFileStorage(std::unique_ptr<TCustomIniFile> aCustomIniFile);
 
-    using TChange = TIniChange;
+    // The platform's TIniChange.
+    using TChange = std::function<void(TCustomIniFile&)>;
 
     TCustomIniFile& CustomIniFile() const { return *FCustomIniFile; }
     void SetModified(bool aValue) { FModified = aValue; }
