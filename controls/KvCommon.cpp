@@ -4,15 +4,12 @@
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/OSVersion.h"
-#include "platform/rtl/StrFormat.h"
+#include "platform/rtl/Registry.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Controls.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -773,25 +770,17 @@ QString TKvRegIniFile::ResolveRegistryPath(QString& keyPath) const
             title = ChangeFileExt(ExtractFileName(ParamStr0()), QString());
         keyPath = QStringLiteral("\\Software\\Temp\\") + title;
     }
-    // The key's own file: the root's folder, then the key path.
-    QString relative = Slashed(keyPath);
-    while (relative.startsWith(u'/'))
-        relative.remove(0, 1);
-    relative.replace(QStringLiteral(".."), QStringLiteral("__"));
-    return GetSpecialFolderPath(sfAppData) + QStringLiteral("/velmira-registry/") + GetEnumName(FRegKey) + u'/' +
-           relative + QStringLiteral(".ini");
+    return RegistryKeyFileName(GetEnumName(FRegKey), keyPath);
 }
 
-TMemIniFile& TKvRegIniFile::Store()
+TIniFile& TKvRegIniFile::Store()
 {
     if (!FRefreshStorage && FIni)
         return *FIni;
     FIni.reset();
     QString path;
     if (FPathType == ptRegistry) {
-        const QString file = ResolveRegistryPath(path);
-        ForceDirectories(ExtractFilePath(file));
-        FIni = std::make_unique<TIniFile>(file);
+        FIni = std::make_unique<TRegistryIniFile>(ResolveRegistryPath(path));
     } else {
         path = ResolveIniPath();
         FIni = std::make_unique<TIniFile>(path);
@@ -812,189 +801,63 @@ bool TKvRegIniFile::ValueExists(const QString& section, const QString& name)
     return Store().ValueExists(section, name);
 }
 
-// --- The registry stand-in keeps each value with its type, as the registry
-// does: "sz:" text, "dword:" a 32-bit number, "hex:" bytes. Numbers and
-// Booleans are integers; floating-point numbers and dates the eight bytes of
-// a double. A value of another type (or a stored text without a known type)
-// reads as missing where it cannot convert.
-
-namespace {
-
-struct TRegValue {
-    enum TType { None, String, Integer, Binary, Unknown } Type = None;
-    QString Text;
-    int32_t Number = 0;
-    QByteArray Bytes;
-};
-
-QString RegValueName(const QString& name)
-{
-    // The key's unnamed value.
-    return name.isEmpty() ? QStringLiteral("@") : name;
-}
-
-TRegValue DecodeRegValue(const QString& stored)
-{
-    TRegValue value;
-    value.Type = TRegValue::Unknown;
-    if (stored.startsWith(QStringLiteral("sz:"))) {
-        value.Type = TRegValue::String;
-        value.Text = stored.mid(3);
-    } else if (stored.startsWith(QStringLiteral("dword:"))) {
-        bool ok = false;
-        value.Number = stored.mid(6).toInt(&ok);
-        if (ok)
-            value.Type = TRegValue::Integer;
-    } else if (stored.startsWith(QStringLiteral("hex:"))) {
-        const QString hex = stored.mid(4);
-        const bool valid = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](QChar c) {
-                               return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
-                           });
-        if (valid) {
-            value.Type = TRegValue::Binary;
-            value.Bytes = QByteArray::fromHex(hex.toLatin1());
-        }
-    }
-    return value;
-}
-
-TRegValue ReadRegValue(const TMemIniFile& ini, const QString& section, const QString& name)
-{
-    if (!ini.ValueExists(section, RegValueName(name)))
-        return {};
-    return DecodeRegValue(ini.ReadString(section, RegValueName(name), QString()));
-}
-
-QString EncodeRegBinary(const QByteArray& bytes)
-{
-    return QStringLiteral("hex:") + QString::fromLatin1(bytes.toHex());
-}
-
-QByteArray DoubleBytes(double value)
-{
-    QByteArray bytes(sizeof(double), '\0');
-    const double little = qToLittleEndian(value);
-    std::memcpy(bytes.data(), &little, sizeof(double));
-    return bytes;
-}
-
-bool BytesDouble(const QByteArray& bytes, double& value)
-{
-    if (bytes.size() != sizeof(double))
-        return false;
-    double little;
-    std::memcpy(&little, bytes.constData(), sizeof(double));
-    value = qFromLittleEndian(little);
-    return true;
-}
-
-} // namespace
-
-void TKvRegIniFile::WriteRegValue(const QString& section, const QString& name, const QString& typed)
-{
-    Store().WriteString(section, RegValueName(name), typed);
-}
-
 bool TKvRegIniFile::ReadBool(const QString& section, const QString& name, bool defaultValue)
 {
-    if (FPathType == ptRegistry)
-        return ReadInteger(section, name, defaultValue ? 1 : 0) != 0;
     return Store().ReadBool(section, name, defaultValue);
 }
 
 void TKvRegIniFile::WriteBool(const QString& section, const QString& name, bool value)
 {
-    if (FPathType == ptRegistry)
-        return WriteInteger(section, name, value ? 1 : 0);
     Store().WriteBool(section, name, value);
 }
 
 int32_t TKvRegIniFile::ReadInteger(const QString& section, const QString& name, int32_t defaultValue)
 {
-    if (FPathType != ptRegistry)
-        return Store().ReadInteger(section, name, defaultValue);
-    const TRegValue value = ReadRegValue(Store(), section, name);
-    if (value.Type == TRegValue::Integer)
-        return value.Number;
-    bool ok = false;
-    const int32_t number = value.Text.toInt(&ok);
-    return value.Type == TRegValue::String && ok ? number : defaultValue;
+    return Store().ReadInteger(section, name, defaultValue);
 }
 
 void TKvRegIniFile::WriteInteger(const QString& section, const QString& name, int32_t value)
 {
-    if (FPathType == ptRegistry)
-        return WriteRegValue(section, name, QStringLiteral("dword:") + QString::number(value));
     Store().WriteInteger(section, name, value);
 }
 
 double TKvRegIniFile::ReadFloat(const QString& section, const QString& name, double defaultValue)
 {
-    if (FPathType != ptRegistry)
-        return Store().ReadFloat(section, name, defaultValue);
-    const TRegValue value = ReadRegValue(Store(), section, name);
-    double number = defaultValue;
-    if (value.Type == TRegValue::Binary && BytesDouble(value.Bytes, number))
-        return number;
-    return value.Type == TRegValue::Integer ? value.Number : defaultValue;
+    return Store().ReadFloat(section, name, defaultValue);
 }
 
 void TKvRegIniFile::WriteFloat(const QString& section, const QString& name, double value)
 {
-    if (FPathType == ptRegistry)
-        return WriteRegValue(section, name, EncodeRegBinary(DoubleBytes(value)));
     Store().WriteFloat(section, name, value);
 }
 
 TDateTime TKvRegIniFile::ReadDateTime(const QString& section, const QString& name, TDateTime defaultValue)
 {
-    if (FPathType == ptRegistry)
-        return TDateTime(ReadFloat(section, name, static_cast<double>(defaultValue)));
     return Store().ReadDateTime(section, name, defaultValue);
 }
 
 void TKvRegIniFile::WriteDateTime(const QString& section, const QString& name, TDateTime value)
 {
-    if (FPathType == ptRegistry)
-        return WriteFloat(section, name, static_cast<double>(value));
     Store().WriteDateTime(section, name, value);
 }
 
 QString TKvRegIniFile::ReadString(const QString& section, const QString& name, const QString& defaultValue)
 {
-    if (FPathType != ptRegistry)
-        return Store().ReadString(section, name, defaultValue);
-    const TRegValue value = ReadRegValue(Store(), section, name);
-    if (value.Type == TRegValue::String)
-        return value.Text;
-    return value.Type == TRegValue::Integer ? QString::number(value.Number) : defaultValue;
+    return Store().ReadString(section, name, defaultValue);
 }
 
 void TKvRegIniFile::WriteString(const QString& section, const QString& name, const QString& value)
 {
-    if (FPathType == ptRegistry)
-        return WriteRegValue(section, name, QStringLiteral("sz:") + value);
     Store().WriteString(section, name, value);
 }
 
 int64_t TKvRegIniFile::ReadBinaryStream(const QString& section, const QString& name, TStream& value)
 {
-    if (FPathType != ptRegistry)
-        return Store().ReadBinaryStream(section, name, value);
-    const TRegValue stored = ReadRegValue(Store(), section, name);
-    if (stored.Type != TRegValue::Binary)
-        return 0;
-    value.WriteBuffer(stored.Bytes.constData(), stored.Bytes.size());
-    return stored.Bytes.size();
+    return Store().ReadBinaryStream(section, name, value);
 }
 
 void TKvRegIniFile::WriteBinaryStream(const QString& section, const QString& name, TStream& value)
 {
-    if (FPathType == ptRegistry) {
-        QByteArray bytes(static_cast<qsizetype>(value.GetSize() - value.GetPosition()), '\0');
-        value.ReadBuffer(bytes.data(), bytes.size());
-        return WriteRegValue(section, name, EncodeRegBinary(bytes));
-    }
     Store().WriteBinaryStream(section, name, value);
 }
 
@@ -1010,39 +873,7 @@ void TKvRegIniFile::ReadSections(QStringList& sections)
 
 void TKvRegIniFile::ReadSectionValues(const QString& section, QStringList& lines)
 {
-    if (FPathType != ptRegistry) {
-        Store().ReadSectionValues(section, lines);
-        return;
-    }
-    lines.clear();
-    QStringList names;
-    Store().ReadSection(section, names);
-    names.sort();
-    for (const QString& key : names) {
-        const TRegValue value = DecodeRegValue(Store().ReadString(section, key, QString()));
-        if (key == QStringLiteral("@")) {
-            lines << Format(QStringLiteral("%s=%s"), {QStringLiteral("Default"), value.Text});
-            continue;
-        }
-        switch (value.Type) {
-        case TRegValue::String:
-            lines << Format(QStringLiteral("%s=%s"), {key, value.Text});
-            break;
-        case TRegValue::Integer:
-            lines << Format(QStringLiteral("%s=%d"), {key, value.Number});
-            break;
-        case TRegValue::Binary: {
-            QString bytes;
-            for (const char byte : value.Bytes)
-                bytes += QStringLiteral("%1 ").arg(static_cast<uint8_t>(byte), 2, 16, QLatin1Char('0')).toUpper();
-            lines << Format(QStringLiteral("%s=%s"), {key, bytes});
-            break;
-        }
-        default:
-            lines << Format(QStringLiteral("%s=%s"), {key, QStringLiteral("Unknown Data Type")});
-            break;
-        }
-    }
+    Store().ReadSectionValues(section, lines);
 }
 
 void TKvRegIniFile::EraseSection(const QString& section)

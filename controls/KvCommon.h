@@ -190,10 +190,9 @@ public:
     virtual void FramingSettingsChanged() = 0;
 };
 
-// Sections of named values in an INI file, or under a registry key. There is
-// no registry here: a key is kept in an INI file of ours under the user's
-// configuration folder ("velmira-registry/<root>/<key path>.ini"), its
-// subkeys as sections, each value with its type (text, integer, bytes). The
+// Sections of named values in an INI file, or under a registry key (the
+// platform's stand-in, TRegistryIniFile: an INI file of ours under the
+// user's configuration folder, each value with its kind). The
 // store is rebuilt lazily after a property change; the INI file is written
 // after every change, in the chosen encoding, over what other writers of it
 // wrote meanwhile.
@@ -246,9 +245,7 @@ private:
         field = value;
         FRefreshStorage = true;
     }
-    TMemIniFile& Store();
-    // A value of the registry stand-in, with its type tag.
-    void WriteRegValue(const QString& section, const QString& name, const QString& typed);
+    TIniFile& Store();
     QString ResolveIniPath() const;
     QString ResolveRegistryPath(QString& keyPath) const;
 

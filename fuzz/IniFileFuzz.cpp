@@ -1,24 +1,19 @@
 // Settings files are edited by hand and copied between machines: whatever
 // bytes they hold, reading and rewriting one must neither crash nor loop.
 
+#include "FuzzInputFile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir folder;
-    const QString path = folder.path() + QStringLiteral("/fuzz.ini");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString path = FuzzInputFile(data, size, QStringLiteral("fuzz.ini"));
+    if (path.isEmpty())
         return 0;
-    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    file.close();
     try {
         TMemIniFile ini(path);
         QStringList sections;

@@ -13,10 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
+#include <cstdio>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -93,86 +91,104 @@ QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, TIniEncoding& encod
     return utf8.hasError() ? DecodeWin1252(bytes) : text;
 }
 
-// How long a settings write waits for another writer's lock while nothing
-// moves in the folder: a writer holds it for a moment, making its temporary
-// file there and renaming it into place; one stopped while it holds it
-// changes nothing, and is not waited for longer.
+// How long a settings write waits for another writer's lock, from the start
+// of the write: a writer holds it for a moment, making its temporary file
+// there and renaming it into place; one stopped while it holds it is not
+// waited for longer.
 constexpr std::chrono::seconds LockWait{2};
-// How often the wait looks at the folder.
-constexpr std::chrono::milliseconds LockLook{100};
+// The longest pause between two tries: a writer taking its turn is seen
+// within it.
+constexpr std::chrono::milliseconds LockLook{20};
 
-// When the folder's entries last changed.
-timespec LastChange(int folder)
+// A folder's identity, whatever name it was reached by.
+struct TFolderId {
+    dev_t Device = 0;
+    ino_t Node = 0;
+    bool operator==(const TFolderId&) const = default;
+};
+
+// The folders whose lock another program kept past a whole wait, until the
+// lock is had again there: a writer does not wait for them again.
+struct THeldFolders {
+    std::mutex Mutex;
+    std::vector<TFolderId> Folders;
+};
+
+THeldFolders& HeldFolders()
 {
-    struct stat info {};
-    return ::fstat(folder, &info) == 0 ? info.st_mtim : timespec{};
+    static THeldFolders held;
+    return held;
 }
 
-int BlockingLock(int handle)
+TFolderId FolderId(int folder)
+{
+    struct stat info {};
+    return ::fstat(folder, &info) == 0 ? TFolderId{info.st_dev, info.st_ino} : TFolderId{};
+}
+
+// Takes the lock on the open folder without blocking: 0, EWOULDBLOCK while
+// another holds it, or the error that refuses it.
+int TryLock(int handle)
 {
     int result = 0;
     do
-        result = ::flock(handle, LOCK_EX);
+        result = ::flock(handle, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
 }
 
-struct TLockWait {
-    std::mutex Mutex;
-    std::condition_variable Ended;
-    bool Done = false;
-    int Error = 0;
-};
-
-// Takes the lock on the open folder, waiting while other writers take
-// turns, at most LockWait after the folder last changed. Answers 0, or the
-// error that stopped it: EWOULDBLOCK when the wait ran out. A blocking flock wakes as soon as the holder lets go, which
-// a writer trying again and again may miss while others take turns; but it
-// cannot be given up, so it waits on a thread of its own, through its own
-// descriptor of the same open file (the lock is the open file's, whichever
-// descriptor took it). A wait that ran out is left to that thread: once it
-// has the lock it closes its descriptor, the last one, which lets the lock
-// go.
+// Takes the lock on the open folder, trying again while other writers take
+// turns, until LockWait after the first try; a folder known held is tried
+// once. Answers 0, or the error that stopped it: EWOULDBLOCK when the
+// wait ran out, and the folder is then known held. The tries come closer
+// than a writer's turn, each from this thread: nothing is left waiting on
+// the lock once the write gave up.
 int LockWithin(int handle)
 {
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
-        return 0;
-    if (errno != EWOULDBLOCK && errno != EINTR)
-        return errno;
-    const int waiting = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
-    if (waiting < 0)
-        return errno;
-    const auto wait = std::make_shared<TLockWait>();
-    try {
-        std::thread([wait, waiting] {
-            const int error = BlockingLock(waiting);
-            ::close(waiting);
-            const std::lock_guard lock(wait->Mutex);
-            wait->Done = true;
-            wait->Error = error;
-            wait->Ended.notify_all();
-        }).detach();
-    } catch (const std::system_error& error) {
-        ::close(waiting);
-        return error.code().value();
-    }
+    const TFolderId folder = FolderId(handle);
+    THeldFolders& held = HeldFolders();
+    const auto knownHeld = [&] {
+        const std::lock_guard lock(held.Mutex);
+        return std::find(held.Folders.begin(), held.Folders.end(), folder) != held.Folders.end();
+    };
+    const auto setHeld = [&](bool value) {
+        const std::lock_guard lock(held.Mutex);
+        std::erase(held.Folders, folder);
+        if (value)
+            held.Folders.push_back(folder);
+    };
     using Clock = std::chrono::steady_clock;
-    Clock::time_point deadline = Clock::now() + LockWait;
-    timespec seen = LastChange(handle);
-    std::unique_lock lock(wait->Mutex);
-    while (!wait->Ended.wait_for(lock, LockLook, [&wait] { return wait->Done; })) {
-        const timespec changed = LastChange(handle);
-        if (changed.tv_sec != seen.tv_sec || changed.tv_nsec != seen.tv_nsec) {
-            seen = changed;
-            deadline = Clock::now() + LockWait;
-        } else if (Clock::now() >= deadline) {
+    const Clock::time_point deadline = Clock::now() + (knownHeld() ? Clock::duration::zero() : LockWait);
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        const int error = TryLock(handle);
+        if (error != EWOULDBLOCK) {
+            if (error == 0)
+                setHeld(false);
+            return error;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            setHeld(true);
             return EWOULDBLOCK;
         }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, LockLook);
     }
-    return wait->Error;
 }
 
 }  // namespace
+
+void TellOnce(const QString& message)
+{
+    static std::mutex guard;
+    static QStringList told;
+    const std::lock_guard lock(guard);
+    if (told.contains(message))
+        return;
+    told << message;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
 
 // --------------------------------------------------------- TCustomIniFile
 
@@ -452,45 +468,83 @@ void TMemIniFile::UpdateFile()
     WriteFileAtomically(GetFileName(), bytes);
 }
 
+void TMemIniFile::WriteChanges(const std::vector<TIniChange>& changes)
+{
+    const TIniFileLock lock(GetFileName());
+    if (!lock.GetRefusal().isEmpty())
+        TellOnce(QStringLiteral("The folder of the settings file \"%1\" keeps no locks; a program writing it at the "
+                                "same time may undo what this one writes. %2")
+                     .arg(GetFileName(), lock.GetRefusal()));
+    Reread();
+    for (const TIniChange& change : changes)
+        change(*this);
+    TMemIniFile::UpdateFile();
+}
+
 // --------------------------------------------------------------- TIniFile
 
 TIniFile::TIniFile(const QString& fileName) : TMemIniFile(fileName) {}
 
+TIniFile::~TIniFile()
+{
+    if (FPending.empty())
+        return;
+    try {
+        WriteChanges(FPending);
+    } catch (const Exception& error) {
+        TellOnce(QStringLiteral("TIniFile: %1 change(s) to the settings file \"%2\" could not be written and are "
+                                "lost. %3")
+                     .arg(FPending.size())
+                     .arg(GetFileName(), error.Message()));
+    }
+}
+
+// Each change is made in memory first: one the file could not give back is
+// refused there, and never kept.
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    WriteThrough([&] { TMemIniFile::WriteString(section, ident, value); });
+    WriteThrough([section, ident, value](TCustomIniFile& file) {
+        static_cast<TIniFile&>(file).TMemIniFile::WriteString(section, ident, value);
+    });
 }
 
 void TIniFile::EraseSection(const QString& section)
 {
-    WriteThrough([&] { TMemIniFile::EraseSection(section); });
+    WriteThrough(
+        [section](TCustomIniFile& file) { static_cast<TIniFile&>(file).TMemIniFile::EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& ident)
 {
-    WriteThrough([&] { TMemIniFile::DeleteKey(section, ident); });
+    WriteThrough([section, ident](TCustomIniFile& file) {
+        static_cast<TIniFile&>(file).TMemIniFile::DeleteKey(section, ident);
+    });
 }
 
-void TIniFile::WriteThrough(const std::function<void()>& change)
+void TIniFile::UpdateFile()
 {
-    change();
+    if (!FPending.empty())
+        WritePending();
+}
+
+void TIniFile::WriteThrough(TIniChange change)
+{
+    change(*this);
+    FPending.push_back(std::move(change));
+    WritePending();
+}
+
+void TIniFile::WritePending()
+{
     try {
-        const TIniFileLock lock(GetFileName());
-        if (!lock.GetRefusal().isEmpty()) {
-            static QStringList told;
-            if (!told.contains(GetFileName())) {
-                told << GetFileName();
-                qWarning("%s", qUtf8Printable(QStringLiteral("The folder of the settings file \"%1\" keeps no locks; "
-                                                             "a program writing it at the same time may undo what "
-                                                             "this one writes. %2")
-                                                  .arg(GetFileName(), lock.GetRefusal())));
-            }
-        }
-        Reread();
-        change();
-        UpdateFile();
+        WriteChanges(FPending);
+        FPending.clear();
+    } catch (const EFLockHeld& error) {
+        TellOnce(QStringLiteral("TIniFile: the settings file \"%1\" is not written while another program keeps its "
+                                "folder locked; the changes are kept and written with a later one. %2")
+                     .arg(GetFileName(), error.Message()));
     } catch (const EFileStreamError& error) {
-        throw EIniFileException(error.Message());
+        throw EIniFileNotWritten(error.Message());
     }
 }
 
@@ -506,7 +560,7 @@ TIniFileLock::TIniFileLock(const QString& fileName)
     const int error = LockWithin(FHandle);
     if (error == EWOULDBLOCK) {
         ::close(FHandle);
-        throw EFCreateError(FileCreateErrorMessage(
+        throw EFLockHeld(FileCreateErrorMessage(
             fileName, QStringLiteral("Outro programa mantém a pasta das configurações travada há mais de %1 segundos.")
                           .arg(LockWait.count())));
     }

@@ -11,6 +11,7 @@
 // the default.
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,23 @@
 #include <vector>
 
 class TStream;
+class TCustomIniFile;
+
+// A file whose folder another program keeps locked past the wait for it.
+VELMIRA_EXCEPTION(EFLockHeld, EFCreateError);
+// A change an INI object holds in memory but could not write to its file.
+VELMIRA_EXCEPTION(EIniFileNotWritten, EIniFileException);
+
+// A settings trouble the program goes on through (settings it cannot keep,
+// a lock another program keeps): told on the error output, once a run for
+// each message, however often the program meets it again. Straight to the
+// error output, where the program's own troubles go: Qt's warnings go to
+// the system's journal when that output is no terminal.
+void TellOnce(const QString& message);
+
+// A change to an INI object (a write, a deletion, an erasure), kept so that
+// it can be applied again to the file as another writer left it.
+using TIniChange = std::function<void(TCustomIniFile&)>;
 
 // How a memory INI file writes itself: ieDefault keeps what it read (UTF-8,
 // with the byte-order mark when the file had one), ieUtf8 writes UTF-8 with
@@ -50,24 +68,26 @@ public:
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
 
-    int32_t ReadInteger(const QString& section, const QString& ident, int32_t defaultValue) const;
-    void WriteInteger(const QString& section, const QString& ident, int32_t value);
+    // Virtual, so that a store keeping each value with its kind (the
+    // registry's stand-in) answers them through every caller.
+    virtual int32_t ReadInteger(const QString& section, const QString& ident, int32_t defaultValue) const;
+    virtual void WriteInteger(const QString& section, const QString& ident, int32_t value);
     // "0" is false, any other number true; missing or other text gives the default.
-    bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
-    void WriteBool(const QString& section, const QString& ident, bool value);
-    double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
-    void WriteFloat(const QString& section, const QString& ident, double value);
-    TDateTime ReadDate(const QString& section, const QString& ident, TDateTime defaultValue) const;
-    TDateTime ReadDateTime(const QString& section, const QString& ident, TDateTime defaultValue) const;
-    TDateTime ReadTime(const QString& section, const QString& ident, TDateTime defaultValue) const;
-    void WriteDate(const QString& section, const QString& ident, TDateTime value);
-    void WriteDateTime(const QString& section, const QString& ident, TDateTime value);
-    void WriteTime(const QString& section, const QString& ident, TDateTime value);
+    virtual bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
+    virtual void WriteBool(const QString& section, const QString& ident, bool value);
+    virtual double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
+    virtual void WriteFloat(const QString& section, const QString& ident, double value);
+    virtual TDateTime ReadDate(const QString& section, const QString& ident, TDateTime defaultValue) const;
+    virtual TDateTime ReadDateTime(const QString& section, const QString& ident, TDateTime defaultValue) const;
+    virtual TDateTime ReadTime(const QString& section, const QString& ident, TDateTime defaultValue) const;
+    virtual void WriteDate(const QString& section, const QString& ident, TDateTime value);
+    virtual void WriteDateTime(const QString& section, const QString& ident, TDateTime value);
+    virtual void WriteTime(const QString& section, const QString& ident, TDateTime value);
     // Bytes as two hexadecimal digits each. Reading copies the value into the
     // stream at its position and answers the number of bytes; a value that
     // is not whole hexadecimal pairs reads as nothing (0).
-    int64_t ReadBinaryStream(const QString& section, const QString& ident, TStream& value) const;
-    void WriteBinaryStream(const QString& section, const QString& ident, TStream& value);
+    virtual int64_t ReadBinaryStream(const QString& section, const QString& ident, TStream& value) const;
+    virtual void WriteBinaryStream(const QString& section, const QString& ident, TStream& value);
 
 private:
     QString FFileName;
@@ -102,6 +122,15 @@ public:
     void EraseSection(const QString& section) override;
     void DeleteKey(const QString& section, const QString& ident) override;
     void UpdateFile() override;
+    // Writes the changes over what the file holds by now: under the folder's
+    // writers' lock (TIniFileLock) the file is read again in place of what
+    // is held, the changes are applied in order and the whole is written
+    // back. Raises what the lock, the reading or the writing raise (EFOpenError
+    // when the file can no longer be read, EFLockHeld when another program
+    // keeps the lock); what is held is then as it was or, once the file was
+    // read again, the file with the changes. A folder that keeps no locks
+    // is written unlocked, and said once.
+    void WriteChanges(const std::vector<TIniChange>& changes);
 
 private:
     struct TLine {
@@ -136,13 +165,15 @@ private:
 // and in others: an advisory lock (flock) on the folder, taken when the
 // object is made and given up when it is freed. A writer reads the file
 // again under it, so that no program writes back a file older than what
-// another one wrote meanwhile. Another writer holds it for a moment, and
-// writers taking turns change the folder; a holder that changes nothing
-// there for a short while (a program stopped while writing) is waited for
-// no longer: EFCreateError names the file, and the writer keeps its values
-// in memory. Raises EFCreateError as well when the folder cannot
-// be opened. On a file system that keeps no locks the writer goes on
-// unlocked, and GetRefusal says why, for the writer to tell.
+// another one wrote meanwhile. Another writer holds it for a moment; a
+// holder that keeps it past a short wait from the start of the write (a
+// program stopped while writing) is waited for no longer: EFLockHeld names
+// the file, and the writer keeps its values in memory. The folder is then
+// known held: later writers there try the lock once, without waiting, until
+// the holder lets go. No thread is left waiting on the lock. Raises
+// EFCreateError when the folder cannot be opened. On a file system that
+// keeps no locks the writer goes on unlocked, and GetRefusal says why, for
+// the writer to tell.
 class TIniFileLock {
 public:
     explicit TIniFileLock(const QString& fileName);
@@ -161,16 +192,31 @@ private:
 // Like TMemIniFile, but every change is written to the file at once, under
 // the folder's writers' lock and over what the file holds by then, so that
 // another writer's values (another object, another program) are kept.
-// Raises EIniFileException when the file cannot be written; the change is
-// kept in memory all the same.
+// Raises EIniFileNotWritten when the file cannot be written (a full disk);
+// the change is kept in memory all the same. A folder another program keeps
+// locked raises nothing: it is said once, and the changes wait in memory.
+// Changes not yet written are written with the next change, and tried once
+// more when the object is freed; none is dropped in between.
 class TIniFile : public TMemIniFile {
 public:
     explicit TIniFile(const QString& fileName);
+    ~TIniFile() override;
 
     void WriteString(const QString& section, const QString& ident, const QString& value) override;
     void EraseSection(const QString& section) override;
     void DeleteKey(const QString& section, const QString& ident) override;
+    // Writes the changes not yet written, as a change does.
+    void UpdateFile() override;
+
+protected:
+    // Makes the change in memory (where a change the file could not give
+    // back is refused, and not kept) and writes every change not yet
+    // written. The change is given the object itself, and again the object
+    // as read anew: it calls TMemIniFile's own operations.
+    void WriteThrough(TIniChange change);
 
 private:
-    void WriteThrough(const std::function<void()>& change);
+    void WritePending();
+
+    std::vector<TIniChange> FPending;
 };

@@ -1,6 +1,7 @@
 #include "report/foundation/ppForms.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppIniStorage.h"
@@ -10,10 +11,8 @@
 #include "report/foundation/ppUtils.h"
 
 #include <QMutex>
-#include <QStringList>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -149,8 +148,8 @@ namespace {
 const QString kPreviewSection = QStringLiteral("PreviewForm");
 
 // On the window's way out nothing may pass, and the placement is only a
-// convenience: whatever the storage raises is said once a run, straight to
-// the error output, and the window goes all the same.
+// convenience: whatever the storage raises is said once a run, and the
+// window goes all the same.
 void SavePreviewPlacementInPassing(TForm* aForm)
 {
     std::exception_ptr failure;
@@ -161,14 +160,9 @@ void SavePreviewPlacementInPassing(TForm* aForm)
     }
     if (!failure)
         return;
-    const QString message = QStringLiteral("TppCustomPreviewer: the preview's placement (settings section \"%1\") "
-                                           "cannot be kept; the window closes all the same. %2")
-                                .arg(kPreviewSection, FailureMessage(failure, QStringLiteral("an unknown failure")));
-    static QStringList told;
-    if (told.contains(message))
-        return;
-    told << message;
-    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    TellOnce(QStringLiteral("TppCustomPreviewer: the preview's placement (settings section \"%1\") cannot be kept; "
+                            "the window closes all the same. %2")
+                 .arg(kPreviewSection, FailureMessage(failure, QStringLiteral("an unknown failure"))));
 }
 
 } // namespace

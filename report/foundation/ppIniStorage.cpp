@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppFileUtils.h"
@@ -12,30 +13,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cstdio>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// Where a registry would be: nothing is found and nothing is kept.
-class TAbsentRegistry : public TCustomIniFile {
-public:
-    using TCustomIniFile::TCustomIniFile;
-
-    QString ReadString(const QString&, const QString&, const QString& defaultValue) const override
-    {
-        return defaultValue;
-    }
-    void WriteString(const QString&, const QString&, const QString&) override {}
-    void ReadSection(const QString&, QStringList& strings) const override { strings.clear(); }
-    void ReadSections(QStringList& strings) const override { strings.clear(); }
-    void ReadSectionValues(const QString&, QStringList& strings) const override { strings.clear(); }
-    void EraseSection(const QString&) override {}
-    void DeleteKey(const QString&, const QString&) override {}
-    void UpdateFile() override {}
-};
 
 struct TPlugInState {
     std::vector<TppIniStorageClass> Classes = {
@@ -48,19 +30,6 @@ TPlugInState& PlugIns()
 {
     static TPlugInState state;
     return state;
-}
-
-// A settings trouble the program goes on through, said once a run: every
-// preview and theme asks the storage again. Main thread only, like every
-// user of the storage. Straight to the error output: Qt's warnings go to the
-// system's journal when that output is no terminal.
-void TellOnce(const QString& aMessage)
-{
-    static QStringList told;
-    if (told.contains(aMessage))
-        return;
-    told << aMessage;
-    std::fprintf(stderr, "%s\n", qUtf8Printable(aMessage));
 }
 
 } // namespace
@@ -86,7 +55,7 @@ void ppFreeIniStorage(std::unique_ptr<TppIniStorage> aStorage)
 
 void ppFreeIniStorageInPassing(std::unique_ptr<TppIniStorage> aStorage)
 {
-    const auto* file = dynamic_cast<const TppIniFile*>(aStorage.get());
+    const auto* file = dynamic_cast<const TppCustomIniFileStorage*>(aStorage.get());
     const QString fileName = file ? file->GetFileName() : QString();
     try {
         ppFreeIniStorage(std::move(aStorage));
@@ -118,15 +87,19 @@ void TppCustomIniFileStorage::Write(void (TCustomIniFile::*aWrite)(const QString
 }
 
 // Kept only once the INI object took it: a change it refuses is no change.
+// One it holds but could not write yet (a store that writes every change at
+// once) is kept, and its failure is the storage's UpdateFile's to raise.
 void TppCustomIniFileStorage::Apply(TChange aChange)
 {
-    aChange(*FCustomIniFile);
+    try {
+        aChange(*FCustomIniFile);
+    } catch (const EIniFileNotWritten&) {
+    }
     FChanges.push_back(std::move(aChange));
 }
 
-void TppCustomIniFileStorage::ReplaceCustomIniFile(std::unique_ptr<TCustomIniFile> aCustomIniFile)
+void TppCustomIniFileStorage::ForgetChanges()
 {
-    FCustomIniFile = std::move(aCustomIniFile);
     FChanges.clear();
 }
 
@@ -223,8 +196,7 @@ TppIniFile::~TppIniFile()
     try {
         UpdateFile();
     } catch (const Exception& e) {
-        qWarning("%s", qUtf8Printable(
-                           QStringLiteral("TppIniFile: the settings were not saved. %1").arg(e.Message())));
+        TellOnce(QStringLiteral("TppIniFile: the settings were not saved. %1").arg(e.Message()));
     }
 }
 
@@ -248,21 +220,13 @@ void TppIniFile::UpdateFile()
             QStringLiteral("TppIniFile.UpdateFile: the folder \"%1\" cannot be created.").arg(folder));
     // Another window or program may have written the file since this
     // storage read it: its values are kept, this storage's applied over them.
-    const TIniFileLock lock(fileName);
-    if (!lock.GetRefusal().isEmpty())
-        TellOnce(QStringLiteral("TppIniFile: the settings folder of \"%1\" keeps no locks; a program writing the "
-                                "settings at the same time may undo what this one writes. %2")
-                     .arg(fileName, lock.GetRefusal()));
-    auto current = std::make_unique<TMemIniFile>(fileName);
-    for (const TChange& change : GetChanges())
-        change(*current);
-    current->UpdateFile();
-    ReplaceCustomIniFile(std::move(current));
+    static_cast<TMemIniFile&>(CustomIniFile()).WriteChanges(GetChanges());
+    ForgetChanges();
 }
 
-QString TppIniFile::GetFileName() const
+QString TppCustomIniFileStorage::GetFileName() const
 {
-    return CustomIniFile().GetFileName();
+    return FCustomIniFile->GetFileName();
 }
 
 std::unique_ptr<TCustomIniFile> TppIniFile::CreateCustomIniFile(const QString& aStorageName)
@@ -293,9 +257,14 @@ TppRegistry::TppRegistry(const QString& aStorageName)
 {
 }
 
+void TppRegistry::UpdateFile()
+{
+    CustomIniFile().UpdateFile();
+}
+
 std::unique_ptr<TCustomIniFile> TppRegistry::CreateCustomIniFile(const QString& aStorageName)
 {
-    return std::make_unique<TAbsentRegistry>(aStorageName);
+    return std::make_unique<TRegistryIniFile>(RegistryKeyFileName(QStringLiteral("hkeyCurrentUser"), aStorageName));
 }
 
 TppIniNone::TppIniNone(const QString& aStorageName)

@@ -12,8 +12,9 @@
 // applied to it, and the whole file is written to a temporary name in its
 // folder and renamed into place. So a failed write never damages the
 // previous settings, and two programs writing at once keep each other's
-// values. A lock another program keeps past a short wait fails the write;
-// a folder that keeps no locks is written unlocked, and said once so.
+// values. A lock another program keeps past a short wait from the start of
+// the write fails it, and later writes fail at once while it is kept; a
+// folder that keeps no locks is written unlocked, and said once so.
 
 #include "platform/rtl/DateTime.h"
 
@@ -106,20 +107,23 @@ public:
     void WriteTime(const QString& aSection, const QString& aIdent, TDateTime aValue) override;
 
     bool GetModified() const { return FModified; }
+    // The file the storage keeps its values in (resolved); empty for one
+    // that keeps them in memory only.
+    QString GetFileName() const;
 
 protected:
     explicit TppCustomIniFileStorage(std::unique_ptr<TCustomIniFile> aCustomIniFile);
 
+    // The platform's TIniChange.
     using TChange = std::function<void(TCustomIniFile&)>;
 
     TCustomIniFile& CustomIniFile() const { return *FCustomIniFile; }
     void SetModified(bool aValue) { FModified = aValue; }
     // The writes and erasures given since the storage was made or last
-    // given a new INI object, in order.
+    // written, in order.
     const std::vector<TChange>& GetChanges() const { return FChanges; }
-    // The storage reads from aCustomIniFile from now on; it holds every
-    // change given so far, which are forgotten.
-    void ReplaceCustomIniFile(std::unique_ptr<TCustomIniFile> aCustomIniFile);
+    // Once they are written.
+    void ForgetChanges();
 
 private:
     // Forwards a write to the backing object, keeps it and marks the storage
@@ -161,18 +165,24 @@ public:
     // what was given is then not written again by the destructor (write it
     // again to retry).
     void UpdateFile() override;
-    // The resolved name of the file.
-    QString GetFileName() const;
 
 private:
     static std::unique_ptr<TCustomIniFile> CreateCustomIniFile(const QString& aStorageName);
 };
 
-// The registry is not present on this platform: reads find nothing and
-// writes are dropped.
+// The registry key named by the storage name under the current user's root,
+// through the platform's stand-in for the registry (TRegistryIniFile):
+// sections are subkeys, identifiers values, each value kept with its kind,
+// and every write reaches the key's file at once, over what other writers
+// left there. A write the file refuses (a full disk) is held and written
+// with the next; UpdateFile writes what is held and raises when it still
+// cannot. A key whose folder another program keeps locked is said once, its
+// values held meanwhile.
 class TppRegistry : public TppCustomIniFileStorage {
 public:
     explicit TppRegistry(const QString& aStorageName);
+
+    void UpdateFile() override;
 
     static QString ClassDescription() { return QStringLiteral("Registry"); }
     static QString DefaultStorageName() { return QStringLiteral("Folvane"); }

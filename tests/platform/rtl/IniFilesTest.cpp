@@ -1,7 +1,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/ErrorOutput.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TestOutput.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 
 #include <QFile>
 #include <QProcess>
@@ -9,6 +16,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -362,4 +374,118 @@ TEST(IniFiles, TheWritersLockHoldsTheFolderAgainstOtherPrograms)
     EXPECT_TRUE(othersMayLock());
     WriteBytes(folder.filePath(QStringLiteral("file")), "not a folder");
     EXPECT_THROW(TIniFileLock(folder.filePath(QStringLiteral("file/Folvane.ini"))), EFCreateError);
+}
+
+namespace {
+
+enum class TTrouble { Full, Held };
+
+// The threads of this process.
+int ThreadCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+struct TStoreCase {
+    const char* Name;
+    std::function<std::unique_ptr<TIniFile>(const QString&)> Open;
+};
+
+const TStoreCase StoreCases[] = {
+    {"ini file", [](const QString& name) { return std::make_unique<TIniFile>(name); }},
+    {"registry key", [](const QString& name) { return std::make_unique<TRegistryIniFile>(name); }},
+};
+
+}  // namespace
+
+// Every store that writes each change at once, on a full disk and in a
+// folder another program keeps locked (stopped while it wrote): the changes
+// made meanwhile stay in memory and reach the file with the first write
+// that can be made, none dropped. A full disk raises each time; a held lock
+// is waited for once, for a bounded time from the start of the write even
+// while the folder keeps changing, said once, and later writes neither wait
+// nor raise; no thread is left waiting for the lock.
+TEST(IniFiles, ChangesMadeWhileTheFileCannotBeWrittenReachItWithTheNextWrite)
+{
+    for (const TStoreCase& store : StoreCases)
+        for (const TTrouble trouble : {TTrouble::Full, TTrouble::Held}) {
+            SCOPED_TRACE(std::string(store.Name) + (trouble == TTrouble::Full ? ", full disk" : ", held lock"));
+            QTemporaryDir folder;
+            const QString fileName = folder.filePath(QStringLiteral("Kv.ini"));
+            const std::unique_ptr<TIniFile> ini = store.Open(fileName);
+            ini->WriteInteger(u"S"_qs, u"A"_qs, 1);
+            const int threads = ThreadCount();
+            std::unique_ptr<TFileSizeLimit> full;
+            std::unique_ptr<TStoppedLockHolder> holder;
+            if (trouble == TTrouble::Full)
+                full = std::make_unique<TFileSizeLimit>(0);
+            else {
+                holder = std::make_unique<TStoppedLockHolder>(folder.path());
+                ASSERT_TRUE(holder->Holds());
+            }
+            // Another writer keeps making files in the folder all along.
+            std::atomic<bool> writing{true};
+            std::thread churn([&] {
+                for (int i = 0; writing && i < 3000; ++i) {
+                    QFile other(folder.filePath(QStringLiteral("other")));
+                    if (i % 2 == 0 && other.open(QIODevice::WriteOnly))
+                        other.close();
+                    else
+                        other.remove();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+            QElapsedTimer first;
+            first.start();
+            const QString told = ErrorOutputOf([&] {
+                const auto write = [&](const QString& ident, int value) {
+                    if (trouble == TTrouble::Full)
+                        EXPECT_THROW(ini->WriteInteger(u"S"_qs, ident, value), EIniFileNotWritten);
+                    else
+                        EXPECT_NO_THROW(ini->WriteInteger(u"S"_qs, ident, value));
+                };
+                write(u"B"_qs, 2);
+                EXPECT_LT(first.elapsed(), 20000);
+                QElapsedTimer later;
+                later.start();
+                for (int value = 3; value < 8; ++value)
+                    write(QStringLiteral("C%1").arg(value), value);
+                EXPECT_LT(later.elapsed(), 2000) << "later writes waited for the holder again";
+            });
+            writing = false;
+            churn.join();
+            if (trouble == TTrouble::Held)
+                EXPECT_EQ(told.count(u"TIniFile:"_qs), 1) << told.toStdString();
+            EXPECT_EQ(ini->ReadInteger(u"S"_qs, u"C7"_qs, 0), 7) << "kept in memory";
+            EXPECT_EQ(TMemIniFile(fileName).ReadInteger(u"S"_qs, u"B"_qs, 0), 0);
+            full.reset();
+            holder.reset();
+            EXPECT_EQ(ThreadCount(), threads);
+            ini->WriteInteger(u"S"_qs, u"D"_qs, 4);
+            const std::unique_ptr<TIniFile> written = store.Open(fileName);
+            QStringList values;
+            for (const char* ident : {"A", "B", "C3", "C7", "D"})
+                values << QString::number(written->ReadInteger(u"S"_qs, QString::fromLatin1(ident), 0));
+            EXPECT_EQ(values.join(u' '), u"1 2 3 7 4"_qs);
+        }
+}
+
+// A change the full disk refused is written when the object is freed, if
+// it can be by then, and said once to be lost if not.
+TEST(IniFiles, AChangeNotYetWrittenIsTriedOnceMoreWhenTheFileIsFreed)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Kv.ini"));
+    {
+        TIniFile ini(fileName);
+        const TFileSizeLimit full(0);
+        EXPECT_THROW(ini.WriteString(u"S"_qs, u"Kept"_qs, u"yes"_qs), EIniFileNotWritten);
+    }
+    EXPECT_EQ(TMemIniFile(fileName).ReadString(u"S"_qs, u"Kept"_qs, {}), u"yes"_qs);
+    const QString told = ErrorOutputOf([&] {
+        const TFileSizeLimit full(0);
+        TIniFile ini(fileName);
+        EXPECT_THROW(ini.WriteString(u"S"_qs, u"Lost"_qs, u"yes"_qs), EIniFileNotWritten);
+    });
+    EXPECT_TRUE(told.contains(u"are lost"_qs) && told.contains(fileName)) << told.toStdString();
 }

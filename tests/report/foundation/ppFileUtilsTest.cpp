@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/IniFiles.h"
 #include "report/foundation/ppIniStorage.h"
 #include "report/foundation/ppTypes.h"
 #include "tests/report/foundation/StringListItems.h"
@@ -449,11 +450,19 @@ TEST_F(ppCleanHome, StorageNamesAndPlugIns)
     }
     EXPECT_EQ(TppIniStoragePlugIn::CreateInstance()->ReadInteger(QStringLiteral("S"), QStringLiteral("I"), 0),
               0);
-    TppIniStoragePlugIn::SetClass(ppIniStorageClass<TppRegistry>());
+    // The registry's key, by its plug-in's name: every write reaches the
+    // key's file at once, with its kind.
+    TppIniStoragePlugIn::SetClass(TppIniStoragePlugIns::GetClassForName(QStringLiteral("registry")));
+    TppIniStoragePlugIn::SetStorageName(TppRegistry::DefaultStorageName());
     {
         auto storage = TppIniStoragePlugIn::CreateInstance();
         storage->WriteInteger(QStringLiteral("S"), QStringLiteral("I"), 9);
-        EXPECT_EQ(storage->ReadInteger(QStringLiteral("S"), QStringLiteral("I"), 4), 4);
+        EXPECT_EQ(storage->ReadInteger(QStringLiteral("S"), QStringLiteral("I"), 4), 9);
+        EXPECT_EQ(TMemIniFile(FHome + QStringLiteral("/config/velmira-registry/hkeyCurrentUser/Folvane.ini"))
+                      .ReadString(QStringLiteral("S"), QStringLiteral("I"), QString()),
+                  QStringLiteral("dword:9"));
     }
+    EXPECT_EQ(TppIniStoragePlugIn::CreateInstance()->ReadInteger(QStringLiteral("S"), QStringLiteral("I"), 4), 9);
     TppIniStoragePlugIn::SetClass(ppIniStorageClass<TppIniFile>());
+    TppIniStoragePlugIn::SetStorageName(TppIniFile::DefaultStorageName());
 }

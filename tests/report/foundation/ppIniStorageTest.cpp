@@ -4,10 +4,14 @@
 
 #include "report/foundation/ppIniStorage.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
 #include "tests/support/BrokenSettings.h"
 #include "tests/support/EffectiveUser.h"
 #include "tests/support/ErrorOutput.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RefusedLocks.h"
 #include "tests/support/TestAlone.h"
 
@@ -194,6 +198,136 @@ TEST_F(ppSettingsWriters, AFileThatCannotBeReadGivesTheDefaultsAndIsNeverReplace
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), stored);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Folvane.ini")});
+}
+
+QByteArray FileBytes(const QString& aFileName)
+{
+    QFile file(aFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The registry storage under a configuration folder of the test's own, as
+// a program that chose it by its plug-in's name.
+class ppRegistryStorage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FHome.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FHome.path()));
+        TppIniStoragePlugIn::SetClass(TppIniStoragePlugIns::GetClassForName(QStringLiteral("Registry")));
+        TppIniStoragePlugIn::SetStorageName(QStringLiteral("Software\\Folvane"));
+    }
+    void TearDown() override
+    {
+        TppIniStoragePlugIn::SetClass(FStorageClass);
+        TppIniStoragePlugIn::SetStorageName(FStorageName);
+        FConfig.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", FConfig);
+    }
+
+    QString KeyFile() const
+    {
+        return FHome.filePath(QStringLiteral("velmira-registry/hkeyCurrentUser/Software/Folvane.ini"));
+    }
+
+    const QByteArray FConfig = qgetenv("XDG_CONFIG_HOME");
+    const TppIniStorageClass FStorageClass = TppIniStoragePlugIn::GetStorageClass();
+    const QString FStorageName = TppIniStoragePlugIn::GetStorageName();
+    QTemporaryDir FHome;
+};
+
+// Every write reaches the key at once, each value with its kind, and a
+// later storage reads them back; sections are subkeys, and an erased one is
+// gone with the subkeys below it.
+TEST_F(ppRegistryStorage, EveryWriteReachesTheKeyAtOnceWithItsKind)
+{
+    const QString form = QStringLiteral("PreviewForm");
+    {
+        auto storage = TppIniStoragePlugIn::CreateInstance();
+        storage->WriteInteger(form, QStringLiteral("Width"), 800);
+        EXPECT_EQ(TMemIniFile(KeyFile()).ReadString(form, QStringLiteral("Width"), QString()),
+                  QStringLiteral("dword:800"));
+        storage->WriteString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), QStringLiteral("Office2007"));
+        storage->WriteBool(form, QStringLiteral("Shown"), true);
+        storage->WriteFloat(form, QStringLiteral("Zoom"), 1.25);
+        storage->WriteDateTime(form, QStringLiteral("When"), TDateTime(46000.5));
+        storage->WriteInteger(QStringLiteral("Old\\Sub"), QStringLiteral("A"), 1);
+        storage->WriteInteger(QStringLiteral("Old"), QStringLiteral("A"), 1);
+        storage->WriteInteger(QStringLiteral("Older"), QStringLiteral("A"), 2);
+        ppFreeIniStorage(std::move(storage));
+    }
+    auto storage = TppIniStoragePlugIn::CreateInstance();
+    storage->EraseSection(QStringLiteral("old"));
+    EXPECT_EQ(storage->ReadInteger(form, QStringLiteral("width"), 0), 800);
+    EXPECT_EQ(storage->ReadString(QStringLiteral("ThemeInfo"), QStringLiteral("ThemeName"), QString()),
+              QStringLiteral("Office2007"));
+    EXPECT_TRUE(storage->ReadBool(form, QStringLiteral("Shown"), false));
+    EXPECT_EQ(storage->ReadFloat(form, QStringLiteral("Zoom"), 0), 1.25);
+    EXPECT_EQ(static_cast<double>(storage->ReadDateTime(form, QStringLiteral("When"), TDateTime(0))), 46000.5);
+    EXPECT_EQ(storage->ReadInteger(form, QStringLiteral("Zoom"), -1), -1) << "bytes are no integer";
+    const TMemIniFile key(KeyFile());
+    EXPECT_EQ(key.ReadString(form, QStringLiteral("Shown"), QString()), QStringLiteral("dword:1"));
+    EXPECT_EQ(key.ReadString(form, QStringLiteral("Zoom"), QString()), QStringLiteral("hex:000000000000f43f"));
+    QStringList sections;
+    key.ReadSections(sections);
+    EXPECT_EQ(sections, (QStringList{form, QStringLiteral("ThemeInfo"), QStringLiteral("Older")}));
+}
+
+// Every settings store, on a full disk and in a folder another program
+// keeps locked (stopped while it wrote): the program goes on and is told
+// once, the stored settings stay whole, nothing is left beside them, and
+// the first write after the trouble keeps every value stored before it.
+TEST(ppSettingsStores, AFullDiskOrAHeldLockLosesNothingStoredAndALaterWriteLands)
+{
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const TppIniStorageClass storageClass = TppIniStoragePlugIn::GetStorageClass();
+    const QString storageName = TppIniStoragePlugIn::GetStorageName();
+    for (const char* plugIn : {"IniFile", "Registry"})
+        for (const TSettingsTrouble trouble : {TSettingsTrouble::Full, TSettingsTrouble::Held}) {
+            SCOPED_TRACE(std::string(plugIn) + ", " + SettingsTroubleName(trouble));
+            QTemporaryDir home;
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+            const bool registry = QByteArray(plugIn) == "Registry";
+            const QString fileName = registry
+                                         ? RegistryKeyFileName(QStringLiteral("hkeyCurrentUser"),
+                                                               QStringLiteral("Folvane"))
+                                         : home.filePath(QStringLiteral("Folvane/Folvane.ini"));
+            TppIniStoragePlugIn::SetClass(TppIniStoragePlugIns::GetClassForName(QString::fromLatin1(plugIn)));
+            TppIniStoragePlugIn::SetStorageName(registry ? QStringLiteral("Folvane") : fileName);
+            const auto write = [](const char* ident, int value) {
+                auto storage = TppIniStoragePlugIn::CreateInstance();
+                storage->WriteInteger(QStringLiteral("S"), QString::fromLatin1(ident), value);
+                EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
+            };
+            write("A", 1);
+            const QByteArray stored = FileBytes(fileName);
+            const QStringList names = QDir(ExtractFileDir(fileName)).entryList(QDir::Files | QDir::Hidden);
+            {
+                std::unique_ptr<TFileSizeLimit> full;
+                std::unique_ptr<TStoppedLockHolder> holder;
+                if (trouble == TSettingsTrouble::Full)
+                    full = std::make_unique<TFileSizeLimit>(0);
+                else
+                    holder = std::make_unique<TStoppedLockHolder>(ExtractFileDir(fileName));
+                const QString told = ErrorOutputOf([&] {
+                    for (int value = 2; value < 5; ++value)
+                        write("B", value);
+                });
+                EXPECT_GE(told.count(fileName), 1) << told.toStdString();
+                for (const QString& line : told.split(u'\n', Qt::SkipEmptyParts))
+                    EXPECT_EQ(told.count(line), 1) << "said more than once: " << line.toStdString();
+            }
+            EXPECT_EQ(FileBytes(fileName), stored);
+            EXPECT_EQ(QDir(ExtractFileDir(fileName)).entryList(QDir::Files | QDir::Hidden), names);
+            write("C", 3);
+            const TMemIniFile file(fileName);
+            EXPECT_EQ(file.ReadString(QStringLiteral("S"), QStringLiteral("A"), QString()),
+                      registry ? QStringLiteral("dword:1") : QStringLiteral("1"));
+            EXPECT_EQ(file.ReadString(QStringLiteral("S"), QStringLiteral("C"), QString()),
+                      registry ? QStringLiteral("dword:3") : QStringLiteral("3"));
+        }
+    TppIniStoragePlugIn::SetClass(storageClass);
+    TppIniStoragePlugIn::SetStorageName(storageName);
+    config.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
 }
 
 } // namespace

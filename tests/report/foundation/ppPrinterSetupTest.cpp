@@ -8,8 +8,11 @@
 #include "platform/rtl/Streams.h"
 #include "ppPrinterTestSupport.h"
 #include "report/foundation/ppPrinterCaps.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <functional>
@@ -417,6 +420,36 @@ TEST_F(ppPrinterTest, UnreadableStoredSettingsNameTheirReportOrFile)
                 << c.Name << ": " << error.Message().toStdString();
         }
     }
+}
+
+// A printer settings file saved on a full disk: the save raises, the file
+// saved before stays whole with nothing left beside it, and a later save
+// lands. (It takes no lock: it is written whole, never merged.)
+TEST_F(ppPrinterTest, APrinterSettingsFileSavedOnAFullDiskKeepsTheEarlierOne)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("devmode.bin"));
+    TppPrinterSetup setup(nullptr);
+    setup.SetBinName(QStringLiteral("Lower"));
+    setup.SaveDeviceSettingsToFile(file);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    setup.SetOrientation(poLandscape);
+    {
+        const TFileSizeLimit full(0);
+        EXPECT_THROW(setup.SaveDeviceSettingsToFile(file), Exception);
+    }
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    saved.close();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("devmode.bin")});
+    setup.SaveDeviceSettingsToFile(file);
+    TppPrinterSetup loaded(nullptr);
+    loaded.LoadDeviceSettingsFromFile(file);
+    EXPECT_EQ(loaded.GetBinName(), QStringLiteral("Lower"));
+    EXPECT_EQ(loaded.GetOrientation(), poLandscape);
 }
 
 TEST_F(ppPrinterTest, CopiesAndComparisons)
