@@ -19,6 +19,11 @@ TStoppedLockHolder::TStoppedLockHolder(const QString& path)
         return;
     FChild = ::fork();
     if (FChild == 0) {
+        // A group of its own, whose parent stays in another group of the
+        // session: a stopped child of an orphaned group (a test program
+        // started detached from its shell) is hung up and continued by the
+        // kernel, and would let go of the lock.
+        ::setpgid(0, 0);
         // Only calls a forked child of a threaded program may make; the
         // system call itself, past any flock a test put in its place.
         const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
