@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <tuple>
@@ -133,6 +132,14 @@ QString FollowLinks(const QString& fileName, QString& target)
     return SysErrorMessage(ELOOP);
 }
 
+// Why what stat or lstat described is no plain file, empty when it is one.
+QString NotAPlainFile(const struct stat& info)
+{
+    if (S_ISREG(info.st_mode))
+        return {};
+    return S_ISDIR(info.st_mode) ? SysErrorMessage(EISDIR) : NotARegularFile(info.st_mode);
+}
+
 // Why a save may not replace `target`, empty when it may. A plain write
 // refuses a file this user may not write (root may, as a plain write
 // does); a FIFO or a device is never swapped for a regular file.
@@ -142,10 +149,8 @@ QString TargetRefusal(const QString& target)
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
         return errno == ENOENT ? QString() : SysErrorMessage(errno);
-    if (S_ISDIR(info.st_mode))
-        return SysErrorMessage(EISDIR);
-    if (!S_ISREG(info.st_mode))
-        return NotARegularFile(info.st_mode);
+    if (const QString refusal = NotAPlainFile(info); !refusal.isEmpty())
+        return refusal;
     if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
         return SysErrorMessage(errno);
     return {};
@@ -231,16 +236,75 @@ void SweepUnheld(const QByteArray& folder, TPicks picks)
     ::closedir(entries);
 }
 
+// The files of a set share a number in their temporary names, but for its
+// low bits, which tell its files apart where cut names meet: even ones for
+// the new files, odd ones for the old files kept at the commit.
+constexpr uint32_t SetFileBits = 0xFF;
+
+QByteArray HexNumber(uint32_t number) { return QByteArray::number(number, 16).rightJustified(8, '0'); }
+
+// The number of a temporary name the file layer gives ("." NAME "."
+// eight hexadecimal digits ".tmp"); false for any other name.
+bool TempNameNumber(const QByteArray& entry, uint32_t& number)
+{
+    constexpr qsizetype Tail = TempNameExtra - 1;  // "." + digits + ".tmp"
+    if (entry.size() <= Tail || entry[0] != '.' || entry[entry.size() - Tail] != '.' || !entry.endsWith(".tmp"))
+        return false;
+    const QByteArray digits = entry.mid(entry.size() - Tail + 1, 8);
+    if (!HexDigits(digits, 'a'))
+        return false;
+    number = digits.toUInt(nullptr, 16);
+    return true;
+}
+
+// A set's lock in a folder: a temporary name of no file, "..NUMBER.tmp".
+QByteArray SetLockName(const QByteArray& folder, uint32_t number)
+{
+    return folder + ".." + HexNumber(number & ~SetFileBits) + ".tmp";
+}
+
+// Whether a live set holds the temporary files of the number in the folder.
+bool HeldBySet(const QByteArray& folder, uint32_t number)
+{
+    const int handle =
+        ::open(SetLockName(folder, number).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0)
+        return errno != ENOENT;
+    const bool held = ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(handle);
+    return held;
+}
+
+// Whether the entry is a temporary file that no live set holds; its own
+// lock is for the sweep to try.
+bool LeftByASet(const QByteArray& folder, const char* entry)
+{
+    uint32_t number = 0;
+    return TempNameNumber(entry, number) && !HeldBySet(folder, number);
+}
+
 // Removes the temporary files that earlier saves of the same file left.
 void SweepLeftovers(const QByteArray& folder, const QByteArray& prefix)
 {
-    SweepUnheld(folder, [&prefix](const char* entry) { return IsTempName(entry, prefix); });
+    SweepUnheld(folder,
+                [&](const char* entry) { return IsTempName(entry, prefix) && LeftByASet(folder, entry); });
 }
 
 // A temporary name of the prefix: eight random hexadecimal digits and ".tmp".
 QByteArray RandomTempName(const QByteArray& prefix)
 {
-    return prefix + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') + ".tmp";
+    return prefix + HexNumber(QRandomGenerator::global()->generate()) + ".tmp";
+}
+
+// Opens a new file of the name, only when none is there. The descriptor, or
+// -1 with errno set.
+int CreateNew(const QByteArray& name)
+{
+    int handle = -1;
+    do
+        handle = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    while (handle < 0 && errno == EINTR);
+    return handle;
 }
 
 // Makes a new temporary file of the prefix and locks it. Answers 0, or the
@@ -249,9 +313,7 @@ int CreateLockedTemp(const QByteArray& prefix, QByteArray& name, int& handle)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = RandomTempName(prefix);
-        do
-            handle = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        while (handle < 0 && errno == EINTR);
+        handle = CreateNew(name);
         if (handle < 0 && errno == EEXIST)
             continue;
         if (handle < 0)
@@ -434,25 +496,46 @@ bool RenameFile(const QString& oldName, const QString& newName)
     return errno == EXDEV && FileExists(oldName) && CopyAcrossFileSystems(oldName, newName);
 }
 
-TFileReplacement::TFileReplacement(const QString& fileName) : FFileName(fileName)
+QByteArray TFileReplacement::TempPrefix(QByteArray& folder)
 {
-    const QString refusal = SaveRefusal(fileName, FTarget);
+    const QString refusal = SaveRefusal(FFileName, FTarget);
     if (!refusal.isEmpty())
-        throw EFCreateError(FileCreateErrorMessage(fileName, refusal));
-    const QByteArray folder = QFile::encodeName(ExtractFilePath(FTarget));
+        throw EFCreateError(FileCreateErrorMessage(FFileName, refusal));
+    folder = QFile::encodeName(ExtractFilePath(FTarget));
     const qsizetype limit = NameLimit(folder);
     const QString name = ExtractFileName(FTarget);
     if (QFile::encodeName(name).size() > limit)
-        throw EFCreateError(FileCreateErrorMessage(fileName, SysErrorMessage(ENAMETOOLONG)));
-    const QByteArray prefix = TempNamePrefix(name, limit);
-    SweepLeftovers(folder, prefix);
-    QByteArray temp;
-    if (const int error = CreateLockedTemp(folder + prefix, temp, FHandle); error != 0)
-        throw EFCreateError(FileCreateErrorMessage(fileName, SysErrorMessage(error)));
+        throw EFCreateError(FileCreateErrorMessage(FFileName, SysErrorMessage(ENAMETOOLONG)));
+    return TempNamePrefix(name, limit);
+}
+
+void TFileReplacement::TakeTemp(int error, const QByteArray& temp)
+{
+    if (error != 0)
+        throw EFCreateError(FileCreateErrorMessage(FFileName, SysErrorMessage(error)));
     FTempName = QFile::decodeName(temp);
 }
 
+TFileReplacement::TFileReplacement(const QString& fileName) : FFileName(fileName)
+{
+    QByteArray folder;
+    const QByteArray prefix = TempPrefix(folder);
+    SweepLeftovers(folder, prefix);
+    QByteArray temp;
+    TakeTemp(CreateLockedTemp(folder + prefix, temp, FHandle), temp);
+}
+
 TFileReplacement::~TFileReplacement() { Discard(); }
+
+void TFileReplacement::Park()
+{
+    if (FHandle < 0)
+        return;
+    if (::fsync(FHandle) != 0 && errno != EINVAL)
+        throw EWriteError(Fail(SysErrorMessage(errno)));
+    if (::close(std::exchange(FHandle, -1)) != 0 && errno != EINTR)
+        throw EWriteError(Fail(SysErrorMessage(errno)));
+}
 
 void TFileReplacement::Discard()
 {
@@ -591,19 +674,6 @@ void ReplaceFile(const QString& finishedName, const QString& fileName)
 
 namespace {
 
-// A set holds a descriptor for each of its files, and at its commit one
-// more for each old file it keeps: the soft limit of open files (1024 on
-// many desktops) rises towards the hard one as a set grows.
-void MakeRoomForDescriptors(size_t files)
-{
-    const rlim_t needed = 2 * rlim_t(files) + 256;
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
-        return;
-    limit.rlim_cur = std::min(limit.rlim_max, std::max(needed, 2 * limit.rlim_cur));
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
 // A file of a set while the set is committed.
 struct TSetFile {
     QString FileName;
@@ -614,21 +684,32 @@ struct TSetFile {
     // The file its name stood for when it was written, and stands for now.
     QString WrittenTarget;
     QByteArray Target;
-    // Holds the finished file's lock.
+    // Holds the lock of a finished file that is not the set's own (an
+    // adopted one); -1 for the set's files, which the set's lock holds.
     int Handle = -1;
     // The hidden name of the old file it replaces, empty when there is
     // none; a second link of it, or the old file itself moved there.
     QByteArray Kept;
     bool KeptByLink = false;
-    // Holds the old file's lock while it waits.
-    int KeptLock = -1;
 };
 
-bool OnFileSystemOf(int handle, const QString& folder)
+bool OnFileSystemOf(const QByteArray& file, const QString& folder)
 {
-    struct stat open {}, named {};
-    return ::fstat(handle, &open) == 0 && StatPath(folder.isEmpty() ? QStringLiteral(".") : folder, named) &&
-           open.st_dev == named.st_dev;
+    struct stat written {}, named {};
+    return ::lstat(file.constData(), &written) == 0 &&
+           StatPath(folder.isEmpty() ? QStringLiteral(".") : folder, named) && written.st_dev == named.st_dev;
+}
+
+// Gives a finished file of the set, closed since it was written, the owner
+// and permissions of `target`. Answers 0, or the error that stopped it.
+int GiveOwnerAndMode(const QByteArray& file, const QString& target)
+{
+    const int handle = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0)
+        return errno;
+    KeepOwnerAndMode(handle, target);
+    ::close(handle);
+    return 0;
 }
 
 // Checks the file as a plain write of its name would now, and puts its
@@ -637,90 +718,181 @@ QString Prepare(TSetFile& file)
 {
     if (!file.Failure.isEmpty())
         return file.Failure;
-    if (file.Handle < 0)
+    if (file.Temp.isEmpty())
         return SysErrorMessage(EBADF);
     QString target;
     if (const QString refusal = SaveRefusal(file.FileName, target); !refusal.isEmpty())
         return refusal;
     // A link made meanwhile may lead where the finished file cannot be renamed.
-    if (target != file.WrittenTarget && !OnFileSystemOf(file.Handle, ExtractFilePath(target)))
+    if (target != file.WrittenTarget && !OnFileSystemOf(file.Temp, ExtractFilePath(target)))
         return SysErrorMessage(EXDEV);
     file.Target = QFile::encodeName(target);
-    const int error = FinishFile(file.Handle, target);
+    const int error = file.Handle >= 0 ? FinishFile(file.Handle, target) : GiveOwnerAndMode(file.Temp, target);
     return error == 0 ? QString() : SysErrorMessage(error);
 }
 
-// The old file waits under a hidden name of its own, locked against sweeps
-// where it can be opened and locked, until the whole set is in. A second
-// link keeps the old file at its name meanwhile; where the file system has
-// none, the old file itself moves there. Answers 0, or the error that
-// stopped it.
-int KeepOldFile(TSetFile& file)
+}  // namespace
+
+// One lock per folder a set writes into, all of one number.
+struct TFileSetLocks {
+    struct TFolderLock {
+        dev_t Device;
+        ino_t Inode;
+        QByteArray Name;
+        int Handle;
+    };
+    uint32_t Number = 0;
+    std::vector<TFolderLock> Folders;
+
+    TFileSetLocks() = default;
+    TFileSetLocks(const TFileSetLocks&) = delete;
+    TFileSetLocks& operator=(const TFileSetLocks&) = delete;
+    // The set's files are gone or in place by now.
+    ~TFileSetLocks()
+    {
+        for (const TFolderLock& folder : Folders) {
+            ::unlink(folder.Name.constData());
+            ::close(folder.Handle);
+        }
+    }
+
+    // The first time the set writes into the folder, it sweeps what no live
+    // save or set holds there and takes its lock. Answers 0, or the error
+    // that stopped it.
+    int Enter(const QByteArray& folder)
+    {
+        struct stat info {};
+        if (::stat(folder.isEmpty() ? "." : folder.constData(), &info) != 0)
+            return errno;
+        for (const TFolderLock& known : Folders)
+            if (known.Device == info.st_dev && known.Inode == info.st_ino)
+                return 0;
+        SweepUnheld(folder, [&folder](const char* entry) { return LeftByASet(folder, entry); });
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            // The set's number is drawn in its first folder, where a name
+            // taken only means another draw.
+            if (Folders.empty())
+                Number = QRandomGenerator::global()->generate() & ~SetFileBits;
+            const QByteArray name = SetLockName(folder, Number);
+            const int handle = CreateNew(name);
+            if (handle < 0 && (errno != EEXIST || !Folders.empty()))
+                return errno;
+            if (handle >= 0 && LockNewFile(handle, name)) {
+                Folders.push_back({info.st_dev, info.st_ino, name, handle});
+                return 0;
+            }
+            if (handle >= 0)
+                ::close(handle);
+            if (!Folders.empty())
+                return EEXIST;
+        }
+        return EEXIST;
+    }
+
+    // Gives `name` the set's first free name of the prefix whose low bits
+    // start at `first`: a new file when `make` answers a descriptor, a link
+    // or a moved file when it answers 0. Answers 0, or the error that
+    // stopped it.
+    template <typename TMake>
+    int Name(const QByteArray& prefix, uint32_t first, QByteArray& name, TMake make)
+    {
+        for (uint32_t bits = first; bits <= SetFileBits; bits += 2) {
+            name = prefix + HexNumber(Number | bits) + ".tmp";
+            if (make(name) >= 0)
+                return 0;
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+};
+
+TFileReplacement::TFileReplacement(const QString& fileName, TFileSetLocks& set) : FFileName(fileName)
+{
+    QByteArray folder;
+    const QByteArray prefix = TempPrefix(folder);
+    int error = set.Enter(folder);
+    QByteArray temp;
+    if (error == 0)
+        error = set.Name(folder + prefix, 0, temp, [this](const QByteArray& name) { return FHandle = CreateNew(name); });
+    TakeTemp(error, temp);
+}
+
+namespace {
+
+// The old file waits under a hidden name of the set's until the whole set
+// is in, held by the set's lock whatever other programs hold. A second link
+// keeps the old file at its name meanwhile; where the file system has
+// none, the old file itself moves there. Only a plain file is kept: a
+// folder or anything else at the name is refused, and put back where it
+// came to be moved meanwhile. Why it may not go, empty when it may.
+QString KeepOldFile(TSetFile& file, TFileSetLocks& set)
 {
     struct stat info {};
     if (::lstat(file.Target.constData(), &info) != 0)
-        return errno == ENOENT ? 0 : errno;
-    for (const int access : {O_RDONLY, O_WRONLY}) {
-        file.KeptLock = ::open(file.Target.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (file.KeptLock >= 0)
-            break;
-    }
-    // Where another program locks the file, it waits unlocked.
-    if (file.KeptLock >= 0)
-        ::flock(file.KeptLock, LOCK_EX | LOCK_NB);
+        return errno == ENOENT ? QString() : SysErrorMessage(errno);
+    if (const QString refusal = NotAPlainFile(info); !refusal.isEmpty())
+        return refusal;
     const QString target = QFile::decodeName(file.Target);
     const QByteArray folder = QFile::encodeName(ExtractFilePath(target));
+    if (const int error = set.Enter(folder); error != 0)
+        return SysErrorMessage(error);
     const QByteArray prefix = folder + TempNamePrefix(ExtractFileName(target), NameLimit(folder));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray kept = RandomTempName(prefix);
+    const int error = set.Name(prefix, 1, file.Kept, [&file](const QByteArray& kept) {
         file.KeptByLink = ::link(file.Target.constData(), kept.constData()) == 0;
-        if (!file.KeptByLink && errno == EEXIST)
-            continue;
-        if (!file.KeptByLink && ::rename(file.Target.constData(), kept.constData()) != 0)
-            return errno;
-        file.Kept = kept;
-        return 0;
+        if (file.KeptByLink || errno == EEXIST)
+            return file.KeptByLink ? 0 : -1;
+        return ::rename(file.Target.constData(), kept.constData());
+    });
+    if (error != 0) {
+        file.Kept.clear();
+        return SysErrorMessage(error);
     }
-    return EEXIST;
+    if (::lstat(file.Kept.constData(), &info) != 0)
+        return SysErrorMessage(errno);
+    return NotAPlainFile(info);
 }
 
 // Puts the old file back where it was; removes a file that replaced none.
-void PutBack(TSetFile& file)
+// Where that fails, what is left there, and where the old file waits.
+QString PutBack(TSetFile& file)
 {
     const bool placed = file.Temp.isEmpty();
+    const QString name = ExpandFileName(file.FileName);
+    QString left;
     if (file.Kept.isEmpty()) {
-        if (placed)
-            ::unlink(file.Target.constData());
+        if (placed && ::unlink(file.Target.constData()) != 0 && errno != ENOENT)
+            left = QStringLiteral("\"%1\" ficou com o arquivo novo (%2)").arg(name, SysErrorMessage(errno));
     } else if (!placed && file.KeptByLink) {
         ::unlink(file.Kept.constData());
-    } else {
-        ::rename(file.Kept.constData(), file.Target.constData());
+    } else if (::rename(file.Kept.constData(), file.Target.constData()) != 0) {
+        left = QStringLiteral("\"%1\" ficou %2, e o arquivo anterior está em \"%3\" (%4)")
+                   .arg(name, placed ? QStringLiteral("com o arquivo novo") : QStringLiteral("sem arquivo"),
+                        QFile::decodeName(file.Kept), SysErrorMessage(errno));
     }
+    // An old file that could not go back stays where it waits, named.
     file.Kept.clear();
+    return left;
 }
 
-// The finished file takes its name, the old one kept. Answers 0, or the
-// error that stopped it, the old file then back in its place.
-int PutSetFileInPlace(TSetFile& file)
+// The finished file takes its name, the old one kept. Why it did not,
+// empty when it did.
+QString PutSetFileInPlace(TSetFile& file, TFileSetLocks& set)
 {
-    if (const int error = KeepOldFile(file); error != 0)
-        return error;
-    if (::rename(file.Temp.constData(), file.Target.constData()) == 0) {
-        file.Temp.clear();
-        return 0;
-    }
-    const int error = errno;
-    PutBack(file);
-    return error;
+    if (QString refusal = KeepOldFile(file, set); !refusal.isEmpty())
+        return refusal;
+    if (::rename(file.Temp.constData(), file.Target.constData()) != 0)
+        return SysErrorMessage(errno);
+    file.Temp.clear();
+    return {};
 }
 
-// Drops what the commit still holds: the descriptors, an unplaced finished
+// Drops what the commit still holds: a descriptor, an unplaced finished
 // file, a kept old file.
 void Release(TSetFile& file)
 {
-    for (int* handle : {&file.Handle, &file.KeptLock})
-        if (*handle >= 0)
-            ::close(std::exchange(*handle, -1));
+    if (file.Handle >= 0)
+        ::close(std::exchange(file.Handle, -1));
     for (const QByteArray* name : {&file.Temp, &file.Kept})
         if (!name->isEmpty())
             ::unlink(name->constData());
@@ -744,8 +916,9 @@ std::pair<size_t, QString> SyncFolders(const std::vector<TSetFile>& files)
 }
 
 // Puts every file in place or, failing, leaves every old file as it was;
-// raises EFCreateError naming the file that stopped the set.
-void CommitSet(std::vector<TSetFile>& files)
+// raises EFCreateError naming the file that stopped the set, and every file
+// that could not be put back.
+void CommitSet(std::vector<TSetFile>& files, TFileSetLocks& set)
 {
     for (TSetFile& file : files)
         if (const QString refusal = Prepare(file); !refusal.isEmpty())
@@ -753,37 +926,47 @@ void CommitSet(std::vector<TSetFile>& files)
     size_t placed = 0;
     QString failure;
     for (; placed < files.size() && failure.isEmpty(); ++placed)
-        if (const int error = PutSetFileInPlace(files[placed]); error != 0)
-            failure = SysErrorMessage(error);
+        failure = PutSetFileInPlace(files[placed], set);
     size_t failed = placed - 1;
     if (failure.isEmpty())
         std::tie(failed, failure) = SyncFolders(files);
     if (failure.isEmpty())
         return;
+    QStringList left;
     for (size_t i = placed; i-- > 0;)
-        PutBack(files[i]);
+        if (const QString file = PutBack(files[i]); !file.isEmpty())
+            left.prepend(file);
+    if (!left.isEmpty())
+        failure += QStringLiteral(" Não foi possível repor o conjunto anterior: %1.").arg(left.join(QStringLiteral("; ")));
     throw EFCreateError(FileCreateErrorMessage(files[failed].FileName, failure));
 }
 
 }  // namespace
 
+TFileSetReplacement::TFileSetReplacement() = default;
+
 TFileSetReplacement::~TFileSetReplacement() { Discard(); }
 
-TFileReplacement& TFileSetReplacement::Add(const QString& fileName)
+void TFileSetReplacement::Add(const QString& fileName, const QByteArray& bytes)
 {
-    MakeRoomForDescriptors(FFiles.size() + 1);
-    auto file = std::make_unique<TFileReplacement>(fileName);
+    if (!FLocks)
+        FLocks = std::make_unique<TFileSetLocks>();
+    std::unique_ptr<TFileReplacement> file(new TFileReplacement(fileName, *FLocks));
+    TFileReplacement& added = *file;
     const auto same = std::find_if(FFiles.begin(), FFiles.end(),
                                    [&](const auto& member) { return member->FFileName == fileName; });
     if (same == FFiles.end())
-        return *FFiles.emplace_back(std::move(file));
-    *same = std::move(file);
-    return **same;
+        FFiles.push_back(std::move(file));
+    else
+        *same = std::move(file);
+    added.WriteBuffer(bytes.constData(), bytes.size());
+    added.Park();
 }
 
-void TFileSetReplacement::Adopt(std::unique_ptr<TFileReplacement> file)
+void TFileSetReplacement::Adopt(std::unique_ptr<TFileReplacement> file, const QString& fileName)
 {
-    MakeRoomForDescriptors(FFiles.size() + 1);
+    if (!fileName.isEmpty())
+        file->FFileName = fileName;
     FFiles.push_back(std::move(file));
 }
 
@@ -801,15 +984,25 @@ QStringList TFileSetReplacement::Commit()
         names << member->FFileName;
     }
     FFiles.clear();
+    // The set's lock goes after its files: until then it holds them.
     struct TRelease {
         std::vector<TSetFile>& Files;
-        ~TRelease() { std::for_each(Files.begin(), Files.end(), Release); }
-    } release{files};
-    CommitSet(files);
+        std::unique_ptr<TFileSetLocks> Locks;
+        ~TRelease()
+        {
+            std::for_each(Files.begin(), Files.end(), Release);
+            Locks.reset();
+        }
+    } release{files, FLocks ? std::move(FLocks) : std::make_unique<TFileSetLocks>()};
+    CommitSet(files, *release.Locks);
     return names;
 }
 
-void TFileSetReplacement::Discard() { FFiles.clear(); }
+void TFileSetReplacement::Discard()
+{
+    FFiles.clear();
+    FLocks.reset();
+}
 
 QString ExtractFilePath(const QString& fileName) { return fileName.left(LastPathDelimiter(fileName) + 1); }
 
@@ -897,6 +1090,7 @@ QString GetTempFileName(const QString& folder, const QString& prefix)
 THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
 {
     const QString stem = TempStem(folder, prefix);
+    SweepTempFiles(folder, prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = FirstUnusedTempName(stem, &FHandle);
         if (LockNewFile(FHandle, Encoded(name))) {

@@ -29,6 +29,9 @@ bool ForceDirectories(const QString& directory);
 // copied to a temporary name in the target's folder, renamed into place and
 // the original deleted, so the target is never seen half written.
 bool RenameFile(const QString& oldName, const QString& newName);
+// The locks that hold the waiting files of a TFileSetReplacement.
+struct TFileSetLocks;
+
 // A file that takes the place of fileName in one step. Its bytes go to a
 // hidden temporary file ".NAME.xxxxxxxx.tmp" beside the file fileName stands
 // for (a symbolic link's target, a dangling link's too: the link stays a
@@ -85,6 +88,16 @@ public:
 private:
     friend class TFileSetReplacement;
 
+    // A file of the set: its temporary name carries the set's number.
+    TFileReplacement(const QString& fileName, TFileSetLocks& set);
+    // Checks the name as a plain write would; the start of the temporary
+    // names in the target's folder, and the folder.
+    QByteArray TempPrefix(QByteArray& folder);
+    // Takes the temporary file made, or raises the error that stopped it.
+    void TakeTemp(int error, const QByteArray& temp);
+    // Puts the written bytes on disk and closes the file, which its set
+    // holds from then on; a failure is kept for the commit.
+    void Park();
     // Records the failure, drops the temporary file, and gives the message.
     QString Fail(const QString& reason);
     void CheckUsable() const;
@@ -97,34 +110,41 @@ private:
 };
 
 // The files of one output that replace theirs together (page images, web
-// pages and their pictures). Each is a TFileReplacement: written beside the
-// file its name stands for, under a temporary name cut to the folder's
-// limit, held under its lock until the set is in, and swept by a later save
-// of that name when a crash left it.
+// pages and their pictures). Each is written beside the file its name
+// stands for, under a temporary name cut to the folder's limit that carries
+// the set's number, and put on disk at once: a set of thousands of files
+// keeps no descriptor open for them. One lock per folder the set writes
+// into (a hidden file of the set's number) holds them, and the old files
+// the commit keeps, against sweeps until the set is done. The first file
+// of a set in a folder removes every file there that the file layer left
+// waiting and that no live save or set holds: what a killed export left of
+// any earlier set, also pages beyond the new count and pictures of names
+// no longer used.
 //
 // Commit first checks every file as a plain write would now (a name that
 // became a folder, a file this user may no longer write, a link that now
-// leads to another file system) and puts every file's bytes on disk,
-// refusing before anything is replaced. Then each file takes its name in
-// the order added, the file it replaces kept under a hidden name of that
-// file's own (and locked against sweeps) until the whole set is in. A
-// rename that still fails puts the kept files back and removes the set's
-// files that replaced none: the folder holds the old set or the new one,
-// never a mix.
+// leads to another file system), refusing before anything is replaced.
+// Then each file takes its name in the order added, the file it replaces
+// kept under a hidden name until the whole set is in; what is not a plain
+// file by then is refused, never moved aside. A rename that still fails
+// puts the kept files back and removes the set's files that replaced none:
+// the folder holds the old set or the new one. Where even that fails, the
+// failure names every file left otherwise, and where its old file waits.
 class TFileSetReplacement {
 public:
-    TFileSetReplacement() = default;
+    TFileSetReplacement();
     TFileSetReplacement(const TFileSetReplacement&) = delete;
     TFileSetReplacement& operator=(const TFileSetReplacement&) = delete;
     ~TFileSetReplacement();
 
-    // A new replacement of fileName at the end of the set, or in place of
-    // the one the set already has for that name (which is dropped). Refuses
-    // as TFileReplacement does.
-    TFileReplacement& Add(const QString& fileName);
+    // The bytes of fileName at the end of the set, or in place of what the
+    // set already has for that name. Refuses as TFileReplacement does, and
+    // raises EWriteError when the bytes cannot be written or put on disk.
+    void Add(const QString& fileName, const QByteArray& bytes);
     // A replacement made elsewhere (a device's output file) joins the set,
-    // last.
-    void Adopt(std::unique_ptr<TFileReplacement> file);
+    // last, for its own name or, when given, for fileName: a file written
+    // under a provisional name takes its final one with the set.
+    void Adopt(std::unique_ptr<TFileReplacement> file, const QString& fileName = QString());
     // The names put in place, in the order added. A failure raises
     // EFCreateError naming the file that stopped the set, with the system's
     // reason. The set is empty afterwards either way.
@@ -134,6 +154,7 @@ public:
     bool IsEmpty() const { return FFiles.empty(); }
 
 private:
+    std::unique_ptr<TFileSetLocks> FLocks;
     std::vector<std::unique_ptr<TFileReplacement>> FFiles;
 };
 
@@ -174,8 +195,10 @@ QString GetTempPath();
 QString GetTempFileName(const QString& folder, const QString& prefix);
 // A new, empty file named as GetTempFileName names it, held under an
 // advisory lock while the object lives: a run's own temporary file, which
-// SweepTempFiles of a later run removes once the run that made it has
-// ended. The file itself stays when the object goes.
+// a later run removes once the run that made it has ended. Making one
+// first sweeps the folder (SweepTempFiles) of the prefix's files that
+// killed runs left. The file itself stays when the object goes: its owner
+// removes it, then lets the object go.
 class THeldTempFile {
 public:
     // Raises EInOutError as GetTempFileName does.

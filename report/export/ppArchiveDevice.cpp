@@ -46,7 +46,8 @@ void TppArchiveDevice::StartJob()
         return;
     TppFileDevice::StartJob();
     try {
-        FPageFileName = GetTempFileName(GetTempPath(), QStringLiteral("arc"));
+        FPageFileHold = std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("arc"));
+        FPageFileName = FPageFileHold->FileName();
         FPageStream = std::make_unique<TFileStream>(FPageFileName, fmCreate);
     } catch (const Exception&) {
         throw EPrintError(ppLoadStr(67).replace(QStringLiteral("<filename>"), FPageFileName));
@@ -106,6 +107,7 @@ void TppArchiveDevice::FreeOutputStream()
     if (!FPageFileName.isEmpty()) {
         QFile::remove(FPageFileName);
         FPageFileName.clear();
+        FPageFileHold.reset();
     }
     TppFileDevice::FreeOutputStream();
 }

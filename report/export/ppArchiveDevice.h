@@ -40,6 +40,9 @@ protected:
 private:
     std::unique_ptr<TFileStream> FPageStream;
     QString FPageFileName;
+    // Holds the page file while the job runs: a later run's sweep removes
+    // it only once this run is gone.
+    std::unique_ptr<THeldTempFile> FPageFileHold;
     bool FSaveCompleteOutlineOnly = true;
 };
 

@@ -1,5 +1,7 @@
 #include "report/export/ppMimeMessage.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/RegularFile.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppSMTPCustom.h"
@@ -7,7 +9,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTimeZone>
@@ -114,11 +115,15 @@ QByteArray AttachmentBytes(const TStrings& aAttachments, int aIndex)
         stream->ReadBuffer(bytes.data(), bytes.size());
         return bytes;
     }
+    // A name that is, or has become, a FIFO or a device is refused at the
+    // open, never waited on: the look and the read are one step.
     const QString fileName = aAttachments.GetStrings(aIndex);
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EEmailError(QStringLiteral("TppMimeMessage.Build: cannot read the attachment %1").arg(fileName));
-    return file.readAll();
+    try {
+        return ReadFileBytes(fileName);
+    } catch (const Exception& error) {
+        throw EEmailError(QStringLiteral("TppMimeMessage.Build: cannot read the attachment %1: %2")
+                              .arg(fileName, error.Message()));
+    }
 }
 
 QByteArray Rfc5322Date()

@@ -329,7 +329,9 @@ void TppSmlWorkbook::SetSheetName(int32_t aIndex, const QString& aName)
 // ------------------------------------------------------------------ media
 
 TppSmlMedia::TppSmlMedia(TppOmlPackage& aPackage)
-    : TppSmlPart(aPackage), FMediaFileName(GetTempFileName(GetTempPath(), QStringLiteral("mdi")))
+    : TppSmlPart(aPackage),
+      FMediaFileHold(std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("mdi"))),
+      FMediaFileName(FMediaFileHold->FileName())
 {
     try {
         FMediaStream = std::make_unique<TFileStream>(FMediaFileName, fmCreate);

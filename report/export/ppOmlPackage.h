@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+
+class THeldTempFile;
 #include <vector>
 
 class TStream;
@@ -206,6 +208,8 @@ public:
     TStream& GetMediaStream() const { return *FMediaStream; }
 
 private:
+    // Held while the file lives: a later run sweeps it only once this run is gone.
+    std::unique_ptr<THeldTempFile> FMediaFileHold;
     QString FMediaFileName;
     std::unique_ptr<TStream> FMediaStream;
 };

@@ -80,6 +80,7 @@ void TppRTFDocument::FreeDocStream()
     if (!FTempFileName.isEmpty())
         DeleteFile(FTempFileName);
     FTempFileName.clear();
+    FTempFileHold.reset();
 }
 
 void TppRTFDocument::SetRTFSettings(TppRTFSettings* aSettings)
@@ -94,7 +95,10 @@ void TppRTFDocument::SetRTFSettings(TppRTFSettings* aSettings)
 void TppRTFDocument::CreateDocStream()
 {
     if (FRTFSettings && FRTFSettings->GetCacheToFile()) {
-        FTempFileName = ::GetTempFileName(GetTempPath(), QStringLiteral("tmp"));
+        // A prefix of its own: other programs' "tmp" files in the folder are
+        // no leftovers of ours to sweep.
+        FTempFileHold = std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("rtf"));
+        FTempFileName = FTempFileHold->FileName();
         FDocStream = std::make_unique<TFileStream>(FTempFileName, fmCreate);
     } else {
         FDocStream = std::make_unique<TMemoryStream>();

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+class THeldTempFile;
+
 #include <cstdint>
 #include <memory>
 
@@ -84,6 +86,8 @@ private:
     std::unique_ptr<TppRTFPage> FRTFPage;
     std::unique_ptr<TppRTFRendererManager> FRTFRendererManager;
     QString FTempFileName;
+    // Held while the file lives: a later run sweeps it only once this run is gone.
+    std::unique_ptr<THeldTempFile> FTempFileHold;
     // The page's text until the page is complete; kept from page to page.
     TMemoryStream FPageStream;
 };

@@ -18,7 +18,10 @@ TppXLSTempStream::TppXLSTempStream(bool aCacheToFile)
         FStream = std::make_unique<TMemoryStream>();
         return;
     }
-    FFileName = GetTempFileName(GetTempPath(), QStringLiteral("tmp"));
+    // A prefix of its own: other programs' "tmp" files in the folder are no
+    // leftovers of ours to sweep.
+    FFileHold = std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("xls"));
+    FFileName = FFileHold->FileName();
     try {
         FStream = std::make_unique<TFileStream>(FFileName, fmCreate);
     } catch (...) {

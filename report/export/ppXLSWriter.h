@@ -10,6 +10,8 @@
 #include "report/export/ppXLSWorkbook.h"
 
 #include <memory>
+
+class THeldTempFile;
 #include <vector>
 
 class TppStructuredStorage;
@@ -32,6 +34,8 @@ public:
 private:
     std::unique_ptr<TStream> FStream;
     QString FFileName;
+    // Held while the file lives: a later run sweeps it only once this run is gone.
+    std::unique_ptr<THeldTempFile> FFileHold;
 };
 
 class TppXLSWorkbookWriterBase : public TObject {

@@ -184,23 +184,20 @@ bool TppFileDevice::CommitFile()
 {
     std::unique_ptr<TFileReplacement> finished = std::move(FFinishedFile);
     const bool renamed = finished && FRenameFileOnEndJob && FOriginalFileName != FFirstFileName;
+    // The first group's pages went into the file opened at the start: it
+    // takes the first group's name instead of the original one.
+    if (renamed)
+        FRenameFileOnEndJob = false;
+    const QString fileName = renamed ? FFirstFileName : QString();
     // The finished file replaces the target once it is on disk, last of the
     // files it names, which go in with it or not at all; when that fails
     // every target keeps its old bytes and the failure is the job's.
-    if (finished && !renamed && !FStagedFiles.IsEmpty())
-        FStagedFiles.Adopt(std::move(finished));
+    if (finished && !FStagedFiles.IsEmpty())
+        FStagedFiles.Adopt(std::move(finished), fileName);
     FStagedFiles.Commit();
-    if (!finished)
-        return false;
-    if (!renamed) {
-        finished->Commit();
-        return false;
-    }
-    // The first group's pages went into the file opened at the start: it
-    // takes the first group's name instead of the original one.
-    FRenameFileOnEndJob = false;
-    finished->CommitAs(FFirstFileName);
-    return true;
+    if (finished)
+        renamed ? finished->CommitAs(fileName) : finished->Commit();
+    return renamed;
 }
 
 void TppFileDevice::SendFileByEmail(TppEmailSettings& aSettings, const QString& aFileName)

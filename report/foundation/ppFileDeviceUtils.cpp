@@ -107,10 +107,13 @@ std::unique_ptr<TBitmap> TppFileDeviceUtils::DrawCommandToBitmap(TppDrawCommand*
 
 void TppStagedFiles::Write(const QString& aFileName, const QByteArray& aBytes)
 {
-    FFiles.Add(aFileName).WriteBuffer(aBytes.constData(), aBytes.size());
+    FFiles.Add(aFileName, aBytes);
 }
 
-void TppStagedFiles::Adopt(std::unique_ptr<TFileReplacement> aFile) { FFiles.Adopt(std::move(aFile)); }
+void TppStagedFiles::Adopt(std::unique_ptr<TFileReplacement> aFile, const QString& aFileName)
+{
+    FFiles.Adopt(std::move(aFile), aFileName);
+}
 
 void TppStagedFiles::Commit()
 {

@@ -66,8 +66,10 @@ public:
     // A second write of one target replaces what waits for it. Raises the
     // file layer's EFCreateError or EWriteError.
     void Write(const QString& aFileName, const QByteArray& aBytes);
-    // The device's own output file goes in with the files, last.
-    void Adopt(std::unique_ptr<TFileReplacement> aFile);
+    // The device's own output file goes in with the files, last, under
+    // aFileName when one is given (a group's first file, written under the
+    // original name).
+    void Adopt(std::unique_ptr<TFileReplacement> aFile, const QString& aFileName = QString());
     // The waiting files replace their targets together, and are then
     // LastCommitted, in the order written; OnCommitted hears of each once
     // the whole set is in. Raises EFCreateError when the set could not go

@@ -282,7 +282,8 @@ void TppCacheManager::PlaceCacheables()
 
 std::unique_ptr<TStream> TppCacheManager::NewFileStream()
 {
-    const QString fileName = ppGetTempFileName(FCachePath, QStringLiteral("cch"));
+    const QString fileName =
+        FCacheFileHolds.emplace_back(std::make_unique<THeldTempFile>(FCachePath, QStringLiteral("cch")))->FileName();
     FCacheFileNames.push_back(fileName);
     return std::make_unique<TFileStream>(fileName, fmOpenReadWrite);
 }
@@ -391,6 +392,7 @@ void TppCacheManager::DeleteCacheFiles()
         if (FileExists(fileName))
             DeleteFile(fileName);
     FCacheFileNames.clear();
+    FCacheFileHolds.clear();
 }
 
 void TppCacheManager::SwitchCache()

@@ -27,6 +27,7 @@
 
 class TStream;
 class TppCacheManager;
+class THeldTempFile;
 
 class TppCacheable : public TppRelative {
     VELMIRA_CLASS(TppCacheable, TppRelative)
@@ -164,6 +165,9 @@ private:
     void DeleteCacheFiles();
 
     std::vector<QString> FCacheFileNames;
+    // Held while the files live: a later run sweeps them only once this run
+    // is gone.
+    std::vector<std::unique_ptr<THeldTempFile>> FCacheFileHolds;
     std::vector<TCache> FCaches;
     std::vector<TppCacheable*> FCacheables;
     // The places of the registered cacheables, worked out once per change

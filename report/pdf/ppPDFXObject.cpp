@@ -4,6 +4,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/ImageCodecs.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppUtils.h"
@@ -47,7 +48,8 @@ void TppPDFXObject::Write(TStream* aOutputStream, int32_t aReferenceNumber)
         FBuffer = std::make_unique<TMemoryStream>();
     } else {
         // A name of its own, so that no other image's buffer is touched.
-        FTempFileName = ppGetTempFileName(ppGetTempPath(), QStringLiteral("pdf"));
+        FTempFileHold = std::make_unique<THeldTempFile>(ppGetTempPath(), QStringLiteral("pdf"));
+        FTempFileName = FTempFileHold->FileName();
         FBuffer = std::make_unique<TFileStream>(FTempFileName, fmCreate);
     }
     const QByteArray dictionary = DictionaryLines();

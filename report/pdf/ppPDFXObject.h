@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class THeldTempFile;
+
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<TppPDFSettings> FPDFSettings;
     std::unique_ptr<TStream> FBuffer;
     QString FTempFileName;
+    // Held while the file lives: a later run sweeps it only once this run is gone.
+    std::unique_ptr<THeldTempFile> FTempFileHold;
 };
 
 class TppPDFXObjectImage : public TppPDFXObject {

@@ -58,9 +58,8 @@ TppPageCacheFile::~TppPageCacheFile()
 
 QString TppPageCacheFile::MakeFileName(const QString& aPrefix, std::unique_ptr<THeldTempFile>& aHold) const
 {
-    // A run that was killed left its store behind, which nobody else ever
-    // removes; a live run holds its own.
-    SweepTempFiles(FCacheDirectory, aPrefix);
+    // A run that was killed left its store behind, which the next store
+    // made there removes; a live run holds its own.
     aHold = std::make_unique<THeldTempFile>(FCacheDirectory, aPrefix);
     // The pages may carry references into this process: nobody else reads them.
     QFile::setPermissions(aHold->FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -19,7 +19,10 @@
 #include "report/foundation/ppResourceManager.h"
 #include "tests/support/FileMount.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/RenameHook.h"
+#include "tests/support/TestAlone.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -415,6 +419,85 @@ TEST(ppHTMLDevice, APageThatCannotGoInLeavesTheEarlierSetAndItsMainPage)
         }
         EXPECT_EQ(FolderFiles(folder), before);
     }
+}
+
+// A file per group, a page a file: the first group's main page, written
+// under the original name, takes the group's name with the group's pages,
+// so a main page that cannot go in (a folder at its name) leaves every page
+// of the earlier export as it was.
+TEST(ppHTMLDevice, AGroupsMainPageGoesInWithItsPagesOrNotAtAll)
+{
+    const std::unique_ptr<TBitmap> picture = Checkers();
+    std::unique_ptr<TppPage> first = EveryKindPage(*picture);
+    std::unique_ptr<TppPage> second = HostilePage();
+    first->SetNewJob(true);
+    first->SetFileSuffix(u"Norte"_qs);
+    second->SetNewJob(true);
+    second->SetFileSuffix(u"Sul"_qs);
+    const QString folder = FreshFolder(u"groupmain"_qs);
+    auto exportGroups = [&](int aScale) {
+        TppHTMLDevice device(nullptr);
+        device.SetStyleName(u"PagePerFile"_qs);
+        device.SetScalePercentage(aScale);
+        Export(device, folder + u"report.htm"_qs, {first.get(), second.get()});
+    };
+    exportGroups(100);
+    const QString mainPage = folder + u"report_Norte.htm"_qs;
+    ASSERT_TRUE(QFile::exists(mainPage));
+    ASSERT_TRUE(QFile::remove(mainPage));
+    ASSERT_TRUE(QDir().mkpath(mainPage));
+    ASSERT_TRUE(QFile(mainPage + u"/mine.txt"_qs).open(QIODevice::WriteOnly));
+    const auto before = FolderFiles(folder);
+    try {
+        exportGroups(150);
+        ADD_FAILURE() << "the export went in";
+    } catch (const Exception& error) {
+        EXPECT_TRUE(error.Message().contains(mainPage)) << error.Message().toStdString();
+    }
+    EXPECT_EQ(FolderFiles(folder), before);
+}
+
+// An export killed as its set starts to go in leaves its pages and
+// pictures waiting, the pictures under names of their own; the next export
+// into the folders removes them all, also when it shows no picture.
+TEST(ppHTMLDevice, TheNextExportRemovesEveryFileAKilledExportLeftWaiting)
+{
+    const std::unique_ptr<TBitmap> picture = Checkers();
+    std::unique_ptr<TppPage> first = EveryKindPage(*picture);
+    std::unique_ptr<TppPage> second = HostilePage();
+    auto exportPages = [&](const QString& aFileName, const std::vector<TppPage*>& aPages, int aScale) {
+        TppHTMLDevice device(nullptr);
+        device.SetStyleName(u"PagePerFile"_qs);
+        device.SetScalePercentage(aScale);
+        Export(device, aFileName, aPages);
+    };
+    const char* killed = "VELMIRA_KILLED_XHTML_EXPORT";
+    if (qEnvironmentVariableIsSet(killed)) {
+        const TRenameHook commit([](const QString&, const QString&) {
+            std::raise(SIGKILL);
+            return false;
+        });
+        exportPages(qEnvironmentVariable(killed), {first.get(), second.get()}, 150);
+        return;
+    }
+    const QString folder = FreshFolder(u"killedset"_qs);
+    const QString fileName = folder + u"report.htm"_qs;
+    exportPages(fileName, {first.get(), second.get()}, 100);
+    auto hidden = [&folder] {
+        QStringList names;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString name = it.next(); QFileInfo(name).fileName().startsWith(u'.'))
+                names << QDir(folder).relativeFilePath(name);
+        return names;
+    };
+    const std::unique_ptr<QProcess> program = StartTestAlone(
+        u"ppHTMLDevice.TheNextExportRemovesEveryFileAKilledExportLeftWaiting"_qs, killed, fileName);
+    ASSERT_TRUE(program->waitForFinished(120000));
+    ASSERT_EQ(program->exitStatus(), QProcess::CrashExit) << program->readAll().toStdString();
+    ASSERT_FALSE(hidden().filter(u"images/"_qs).isEmpty()) << hidden().join(u' ').toStdString();
+    exportPages(fileName, {second.get()}, 100);
+    EXPECT_EQ(hidden(), QStringList());
 }
 
 TEST(ppHTMLDevice, TheBrowserShowsWhatOurGraphicsDeviceDraws)

@@ -15,11 +15,14 @@
 #include "tests/support/EffectiveUser.h"
 #include "tests/support/FileMount.h"
 #include "tests/support/OtherFileSystem.h"
+#include "tests/support/RenameHook.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TestAlone.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -34,11 +37,11 @@ constexpr int32_t PageCount = 5;
 
 // Small pages, each with a box of its own colour; the big page's paper is
 // nine times the others'.
-TTestPages Pages(int32_t aBigPage = 0)
+TTestPages Pages(int32_t aBigPage = 0, int32_t aCount = PageCount)
 {
     TTestPages pages;
-    for (int32_t p = 1; p <= PageCount; ++p) {
-        TppPage& page = pages.NewPage(p == PageCount);
+    for (int32_t p = 1; p <= aCount; ++p) {
+        TppPage& page = pages.NewPage(p == aCount);
         TppPrinterSetup& setup = *page.GetPrinterSetup();
         setup.SetUnits(utMMThousandths);
         setup.SetPaperWidth(p == aBigPage ? 120000 : 40000);
@@ -359,28 +362,154 @@ TEST(ppImagePageSet, OnSaveImageHearsOfAPageOnceItsFileIsThere)
     EXPECT_EQ(heard, expected);
 }
 
-// A set of hundreds of files passes a low limit of open files: each waits
-// locked, and the limit rises as far as the system lets it.
-TEST(ppImagePageSet, HundredsOfFilesPassALowOpenFileLimit)
+// An export killed when it starts its last page leaves the pages it wrote
+// waiting; a shorter export of the set removes every one of them, also
+// those beyond its own count, and leaves the set it replaces whole.
+TEST(ppImagePageSet, AShorterExportRemovesEveryPageAKilledExportLeft)
+{
+    const char* killed = "VELMIRA_KILLED_LONG_EXPORT";
+    if (qEnvironmentVariableIsSet(killed)) {
+        TppBMPDevice device(nullptr);
+        AtPage(device, PageCount, [] { std::raise(SIGKILL); });
+        ExportSet(device, qEnvironmentVariable(killed), Pages());
+        return;
+    }
+    QTemporaryDir folder;
+    WriteEarlierSet(folder.path());
+    const std::unique_ptr<QProcess> program =
+        StartTestAlone(u"ppImagePageSet.AShorterExportRemovesEveryPageAKilledExportLeft"_qs, killed, folder.path());
+    ASSERT_TRUE(program->waitForFinished(120000));
+    ASSERT_EQ(program->exitStatus(), QProcess::CrashExit) << program->readAll().toStdString();
+    ASSERT_GE(HiddenFiles(folder.path()).size(), PageCount - 1);
+    TppBMPDevice device(nullptr);
+    ExportSet(device, folder.path(), Pages(0, 2));
+    EXPECT_EQ(HiddenFiles(folder.path()), QStringList());
+    for (int32_t p = 1; p <= PageCount; ++p)
+        EXPECT_EQ(ReadBytes(PageName(folder.path(), p)).startsWith("BM"), p <= 2) << "page " << p;
+}
+
+// The commit meets what came about after its check, at the moment a page
+// takes its name: a folder made at a page's name is refused, never moved
+// aside, and the earlier set stays; a page whose rename fails puts back
+// the pages already replaced, whatever another writer's sweep or another
+// program's lock on an old page does meanwhile; where a page cannot be put
+// back, the failure names it and where its old file waits, which stays.
+TEST(ppImagePageSet, TheCommitRefusesWhatIsNoPlainFileAndNamesWhatItCannotPutBack)
+{
+    const TTestPages pages = Pages();
+    const struct {
+        const char* Name;
+        // When page 2, then page 3, is about to take its name; each answers
+        // whether the rename may go on.
+        std::function<bool(const QString& aFolder)> AtPage2, AtPage3;
+        // Whether page 1's old file may go back.
+        bool PutBackPage1 = true;
+    } cases[] = {
+        {"a folder made at page 3's name",
+         [](const QString& aFolder) {
+             QFile::remove(PageName(aFolder, 3));
+             return QDir().mkdir(PageName(aFolder, 3)) &&
+                    QFile(PageName(aFolder, 3) + u"/mine.txt"_qs).open(QIODevice::WriteOnly);
+         },
+         nullptr},
+        {"page 3's rename fails after another writer swept page 2's name", nullptr,
+         [](const QString& aFolder) {
+             const TFileReplacement other(PageName(aFolder, 2));
+             return false;
+         }},
+        {"page 3's rename fails and page 1 cannot go back", nullptr, [](const QString&) { return false; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenFolder folder;
+        WriteEarlierSet(folder.Path());
+        // Another program locks page 2's old file, and lets go before page
+        // 3 takes its name.
+        auto holder = std::make_unique<TStoppedLockHolder>(PageName(folder.Path(), 2));
+        ASSERT_TRUE(holder->Holds());
+        const QString page1 = PageName(folder.Path(), 1);
+        auto before = ShownFiles(folder.Path());
+        QString failure;
+        bool page3Failed = false;
+        QSet<QString> placing;
+        {
+            TppBMPDevice device(nullptr);
+            const TRenameHook hook([&](const QString&, const QString& aTo) {
+                // A page's first rename takes its name; a later one puts
+                // its old file back.
+                const bool first = !placing.contains(aTo);
+                placing.insert(aTo);
+                for (const int32_t p : {2, 3}) {
+                    const auto& at = p == 2 ? c.AtPage2 : c.AtPage3;
+                    if (aTo != PageName(folder.Path(), p) || !first)
+                        continue;
+                    if (p == 3)
+                        holder.reset();
+                    const bool goOn = !at || at(folder.Path());
+                    // Page 1 has its new picture by then: the earlier one
+                    // is what the folder is to hold again.
+                    if (p == 2) {
+                        before = ShownFiles(folder.Path());
+                        before[u"Proposta_1.bmp"_qs] = EarlierPage(1);
+                    }
+                    page3Failed = p == 3 && !goOn;
+                    return goOn;
+                }
+                return aTo != page1 || !page3Failed || c.PutBackPage1;
+            });
+            try {
+                ExportSet(device, folder.Path(), pages);
+                ADD_FAILURE() << "the export went in";
+            } catch (const Exception& e) {
+                failure = e.Message();
+            }
+        }
+        EXPECT_TRUE(failure.contains(u"Proposta_3.bmp"_qs)) << failure.toStdString();
+        if (c.PutBackPage1) {
+            EXPECT_EQ(ShownFiles(folder.Path()), before);
+            EXPECT_EQ(ReadBytes(PageName(folder.Path(), 2)), EarlierPage(2));
+            EXPECT_EQ(HiddenFiles(folder.Path()), QStringList());
+            continue;
+        }
+        // Page 1 holds the new picture, its old file waits where the
+        // failure says; every other page is the earlier one.
+        const QStringList hidden = HiddenFiles(folder.Path());
+        ASSERT_EQ(hidden.size(), 1) << hidden.join(u' ').toStdString();
+        EXPECT_TRUE(failure.contains(page1)) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(folder.Path() + u'/' + hidden[0])) << failure.toStdString();
+        EXPECT_EQ(ReadBytes(folder.Path() + u'/' + hidden[0]), EarlierPage(1));
+        EXPECT_TRUE(ReadBytes(page1).startsWith("BM"));
+        for (int32_t p = 2; p <= PageCount; ++p)
+            EXPECT_EQ(ReadBytes(PageName(folder.Path(), p)), EarlierPage(p)) << "page " << p;
+    }
+}
+
+// A set of more files than the process may hold open goes in over an
+// earlier set of as many, and the limit of open files stays as it was.
+TEST(ppImagePageSet, ASetOfMoreFilesThanTheOpenFileLimitGoesIn)
 {
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 2048)
-        GTEST_SKIP() << "the system's limit of open files is too low";
     struct rlimit low = saved;
-    low.rlim_cur = 128;
+    low.rlim_cur = 256;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     QTemporaryDir folder;
-    constexpr int Files = 300;
+    constexpr int Files = 1100;
+    auto name = [&folder](int i) { return folder.filePath(u"%1.htm"_qs.arg(i, 4, 10, QChar(u'0'))); };
+    for (int i = 1; i <= Files; ++i)
+        WriteBytes(name(i), "earlier");
+    struct rlimit after {};
     {
         TppStagedFiles staged;
         for (int i = 1; i <= Files; ++i)
-            staged.Write(folder.filePath(u"%1.htm"_qs.arg(i, 4, 10, QChar(u'0'))), QByteArray::number(i));
-        staged.Commit();
+            staged.Write(name(i), QByteArray::number(i));
+        EXPECT_NO_THROW(staged.Commit());
         EXPECT_EQ(staged.LastCommitted().size(), Files);
+        ::getrlimit(RLIMIT_NOFILE, &after);
     }
     ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(after.rlim_cur, low.rlim_cur);
     const QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(names.size(), Files);
-    EXPECT_EQ(ReadBytes(folder.filePath(u"0300.htm"_qs)), QByteArray("300"));
+    EXPECT_EQ(ReadBytes(name(Files)), QByteArray::number(Files));
 }

@@ -447,7 +447,7 @@ TEST(ppRTFDevice, ABodyCachedInAFileWritesTheSameDocumentAndIsDeleted)
         device.ReceivePage(second.get());
         if (cached) {
             const QString body = device.GetRTFDocument()->GetTempFileName();
-            EXPECT_TRUE(QFileInfo(body).fileName().startsWith(QStringLiteral("tmp"))) << body.toStdString();
+            EXPECT_TRUE(QFileInfo(body).fileName().startsWith(QStringLiteral("rtf"))) << body.toStdString();
             EXPECT_TRUE(QFile::exists(body));
         }
         device.EndJob();

@@ -5,6 +5,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/model/ppCache.h"
 #include "tests/report/model/ReportFixture.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
@@ -191,6 +192,8 @@ TEST_F(ppCacheTest, AFailedMemoryWriteMovesTheCacheToFilesAndKeepsEveryPage)
         ASSERT_EQ(files.size(), 1u);
         EXPECT_TRUE(QFileInfo(files[0]).fileName().startsWith(QLatin1String("cch")));
         EXPECT_TRUE(FileExists(files[0]));
+        // Held while the run lives: a later run's sweep leaves it alone.
+        EXPECT_TRUE(HeldByARun(files[0]));
         for (int32_t page = 0; page <= 4; ++page) {
             manager.ReadCache(page);
             EXPECT_TRUE(objects[1]->Hit) << page;

@@ -1,0 +1,111 @@
+// The temporary files the exports keep while they run (the archive's page
+// file, the rich-text body, the spreadsheet's worksheet streams, the
+// workbook's pictures) are the run's own: held while it lives, so that a
+// run killed with them left has them removed by the next file of the kind
+// made in that folder, while a live run's stay.
+
+#include "TextExportTestSupport.h"
+
+#include "platform/rtl/Files.h"
+#include "report/export/ppArchiveDevice.h"
+#include "report/export/ppOmlPackage.h"
+#include "report/export/ppRTFDevice.h"
+#include "report/export/ppXLSWriter.h"
+#include "tests/support/HeldFile.h"
+#include "tests/support/TestAlone.h"
+#include "tests/support/TestOutput.h"
+
+#include <QDir>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+struct TRichText {
+    TppRTFSettings Settings;
+    TppRTFDevice Device{nullptr};
+    TTestPages Pages;
+};
+
+struct TWorkbook {
+    TppOmlPackage Package;
+    TppSmlMedia Media{Package};
+};
+
+// Each kind of temporary file by its prefix, and what makes one and holds
+// it while it lives.
+const struct {
+    const char* Prefix;
+    std::function<std::shared_ptr<void>()> Make;
+} Kinds[] = {
+    {"arc",
+     [] {
+         auto device = std::make_shared<TppArchiveDevice>(nullptr);
+         device->SetFileName(TestOutput::FilePath(u"run-temp.raf"_qs));
+         device->StartJob();
+         return std::shared_ptr<void>(device);
+     }},
+    {"rtf",
+     [] {
+         auto rich = std::make_shared<TRichText>();
+         rich->Settings.SetCacheToFile(true);
+         rich->Device.SetRTFSettings(&rich->Settings);
+         rich->Device.SetFileName(TestOutput::FilePath(u"run-temp.rtf"_qs));
+         rich->Device.StartJob();
+         rich->Pages.NewPage(false);
+         rich->Device.ReceivePage(&rich->Pages.Last());
+         return std::shared_ptr<void>(rich);
+     }},
+    {"xls", [] { return std::shared_ptr<void>(std::make_shared<TppXLSTempStream>(true)); }},
+    {"mdi", [] { return std::shared_ptr<void>(std::make_shared<TWorkbook>()); }},
+};
+
+QStringList KindFiles(const QString& aFolder, const char* aPrefix)
+{
+    return QDir(aFolder).entryList({QLatin1String(aPrefix) + u"*.tmp"_qs}, QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+TEST(ppRunTempFiles, AKilledRunsFilesGoWithTheNextOfTheirKindAndALiveRunsStay)
+{
+    const char* killed = "VELMIRA_KILLED_EXPORT_TEMP_FILES";
+    if (qEnvironmentVariableIsSet(killed)) {
+        std::vector<std::shared_ptr<void>> held;
+        for (const auto& kind : Kinds)
+            held.push_back(kind.Make());
+        std::raise(SIGKILL);
+    }
+    const TestOutput::TOwnTempFolder temp;
+    std::vector<std::shared_ptr<void>> live;
+    std::map<const char*, QStringList> kept;
+    for (const auto& kind : Kinds) {
+        SCOPED_TRACE(kind.Prefix);
+        live.push_back(kind.Make());
+        kept[kind.Prefix] = KindFiles(temp.Path(), kind.Prefix);
+        ASSERT_FALSE(kept[kind.Prefix].isEmpty());
+        for (const QString& name : kept[kind.Prefix])
+            EXPECT_TRUE(HeldByARun(temp.Path() + u'/' + name)) << name.toStdString();
+    }
+    const std::unique_ptr<QProcess> program =
+        StartTestAlone(u"ppRunTempFiles.AKilledRunsFilesGoWithTheNextOfTheirKindAndALiveRunsStay"_qs, killed, temp.Path());
+    ASSERT_TRUE(program->waitForFinished(120000));
+    ASSERT_EQ(program->exitStatus(), QProcess::CrashExit) << program->readAll().toStdString();
+    for (const auto& kind : Kinds) {
+        SCOPED_TRACE(kind.Prefix);
+        ASSERT_GT(KindFiles(temp.Path(), kind.Prefix).size(), kept[kind.Prefix].size());
+        const QStringList before = KindFiles(temp.Path(), kind.Prefix);
+        std::shared_ptr<void> next = kind.Make();
+        QStringList expected = kept[kind.Prefix];
+        for (const QString& name : KindFiles(temp.Path(), kind.Prefix))
+            if (!before.contains(name))
+                expected << name;
+        expected.sort();
+        EXPECT_EQ(KindFiles(temp.Path(), kind.Prefix), expected);
+        next.reset();
+        EXPECT_EQ(KindFiles(temp.Path(), kind.Prefix), kept[kind.Prefix]);
+    }
+    live.clear();
+    EXPECT_EQ(QDir(temp.Path()).entryList(QDir::Files), QStringList());
+}
