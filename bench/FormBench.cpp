@@ -191,8 +191,15 @@ void LoadSample(benchmark::State& state, const char* attribute)
     TFPrincipal* form = NewForm();
     form->Show();
     AnswerDialogs(path);
-    for (auto _ : state)
-        form->BtnCarregar->Click();
+    bool refused = false;
+    for (auto _ : state) {
+        try {
+            form->BtnCarregar->Click();
+        } catch (const Exception&) {
+            refused = true;
+        }
+    }
+    state.counters["refused"] = refused;
     state.counters["s_per_MiB"] = benchmark::Counter(double(bytes) / (1 << 20) * double(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     delete form;
