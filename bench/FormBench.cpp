@@ -3,6 +3,11 @@
 // "&Confirmar" (lot check and return file) at two sizes, so their ratio shows
 // how it grows. The quotation has the application's own shape, its items in
 // lots of ten. Runs headless, the dialogs answered by the seam.
+// BM_LoadLongMemo loads the sample quotation with its first item's
+// DESCRICAO_DETALHADA grown to 100 KiB, 1 MiB and 10 MiB (counter s_per_MiB,
+// the time per MiB of memo, stays flat when the wrap takes time in
+// proportion to the text), and BM_RefuseLongTitle loads it with a 100 MiB
+// TITULO, which its declared width refuses.
 // The two loads are compared by the medians of interleaved repetitions
 // (--benchmark_filter=BM_LoadQuotation --benchmark_repetitions=20
 // --benchmark_enable_random_interleaving=true): a virtual machine's speed
@@ -13,8 +18,10 @@
 #include "app/uPrincipal.h"
 
 #include "platform/rtl/FormatSettings.h"
+#include "tests/support/SourceDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -150,6 +157,65 @@ void BM_Confirm(benchmark::State& state)
     delete form;
 }
 BENCHMARK(BM_Confirm)->Arg(3000)->Arg(30000)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The sample quotation with the first value of `attribute` replaced by
+// `bytes` bytes of words, written beside the other files.
+QString SampleWithLongValue(const char* attribute, int64_t bytes)
+{
+    QFile sample(QString::fromUtf8(VelmiraSourceDir) + QStringLiteral("/samples/cotacao-desconto-lotes.xml"));
+    if (!sample.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray xml = sample.readAll();
+    const QByteArray key = QByteArray(attribute) + "=\"";
+    const qsizetype from = xml.indexOf(key) + key.size();
+    const qsizetype to = xml.indexOf('"', from);
+    const QByteArray words("Material de consumo com marcas, medidas e embalagem conforme o edital. ");
+    QByteArray value = words.repeated(bytes / words.size() + 1);
+    value.truncate(bytes);
+    xml.replace(from, to - from, value);
+    const QString path = Folder().filePath(QStringLiteral("%1-%2.xml").arg(QString::fromLatin1(attribute)).arg(bytes));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+        return QString();
+    return path;
+}
+
+void LoadSample(benchmark::State& state, const char* attribute)
+{
+    const int64_t bytes = state.range(0) * 1024;
+    const QString path = SampleWithLongValue(attribute, bytes);
+    if (path.isEmpty()) {
+        state.SkipWithError("the sample quotation cannot be read");
+        return;
+    }
+    TFPrincipal* form = NewForm();
+    form->Show();
+    AnswerDialogs(path);
+    bool refused = false;
+    for (auto _ : state) {
+        try {
+            form->BtnCarregar->Click();
+        } catch (const Exception&) {
+            refused = true;
+        }
+    }
+    state.counters["refused"] = refused;
+    state.counters["s_per_MiB"] = benchmark::Counter(double(bytes) / (1 << 20) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    delete form;
+}
+
+void BM_LoadLongMemo(benchmark::State& state)
+{
+    LoadSample(state, "DESCRICAO_DETALHADA");
+}
+BENCHMARK(BM_LoadLongMemo)->ArgName("KiB")->Arg(100)->Arg(1024)->Arg(10240)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseLongTitle(benchmark::State& state)
+{
+    LoadSample(state, "TITULO");
+}
+BENCHMARK(BM_RefuseLongTitle)->ArgName("KiB")->Arg(102400)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

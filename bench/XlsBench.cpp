@@ -8,7 +8,8 @@
 // as listing-data.xls or listing-report.xls under VELMIRA_TEST_OUTPUT. Each
 // runs at 1,000 and 10,000 items, with the writer's streams in memory and in
 // temporary files; bench/xlwt_listing.py writes the same rows with xlwt in
-// the same run (counter xlwt_items_per_second).
+// the same run (counter xlwt_items_per_second, and ours over it as
+// ratio_to_xlwt: above 1 while our export is the faster).
 // BM_XlsxDataListing and BM_XlsxReportListing: the same with the zipped XML
 // devices "XlsxData" and "XlsxReport" (listing-data.xlsx and
 // listing-report.xlsx), beside bench/openpyxl_listing.py writing the rows
@@ -31,6 +32,7 @@
 #include "report/foundation/ppOutputSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -129,11 +131,18 @@ void XlsListing(benchmark::State& state, TSpreadsheetDevice aDevice, const QStri
     const QString fileName = folder + u'/' + (items == 10000 && state.range(1) == 0 ? aFileName : scratch);
     ResetPeakMemory();
     const double baseline = StatusKilobytes("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state)
         ExportSpreadsheetListing(aDevice, pages, fileName, state.range(1) != 0);
+    const double itemsPerSecond = double(state.iterations()) * items / (double(timer.nsecsElapsed()) / 1e9);
     state.counters["peak_mb"] = (StatusKilobytes("VmHWM") - baseline) / 1024;
     state.SetItemsProcessed(state.iterations() * items);
-    state.counters[aCounter] = ScriptItemsPerSecond(aScript, items);
+    const double peer = ScriptItemsPerSecond(aScript, items);
+    state.counters[aCounter] = peer;
+    // Ours over the script's, export against export (the files synced and
+    // renamed into place included on our side).
+    state.counters["ratio_to_" + aCounter.substr(0, aCounter.find('_'))] = peer > 0 ? itemsPerSecond / peer : 0;
     if (extension == QLatin1String("xlsx"))
         state.counters["libxlsxwriter_items_per_second"] =
             XlsxWriterItemsPerSecond(folder + QStringLiteral("/listing-libxlsxwriter.xlsx"), items);

@@ -294,6 +294,9 @@ public:
     // character a glyph stands for carries its advance, the low half of a
     // surrogate pair and characters merged into a ligature carry 0.
     std::vector<int32_t> CharAdvances(const QString& text, const TShapeOptions& options = {}) const;
+    // One character's advance as CharAdvances gives it unshaped: a layout
+    // that walks a long text measures as it goes, with no list of advances.
+    int32_t CharAdvance(char32_t codePoint) const;
     int32_t TextWidth(const QString& text, const TShapeOptions& options = {}) const;
     // GetTextExtentPoint: the width of the text and tmHeight.
     TTextExtent TextExtent(const QString& text, const TShapeOptions& options = {}) const;
@@ -302,7 +305,6 @@ private:
     void ComputeTextMetric();
     // The character's cmap glyph and its GlyphAdvance.
     uint32_t CharGlyph(char32_t codePoint) const;
-    int32_t CharAdvance(char32_t codePoint) const;
 
     std::shared_ptr<const TFontFace> FFace;
     TLogFont FLogFont;

@@ -1,5 +1,6 @@
 #include "platform/ui/StdCtrls.h"
 
+#include "platform/graphics/FontEngine.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/ui/Forms.h"
 
@@ -1665,21 +1666,10 @@ VELMIRA_CLASS_INFO(TComboBox, table)
 
 namespace {
 
-// Text from files and other programs breaks its lines with CR LF, CR or LF
-// alike; typing breaks them with LF. The length of the break at pos, 0 if none.
-int32_t BreakLength(const QString& text, int32_t pos)
-{
-    if (pos < 0 || pos >= text.size())
-        return 0;
-    if (text[pos] == u'\r')
-        return pos + 1 < text.size() && text[pos + 1] == u'\n' ? 2 : 1;
-    return text[pos] == u'\n' ? 1 : 0;
-}
-
 // Whether pos falls between the CR and the LF of one break, where no caret belongs.
 bool InsideBreak(const QString& text, int32_t pos)
 {
-    return BreakLength(text, pos - 1) == 2;
+    return MemoBreakLength(text, pos - 1) == 2;
 }
 
 } // namespace
@@ -1732,7 +1722,7 @@ TPoint TCustomMemo::GetCaretPos()
     int32_t line = 0;
     int32_t lineStart = 0;
     for (int32_t pos = 0; pos < GetCaret();) {
-        const int32_t length = BreakLength(text, pos);
+        const int32_t length = MemoBreakLength(text, pos);
         if (length == 0) {
             ++pos;
             continue;
@@ -1797,60 +1787,35 @@ std::vector<int32_t> TCustomMemo::RowAdvances(const QString& text)
     return GetCanvas()->TabbedAdvances(text, {}, 0, 0);
 }
 
-namespace {
-
-// How many characters of a row's text fit in the width; at least one.
-int32_t RowFit(const std::vector<int32_t>& advances, int32_t width)
+const std::vector<TCustomMemo::TRow>& TCustomMemo::Rows()
 {
-    int32_t fits = 0;
-    for (int64_t x = 0; fits < static_cast<int32_t>(advances.size()); ++fits) {
-        x += advances[static_cast<size_t>(fits)];
-        if (x > width)
-            break;
-    }
-    return std::max(1, fits);
-}
-
-} // namespace
-
-std::vector<TCustomMemo::TRow> TCustomMemo::Rows()
-{
+    // Laid out again only when the text, the width, the wrap or the font
+    // changed: a long text is measured once, not at every paint and key.
     const QString text = ShownText();
     const int32_t width = std::max(1, RowsArea().Width() - 1);
-    std::vector<TRow> rows;
-    for (int32_t start = 0; start <= text.size();) {
-        int32_t end = start;
-        while (end < text.size() && BreakLength(text, end) == 0)
-            ++end;
-        const QString line = text.mid(start, end - start);
-        const int32_t length = end - start;
-        int32_t at = 0;
-        do {
-            int32_t take = length - at;
-            if (FWordWrap && take > 0) {
-                const int32_t fits = RowFit(RowAdvances(line.mid(at)), width);
-                if (fits < take) {
-                    // Break after the last space that fits, or inside a word too long for a row.
-                    const auto space = static_cast<int32_t>(line.lastIndexOf(QLatin1Char(' '), at + fits));
-                    take = space >= at ? space - at + 1 : fits;
-                }
-            }
-            rows.push_back({start + at, take});
-            at += take;
-        } while (at < length);
-        // Past the text's end: the last line is done.
-        start = end + std::max(1, BreakLength(text, end));
+    GetCanvas()->SetFont(GetFont());
+    std::shared_ptr<const TFontInstance> font = GetCanvas()->GetFont()->Instance();
+    TRowLayout& layout = FRowLayout;
+    if (layout.Rows.empty() || !layout.Text.isSharedWith(text) || layout.Text.size() != text.size() ||
+        layout.Width != width || layout.WordWrap != FWordWrap || layout.Font != font) {
+        // The platform's edit control sets a tab stop every 8 average character widths.
+        const int32_t tabInterval = 8 * font->TextMetric().tmAveCharWidth;
+        layout.Rows = MemoRows(text, FWordWrap, width, tabInterval,
+                               [&font](char32_t codePoint) { return font->CharAdvance(codePoint); });
+        layout.Text = text;
+        layout.Width = width;
+        layout.WordWrap = FWordWrap;
+        layout.Font = std::move(font);
     }
-    return rows;
+    return layout.Rows;
 }
 
 int32_t TCustomMemo::RowOf(const std::vector<TRow>& rows, int32_t pos) const
 {
-    int32_t found = 0;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].Start <= pos)
-            found = static_cast<int32_t>(i);
-    return found;
+    // The last row starting at or before pos; rows come in the text's order.
+    const auto after =
+        std::upper_bound(rows.begin(), rows.end(), pos, [](int32_t at, const TRow& row) { return at < row.Start; });
+    return static_cast<int32_t>(std::max<std::ptrdiff_t>(0, after - rows.begin() - 1));
 }
 
 int32_t TCustomMemo::RowWidth(const TRow& row, int32_t length)
@@ -1881,13 +1846,13 @@ int32_t TCustomMemo::NearestInRow(const TRow& row, int32_t x)
     const QString text = GetEditText();
     const int32_t end = row.Start + row.Length;
     const bool wrapped =
-        end > row.Start && end < text.size() && text[end - 1] == u' ' && BreakLength(text, end) == 0;
+        end > row.Start && end < text.size() && text[end - 1] == u' ' && MemoBreakLength(text, end) == 0;
     return wrapped ? end - 1 : end;
 }
 
 int32_t TCustomMemo::PosAt(int32_t x, int32_t y)
 {
-    const std::vector<TRow> rows = Rows();
+    const std::vector<TRow>& rows = Rows();
     const TRect area = RowsArea();
     const int32_t row = std::clamp(FTopRow + (y - area.Top) / LineHeight(), 0, static_cast<int32_t>(rows.size()) - 1);
     const TRow& found = rows[static_cast<size_t>(row)];
@@ -1909,7 +1874,7 @@ int32_t TCustomMemo::RowIndent(const TRow& row)
 
 void TCustomMemo::ScrollToCaret()
 {
-    const std::vector<TRow> rows = Rows();
+    const std::vector<TRow>& rows = Rows();
     const int32_t row = RowOf(rows, GetCaret());
     const int32_t visible = VisibleRows();
     if (row < FTopRow)
@@ -1932,7 +1897,7 @@ void TCustomMemo::ScrollToCaret()
 
 void TCustomMemo::MoveRows(int32_t delta, bool extend)
 {
-    const std::vector<TRow> rows = Rows();
+    const std::vector<TRow>& rows = Rows();
     const int32_t row = RowOf(rows, GetCaret());
     const TRow& current = rows[static_cast<size_t>(row)];
     const int32_t x = RowWidth(current, GetCaret() - current.Start);
@@ -1986,7 +1951,7 @@ void TCustomMemo::KeyDown(uint16_t& key, TShiftState shift)
         break;
     case VK_HOME:
     case VK_END: {
-        const std::vector<TRow> rows = Rows();
+        const std::vector<TRow>& rows = Rows();
         const TRow& row = rows[static_cast<size_t>(RowOf(rows, GetCaret()))];
         const int32_t pos = key == VK_HOME ? row.Start : NearestInRow(row, INT32_MAX / 2);
         SetCaret(pos, extend ? GetAnchor() : pos);
@@ -2012,7 +1977,7 @@ void TCustomMemo::DeleteChars(bool backward)
 {
     // A CR LF pair goes as one break.
     const int32_t caret = GetCaret();
-    if (!GetReadOnly() && GetSelLength() == 0 && BreakLength(GetEditText(), backward ? caret - 2 : caret) == 2)
+    if (!GetReadOnly() && GetSelLength() == 0 && MemoBreakLength(GetEditText(), backward ? caret - 2 : caret) == 2)
         SetCaret(caret + (backward ? -2 : 2), caret);
     TCustomEdit::DeleteChars(backward);
 }
@@ -2064,7 +2029,7 @@ void TCustomMemo::Paint()
     canvas.FillRect(client);
     if (GetBorderStyle() == bsSingle)
         DrawEdge(canvas, client, EDGE_SUNKEN, BF_RECT);
-    const std::vector<TRow> rows = Rows();
+    const std::vector<TRow>& rows = Rows();
     const TRect area = RowsArea();
     const int32_t lineHeight = LineHeight();
     const QString shown = ShownText();

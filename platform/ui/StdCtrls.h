@@ -12,6 +12,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/MemoRows.h"
 
 #include <algorithm>
 #include <memory>
@@ -474,11 +475,7 @@ public:
     TPoint GetCaretPos();
 
 protected:
-    // One shown row: where it starts in the text and its length.
-    struct TRow {
-        int32_t Start = 0;
-        int32_t Length = 0;
-    };
+    using TRow = TMemoRow;
     void Change() override;
     void Dispatch(TMessage& message) override;
     void Paint() override;
@@ -492,7 +489,7 @@ protected:
     void ScrollToCaret() override;
 
 private:
-    std::vector<TRow> Rows();
+    const std::vector<TRow>& Rows();
     int32_t RowOf(const std::vector<TRow>& rows, int32_t pos) const;
     int32_t LineHeight();
     int32_t VisibleRows();
@@ -521,6 +518,14 @@ private:
     bool FSyncing = false;
     int32_t FTopRow = 0;
     int32_t FScrollX = 0;
+    // The rows last laid out and what they were laid out for.
+    struct TRowLayout {
+        std::vector<TRow> Rows;
+        QString Text;
+        int32_t Width = 0;
+        bool WordWrap = false;
+        std::shared_ptr<const TFontInstance> Font;
+    } FRowLayout;
 };
 
 class TMemo : public TCustomMemo {
