@@ -522,6 +522,67 @@ void TKvButton::PaintHotFace(TCanvas& canvas, TRect& b)
         canvas.FillSolidRect(b, GetColor());
 }
 
+TThemedButton TKvButton::ThemedLook(bool drawnDefault) const
+{
+    if (!GetEnabled())
+        return tbPushButtonDisabled;
+    if (Pressed())
+        return tbPushButtonPressed;
+    if (FMouseOverButton)
+        return tbPushButtonHot;
+    return Grouped() || !drawnDefault ? tbPushButtonNormal : tbPushButtonDefaulted;
+}
+
+void TKvButton::PaintThemedFace(TCanvas& canvas, const TRect& b, bool drawnDefault)
+{
+    // The style's button may leave its corners uncovered: the parent shows there.
+    StyleServices().DrawParentBackground(this, canvas, &b);
+    StyleServices().DrawElement(canvas, GetElementDetails(ThemedLook(drawnDefault)), b);
+}
+
+void TKvButton::PaintHotTrackFace(TCanvas& canvas, TRect& b, bool drawnDefault)
+{
+    PaintHotTrackFrame(canvas, b);
+    if (!GetEnabled()) {
+        canvas.FillSolidRect(b, GetColor());
+    } else if (Pressed()) {
+        canvas.FillSolidRect(b, DarkerColor(GetColor(), 10));
+    } else if (FMouseOverButton) {
+        PaintHotFace(canvas, b);
+        const TColor start = GetHotTrackColorType() == htctActual ? MixColors(clWhite, GetHotTrackColor(), 190)
+                                                                  : OppositeHueColor(GetHotTrackColor(), 180);
+        const TColor stop = GetHotTrackColorType() == htctActual ? GetHotTrackColor() : DarkerColor(start, 30);
+        PaintGradientFrame(canvas, b, gdHorizontalEnd, start, stop);
+    } else if (Grouped() || !drawnDefault || FShowDownVersion) {
+        PaintHotFace(canvas, b);
+    } else {
+        PaintHotFace(canvas, b);
+        const TColor f = LighterColor(GetColor(), 30);
+        const TColor c =
+            ColorsAlike(GetHighlightColor(), clBtnFace) ? DarkerColor(GetHighlightColor(), 30) : GetHighlightColor();
+        PaintGradientFrame(canvas, b, gdHorizontalEnd, MixColors(c, f, 60), MixColors(c, f, 160));
+    }
+}
+
+void TKvButton::PaintClassicFace(TCanvas& canvas, TRect& b, bool drawnDefault)
+{
+    if (!Grouped() && ((drawnDefault && !FShowDownVersion) || FClicking))
+        PaintSideLines(canvas, b, clWindowFrame, clWindowFrame, AllSides, b);
+    if (GetColor() == clBtnFace) {
+        if (Grouped())
+            PaintFrameStyle(canvas, b, Pressed() ? fsLowered : fsButtonUp, b);
+        else
+            PaintPushButtonBorder(canvas, b, FShowDownVersion, b);
+    } else if (!Grouped()) {
+        PaintFaceButtonBorder(canvas, b, GetColor(), FShowDownVersion, b);
+    } else if (Pressed()) {
+        PaintTintedFrameStyle(canvas, b, GetColor(), fsLowered, b);
+    } else {
+        PaintFaceButtonBorder(canvas, b, GetColor(), false, b);
+    }
+    canvas.FillSolidRect(b, GetColor());
+}
+
 void TKvButton::Paint()
 {
     TCanvas& canvas = *GetCanvas();
@@ -530,51 +591,18 @@ void TKvButton::Paint()
     canvas.GetPen()->SetWidth(1);
     canvas.GetPen()->SetStyle(psSolid);
     TRect b = GetClientRect();
-    const bool pressed = Pressed();
+    const bool themed = ThemedPainting();
     TRect focus = GetClientRect();
-    InflateRect(focus, FHotTrack || ThemedPainting() ? -3 : -4, FHotTrack || ThemedPainting() ? -3 : -4);
-    if (Grouped() && pressed)
+    InflateRect(focus, FHotTrack || themed ? -3 : -4, FHotTrack || themed ? -3 : -4);
+    if (Grouped() && Pressed())
         OffsetRect(focus, 1, 1);
     const bool drawnDefault = FActive || Focused();
-    if (FHotTrack) {
-        PaintHotTrackFrame(canvas, b);
-        if (!GetEnabled()) {
-            canvas.FillSolidRect(b, GetColor());
-        } else if (pressed) {
-            canvas.FillSolidRect(b, DarkerColor(GetColor(), 10));
-        } else if (FMouseOverButton) {
-            PaintHotFace(canvas, b);
-            const TColor start = GetHotTrackColorType() == htctActual ? MixColors(clWhite, GetHotTrackColor(), 190)
-                                                                      : OppositeHueColor(GetHotTrackColor(), 180);
-            const TColor stop =
-                GetHotTrackColorType() == htctActual ? GetHotTrackColor() : DarkerColor(start, 30);
-            PaintGradientFrame(canvas, b, gdHorizontalEnd, start, stop);
-        } else if (Grouped() || !drawnDefault || FShowDownVersion) {
-            PaintHotFace(canvas, b);
-        } else {
-            PaintHotFace(canvas, b);
-            const TColor f = LighterColor(GetColor(), 30);
-            const TColor c =
-                ColorsAlike(GetHighlightColor(), clBtnFace) ? DarkerColor(GetHighlightColor(), 30) : GetHighlightColor();
-            PaintGradientFrame(canvas, b, gdHorizontalEnd, MixColors(c, f, 60), MixColors(c, f, 160));
-        }
-    } else {
-        if (!Grouped() && ((drawnDefault && !FShowDownVersion) || FClicking))
-            PaintSideLines(canvas, b, clWindowFrame, clWindowFrame, AllSides, b);
-        if (GetColor() == clBtnFace) {
-            if (Grouped())
-                PaintFrameStyle(canvas, b, pressed ? fsLowered : fsButtonUp, b);
-            else
-                PaintPushButtonBorder(canvas, b, FShowDownVersion, b);
-        } else if (!Grouped()) {
-            PaintFaceButtonBorder(canvas, b, GetColor(), FShowDownVersion, b);
-        } else if (pressed) {
-            PaintTintedFrameStyle(canvas, b, GetColor(), fsLowered, b);
-        } else {
-            PaintFaceButtonBorder(canvas, b, GetColor(), false, b);
-        }
-        canvas.FillSolidRect(b, GetColor());
-    }
+    if (themed)
+        PaintThemedFace(canvas, b, drawnDefault);
+    else if (FHotTrack)
+        PaintHotTrackFace(canvas, b, drawnDefault);
+    else
+        PaintClassicFace(canvas, b, drawnDefault);
     if (FState == bsExclusive && FShowDownPattern) {
         const auto pattern = CreateDownPattern();
         canvas.GetBrush()->SetPattern(std::make_shared<const TDib>(pattern->GetDib()));

@@ -63,7 +63,8 @@ protected:
     virtual void PaintTransparentBackground(TCanvas& dc);
     virtual void RefreshFace();
     virtual TRect GetHotTrackRect() const;
-    // A visual style paints the face (never here: styles are not present).
+    // A visual style paints the face: ThemeAware, and the style services
+    // enabled.
     virtual bool ThemedPainting() const;
     virtual TColor StyledTextColor(bool enabled) const;
     virtual void DrawCaption(TCanvas& canvas, TRect rect, uint32_t flags);
@@ -162,6 +163,12 @@ protected:
 
 private:
     void BroadcastGroup();
+    // The style's look of the button now.
+    TThemedButton ThemedLook(bool drawnDefault) const;
+    // The face in each look; b is left as the room inside the face.
+    void PaintThemedFace(TCanvas& canvas, const TRect& b, bool drawnDefault);
+    void PaintHotTrackFace(TCanvas& canvas, TRect& b, bool drawnDefault);
+    void PaintClassicFace(TCanvas& canvas, TRect& b, bool drawnDefault);
     void PaintHotTrackFrame(TCanvas& canvas, TRect& b);
     void PaintHotFace(TCanvas& canvas, TRect& b);
 

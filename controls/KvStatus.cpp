@@ -1,5 +1,6 @@
 #include "controls/KvStatus.h"
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
@@ -183,11 +184,18 @@ TGradientColors TKvStatusBar::GetGradientColors() const
 void TKvStatusBar::AdjustClientRect(TRect& rect)
 {
     TKvCustomPanel::AdjustClientRect(rect);
-    // No visual styles: the panes reach over the bar's edge lines.
-    rect.Bottom += 1;
-    rect.Top = FSimpleStatus ? 2 : 1;
-    rect.Left -= 1;
-    rect.Right += 1;
+    if (!StyleServices().Available()) {
+        // The panes reach over the bar's edge lines.
+        rect.Bottom += 1;
+        rect.Top = FSimpleStatus ? 2 : 1;
+        rect.Left -= 1;
+        rect.Right += 1;
+    } else if (FSimpleStatus) {
+        // The simple caption keeps off the style's edges.
+        rect.Left += 1;
+        rect.Top += 1;
+        rect.Right -= 1;
+    }
 }
 
 void TKvStatusBar::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
@@ -223,11 +231,20 @@ void TKvStatusBar::ScalePanes()
     FLastWidth = width;
 }
 
+bool TKvStatusBar::Themed() const
+{
+    return GetVisualStyle() == vsWinXP && StyleServices().Enabled();
+}
+
 void TKvStatusBar::DrawSimpleFrame(const TRect& r)
 {
+    TCanvas& canvas = *GetCanvas();
+    if (Themed()) {
+        StyleServices().DrawElement(canvas, GetElementDetails(tsPane), r);
+        return;
+    }
     if (GetVisualStyle() != vsClassic)
         return;
-    TCanvas& canvas = *GetCanvas();
     canvas.GetPen()->SetWidth(1);
     if (FSimpleFrameStyle != fsFlat) {
         TRect ignored;
@@ -239,13 +256,17 @@ void TKvStatusBar::DrawSimpleFrame(const TRect& r)
 
 void TKvStatusBar::DrawSizeGrip(const TRect& g)
 {
+    TCanvas& canvas = *GetCanvas();
+    if (Themed()) {
+        StyleServices().DrawElement(canvas, GetElementDetails(tsGripper), {g.Right - 20, g.Top, g.Right, g.Bottom});
+        return;
+    }
     TColor h = clBtnHighlight, s = clBtnShadow;
     if (GetVisualStyle() == vsGradient) {
         const TBarColors bar = SchemeBarColors(GetGradientColorStyle());
         h = bar.Second;
         s = bar.Third;
     }
-    TCanvas& canvas = *GetCanvas();
     static const TPoint light[] = {{5, 12}, {5, 8}, {5, 4}, {9, 8}, {9, 4}, {13, 4}};
     for (const TPoint& p : light)
         canvas.FillSolidRect(Bounds(g.Right - p.X, g.Bottom - p.Y, 2, 2), h);
@@ -253,37 +274,64 @@ void TKvStatusBar::DrawSizeGrip(const TRect& g)
         canvas.FillSolidRect(Bounds(g.Right - p.X - 1, g.Bottom - p.Y - 1, 2, 2), s);
 }
 
+void TKvStatusBar::PaintSimpleStatus(const TRect& client)
+{
+    TCanvas& canvas = *GetCanvas();
+    TRect r = client;
+    r.Bottom -= 1;
+    DrawSimpleFrame(r);
+    InflateRect(r, -1, -1);
+    if (FSimpleCaption.isEmpty())
+        return;
+    canvas.SetFont(GetFont());
+    canvas.GetBrush()->SetStyle(bsClear);
+    canvas.SetTextAlign(TA_LEFT | TA_TOP);
+    canvas.TextRect(r, r.Left + 2, r.Top + (r.Height() - canvas.TextHeight(QStringLiteral("Pp"))) / 2, FSimpleCaption);
+    canvas.GetBrush()->SetStyle(bsSolid);
+}
+
 void TKvStatusBar::Paint()
 {
-    TKvCustomPanel::Paint();
     TRect client = GetClientRect();
     AdjustClientRect(client);
-    if (FSimpleStatus) {
-        TRect r = client;
-        r.Bottom -= 1;
-        DrawSimpleFrame(r);
-        InflateRect(r, -1, -1);
-        if (!FSimpleCaption.isEmpty()) {
-            TCanvas& canvas = *GetCanvas();
+    if (Themed()) {
+        // The style paints the whole bar, and the simple caption as its text.
+        TCanvas& canvas = *GetCanvas();
+        StyleServices().DrawElement(canvas, GetElementDetails(tsStatusRoot), {0, 0, GetWidth(), GetHeight()});
+        if (FSimpleStatus && !FSimpleCaption.isEmpty()) {
             canvas.SetFont(GetFont());
-            canvas.GetBrush()->SetStyle(bsClear);
-            canvas.SetTextAlign(TA_LEFT | TA_TOP);
-            canvas.TextRect(r, r.Left + 2, r.Top + (r.Height() - canvas.TextHeight(QStringLiteral("Pp"))) / 2,
-                            FSimpleCaption);
-            canvas.GetBrush()->SetStyle(bsSolid);
+            StyleServices().DrawText(canvas, GetElementDetails(tsPane), FSimpleCaption, client,
+                                     DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
+    } else {
+        TKvCustomPanel::Paint();
+        if (FSimpleStatus)
+            PaintSimpleStatus(client);
     }
-    if (FShowSizeGrip && SizeGripValid()) {
-        TRect grip = client;
+}
+
+void TKvStatusBar::PaintSizeGrip(const TCanvas& dc)
+{
+    if (!FShowSizeGrip || !SizeGripValid())
+        return;
+    static_cast<TControlCanvas*>(GetCanvas())->PaintOn(dc, [this] {
+        TRect grip = GetClientRect();
+        AdjustClientRect(grip);
         grip.Bottom -= 1;
         DrawSizeGrip(grip);
-    }
+    });
 }
 
 void TKvStatusBar::Dispatch(TMessage& message)
 {
     const bool designing = GetComponentState().Contains(csDesigning);
     switch (message.Msg) {
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        // The grip goes over the panes as well.
+        TKvCustomPanel::Dispatch(message);
+        PaintSizeGrip(*ParamToPointer<TCanvas>(message.WParam));
+        return;
     case WM_LBUTTONDOWN: {
         const TPoint p = LParamToPoint(message.LParam);
         if (!designing && FShowSizeGrip && SizeGripValid() && SizeGripRect().Contains(p.X, p.Y)) {
@@ -503,7 +551,7 @@ TColor TKvCustomStatusPane::NormalTextColor() const
 bool TKvCustomStatusPane::UseThemes() const
 {
     const auto* bar = dynamic_cast<const TKvStatusBar*>(GetParent());
-    return bar && bar->GetVisualStyle() == vsWinXP && StyleServices().Enabled();
+    return bar && bar->Themed();
 }
 
 void TKvCustomStatusPane::BlinkStateChange(bool blinkPhase)
@@ -546,6 +594,12 @@ TRect TKvCustomStatusPane::GetTextRect() const
 void TKvCustomStatusPane::DrawFrame()
 {
     TCanvas& canvas = *GetCanvas();
+    if (UseThemes()) {
+        TRect pane = GetClientRect();
+        pane.Top += 2;
+        StyleServices().DrawElement(canvas, GetElementDetails(tsPane), pane);
+        return;
+    }
     TRect r{0, 0, GetWidth(), GetHeight()};
     if (!FTransparent)
         canvas.FillSolidRect(r, UsingSystemStyle() ? GetColor() : StyledSystemColor(clBtnFace));
@@ -589,7 +643,9 @@ void TKvCustomStatusPane::DrawCaption(const QString& text)
     canvas.SetFont(GetFont());
     const int32_t y = t.Top + (t.Height() - canvas.TextHeight(QStringLiteral("Pp"))) / 2;
     canvas.GetBrush()->SetStyle(bsClear);
-    if (!FTransparent) {
+    if (UseThemes()) {
+        DrawBarBackground(t);
+    } else if (!FTransparent) {
         canvas.GetBrush()->SetStyle(bsSolid);
         canvas.GetBrush()->SetColor(UsingSystemStyle() ? FFillColor : StyledSystemColor(clBtnFace));
     }
@@ -599,6 +655,19 @@ void TKvCustomStatusPane::DrawCaption(const QString& text)
     canvas.TextRect(t, x, y, text);
     canvas.SetTextAlign(TA_LEFT | TA_TOP);
     canvas.GetBrush()->SetStyle(bsSolid);
+}
+
+void TKvCustomStatusPane::DrawBarBackground(const TRect& t)
+{
+    // The bar's element is drawn whole, as its gradients run across the
+    // whole bar, and the piece under the text taken from it.
+    TWinControl* bar = GetParent();
+    TBitmap back(bar->GetWidth(), bar->GetHeight());
+    StyleServices().DrawElement(*back.GetCanvas(), GetElementDetails(tsStatusRoot),
+                                {0, 0, bar->GetWidth(), bar->GetHeight()});
+    TRect source = t;
+    OffsetRect(source, GetLeft(), GetTop());
+    GetCanvas()->CopyRect(t, *back.GetCanvas(), source);
 }
 
 void TKvCustomStatusPane::Paint()

@@ -79,6 +79,9 @@ public:
     // The grip may be shown now: a sizeable form that is not maximized.
     bool SizeGripValid();
     TRect SizeGripRect() const { return {GetWidth() - 13, 0, GetWidth(), GetHeight()}; }
+    // The style paints the bar and its panes: the Windows XP look with
+    // visual styles enabled.
+    bool Themed() const;
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
 
 protected:
@@ -92,6 +95,9 @@ protected:
 
 private:
     void DrawSizeGrip(const TRect& rect);
+    // After the bar and its panes, on the paint device.
+    void PaintSizeGrip(const TCanvas& dc);
+    void PaintSimpleStatus(const TRect& client);
     void ScalePanes();
 
     bool FAutoStyle = true;
@@ -159,7 +165,7 @@ public:
 
     TBlinkState GetBlinkState() const { return FBlinkState; }
     TColor GetCurrentColor() const { return FCurrentColor; }
-    // A visual style paints the pane (never here).
+    // A visual style paints the pane: its bar is themed.
     bool UseThemes() const;
     int32_t GetMinWidth();
     TRect GetTextRect() const;
@@ -170,6 +176,8 @@ protected:
     virtual void BlinkStateChange(bool blinkPhase);
     bool InSizeGripZone(const TRect& rect) const;
     void AdjustSize();
+    // The bar's themed background under t.
+    void DrawBarBackground(const TRect& t);
     TColor NormalTextColor() const;
 
     void Paint() override;

@@ -1,10 +1,10 @@
 #pragma once
 // The native-style painter: every element through the visual styles' theme
 // of its kind, and the classic drawing (the Standard painter's or the
-// base's) wherever that theme cannot be opened. This platform has no visual
-// styles, so the classic drawing is what shows; the themed choices (parts,
-// states, colours read, content rectangles) are those a styles library
-// given to the binding would receive.
+// base's) wherever that theme cannot be opened. In the program the library
+// is the platform's, over the desktop's style; switched off, the classic
+// drawing is what shows. The themed choices (parts, states, colours read,
+// content rectangles) are those the library bound receives.
 //
 // Without visual styles this painter draws buttons as the Standard painter
 // does, except where its own answers differ: a default button is filled

@@ -1,7 +1,8 @@
 #pragma once
 // The Office 2003 colours: the variant of the visual style in force (blue,
-// olive, silver) picks a fixed column, and without one (always, here: there
-// are no visual styles) the colours are mixed from the system colours. Also
+// olive, silver) picks a fixed column, and without one (visual styles
+// switched off, or a colour variant of another name) the colours are mixed
+// from the system colours. Also
 // the gradient, frame and grip-dot fills the Office 2003 painter draws with.
 //
 // The colours are computed on the first Office11ColorsAddRef, again on every

@@ -36,9 +36,72 @@ TColor FontElementColor(const QString& name)
     return clBtnText;
 }
 
+// The library's part and state numbers.
+constexpr int32_t BP_PUSHBUTTON = 1;
+constexpr int32_t SP_PANE = 1, SP_GRIPPERPANE = 2, SP_GRIPPER = 3;
+
 }  // namespace
 
+TThemedElementDetails GetElementDetails(TThemedButton button)
+{
+    // The push button's states count from 1 in the order of the looks.
+    return {teButton, BP_PUSHBUTTON, int32_t(button) + 1};
+}
+
+TThemedElementDetails GetElementDetails(TThemedStatus status)
+{
+    static constexpr int32_t parts[] = {0, SP_PANE, SP_GRIPPERPANE, SP_GRIPPER};
+    return {teStatus, parts[status], 0};
+}
+
+QString ThemedElementClass(TThemedElement element)
+{
+    return element == teStatus ? QStringLiteral("STATUS") : QStringLiteral("BUTTON");
+}
+
+TCustomStyleServices::TCustomStyleServices() : FFollowPlatform(true), FLibrary(nullptr) {}
+
+TCustomStyleServices::TCustomStyleServices(const TLibraryExports* library) : FFollowPlatform(false), FLibrary(library)
+{
+}
+
 TCustomStyleServices::~TCustomStyleServices() = default;
+
+const TLibraryExports* TCustomStyleServices::Library() const
+{
+    return FFollowPlatform ? VisualStylesLibrary() : FLibrary;
+}
+
+// The entry point of that name and type, or null when the library (or the
+// entry) is not there.
+template <class F> const F* TCustomStyleServices::Entry(const char* name) const
+{
+    const TLibraryExports* library = Library();
+    if (!library)
+        return nullptr;
+    const auto found = library->find(QString::fromLatin1(name));
+    return found == library->end() ? nullptr : std::any_cast<F>(&found->second);
+}
+
+bool TCustomStyleServices::WithTheme(TThemedElement element, const std::function<int32_t(uintptr_t theme)>& draw) const
+{
+    const auto* open = Entry<TOpenThemeData>("OpenThemeData");
+    const auto* close = Entry<TCloseThemeData>("CloseThemeData");
+    if (!Enabled() || !open || !close)
+        return false;
+    const uintptr_t theme = (*open)(0, ThemedElementClass(element));
+    if (!theme)
+        return false;
+    int32_t result = VS_E_HANDLE;
+    try {
+        result = draw(theme);
+    } catch (...) {
+        (*close)(theme);
+        throw;
+    }
+    (*close)(theme);
+    return result == VS_S_OK;
+}
 
 QString TCustomStyleServices::Name() const
 {
@@ -47,12 +110,14 @@ QString TCustomStyleServices::Name() const
 
 bool TCustomStyleServices::Enabled() const
 {
-    return false;
+    const auto* themed = Entry<TIsThemeActive>("IsAppThemed");
+    const auto* active = Entry<TIsThemeActive>("IsThemeActive");
+    return themed && active && (*themed)() && (*active)();
 }
 
 bool TCustomStyleServices::Available() const
 {
-    return false;
+    return Library() != nullptr;
 }
 
 bool TCustomStyleServices::IsSystemStyle() const
@@ -101,10 +166,34 @@ int32_t TCustomStyleServices::DrawText(TCanvas& canvas, TThemedPanel /*element*/
     return ::DrawText(canvas, text, rect, flags);
 }
 
+bool TCustomStyleServices::DrawElement(TCanvas& canvas, const TThemedElementDetails& details, const TRect& rect,
+                                       const TRect* clip) const
+{
+    const auto* draw = Entry<TDrawThemeBackground>("DrawThemeBackground");
+    return draw && WithTheme(details.Element, [&](uintptr_t theme) {
+               return (*draw)(theme, canvas, details.Part, details.State, rect, clip);
+           });
+}
+
+bool TCustomStyleServices::DrawText(TCanvas& canvas, const TThemedElementDetails& details, const QString& text,
+                                    const TRect& rect, uint32_t flags) const
+{
+    const auto* draw = Entry<TDrawThemeText>("DrawThemeText");
+    return draw && WithTheme(details.Element, [&](uintptr_t theme) {
+               return (*draw)(theme, canvas, details.Part, details.State, text, -1, flags, 0, rect);
+           });
+}
+
+bool TCustomStyleServices::DrawParentBackground(TWinControl* control, TCanvas& canvas, const TRect* rect) const
+{
+    const auto* draw = Entry<TDrawThemeParentBackground>("DrawThemeParentBackground");
+    return Enabled() && draw && (*draw)(reinterpret_cast<uintptr_t>(control), canvas, rect) == VS_S_OK;
+}
+
 TCustomStyleServices& StyleServices()
 {
-    static TCustomStyleServices standIn;
-    return Installed() ? *Installed() : standIn;
+    static TCustomStyleServices platform;
+    return Installed() ? *Installed() : platform;
 }
 
 void SetStyleServices(std::unique_ptr<TCustomStyleServices> services)

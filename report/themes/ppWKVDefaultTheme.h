@@ -4,8 +4,9 @@
 // classic three-dimensional edges, frame controls and flat fills in the
 // system colours, or, while the framework draws with visual styles, the
 // parts of the platform's style classes through the theme manager's handles.
-// It has no name of its own; the Aluminum theme builds on it. Linux has no
-// visual styles, so in the program every operation takes the classic road.
+// It has no name of its own; the Aluminum theme builds on it. In the program
+// the visual styles are the platform's, over the desktop's style; switched
+// off, every operation takes the classic road.
 
 #include "report/toolbar/ppWKVThemes.h"
 

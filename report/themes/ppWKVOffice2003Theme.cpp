@@ -97,7 +97,23 @@ void TppOffice2003Scheme::SetUserScheme(TOffice2003UserScheme value)
     UpdateColorScheme();
 }
 
-TOffice2003Scheme TppOffice2003Scheme::DetectColorScheme() { return osUnknown; }
+TOffice2003Scheme TppOffice2003Scheme::DetectColorScheme() { return DetectOffice2003Scheme(); }
+
+TOffice2003Scheme DetectOffice2003Scheme()
+{
+    QString fileName, colorName, sizeName;
+    if (!UseVisualStyles() || !BoundVisualStyles()->GetCurrentThemeName(fileName, colorName, sizeName))
+        return osUnknown;
+    static const struct {
+        const char* Name;
+        TOffice2003Scheme Scheme;
+    } schemes[] = {{"NORMALCOLOR", osBlue}, {"METALLIC", osMetallic}, {"HOMESTEAD", osGreen}};
+    const QString name = colorName.toUpper();
+    for (const auto& scheme : schemes)
+        if (name == QLatin1String(scheme.Name))
+            return scheme.Scheme;
+    return osUnknown;
+}
 
 void TppOffice2003Scheme::LoadUserScheme()
 {

@@ -3,7 +3,7 @@
 // margins, rounded toolbar borders, dotted drag handles and flat orange
 // highlights, drawn from a colour cache that follows the colour scheme in
 // force (Blue, Metallic, Green, or the system colours when the platform's
-// style is none of them). The scheme the user picks (Blue, Metallic, Green
+// visual style is none of them or not in use). The scheme the user picks (Blue, Metallic, Green
 // or Adaptive) is kept in the settings under "ThemeInfo",
 // "Office2003UserScheme"; the scheme submenu lets the user change it.
 
@@ -16,6 +16,11 @@
 VELMIRA_ENUM(TOffice2003Scheme, uint8_t, osBlue, osMetallic, osGreen, osUnknown)
 VELMIRA_ENUM(TOffice2003UserScheme, uint8_t, usBlue, usMetallic, usGreen, usAdaptive)
 
+// The scheme the colour name of the visual style in use names
+// ("NormalColor" Blue, "Metallic", "HomeStead" Green, in any case);
+// osUnknown for any other name, a failed question, or no visual styles.
+TOffice2003Scheme DetectOffice2003Scheme();
+
 // The user's choice and the scheme in force, one for the process.
 class TppOffice2003Scheme {
 public:
@@ -27,7 +32,7 @@ public:
     TOffice2003UserScheme GetUserScheme() const { return FUserScheme; }
     void SetUserScheme(TOffice2003UserScheme value);
 
-    // Visual styles are not present here, so no style names a scheme.
+    // DetectOffice2003Scheme.
     static TOffice2003Scheme DetectColorScheme();
     // A stored value outside 0..3, or no number, counts as Adaptive.
     void LoadUserScheme();

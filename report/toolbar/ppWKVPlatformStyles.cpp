@@ -49,6 +49,10 @@ public:
         return Succeeds(
             Entry<TGetThemeBackgroundRegion>("GetThemeBackgroundRegion")(theme, nullptr, part, state, rect, region));
     }
+    bool GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName) override
+    {
+        return Succeeds(Entry<TGetCurrentThemeName>("GetCurrentThemeName")(fileName, colorName, sizeName));
+    }
 
 private:
     template <class F> const F& Entry(const char* name) const

@@ -347,7 +347,8 @@ QString StyleClassName(TppWKVStyleClass styleClass);
 
 struct TppWKVSharedState {
     // A visual-style library is bound, the application is themed and a style
-    // is active. Linux has no such library, so in the program it stays false.
+    // is active: in the program the platform's, over the desktop's style,
+    // unless its switch turns it off.
     bool VisualStylesActive = false;
     // One per class while visual styles are active, else 0.
     std::array<TppWKVThemeHandle, WKV_STYLE_CLASS_COUNT> ThemeHandles{};

@@ -210,6 +210,8 @@ public:
     // The pixels the part covers when drawn over the rectangle.
     virtual bool GetThemeBackgroundRegion(TppWKVThemeHandle theme, int32_t part, int32_t state, const TRect& rect,
                                           TRegion& region) = 0;
+    // The current style's file name, colour name and size name.
+    virtual bool GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName) = 0;
 };
 
 // Where BindVisualStyles finds the library: the program gives the

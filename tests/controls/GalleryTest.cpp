@@ -6,10 +6,13 @@
 #include "controls/KvStatus.h"
 #include "controls/KvTabs.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/ui/RecordingStyles.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -27,7 +30,27 @@ struct GalleryTest : ::testing::Test {
     }
 };
 
-TEST_F(GalleryTest, Buttons)
+// The gallery in both looks: the classic road (the styles switched off)
+// and the platform's visual styles painting the controls.
+struct LookGalleryTest : GalleryTest, ::testing::WithParamInterface<const char*> {
+    std::optional<UiTest::TStyleServicesScope> Styles;
+
+    void SetUp() override
+    {
+        if (Themed())
+            Styles.emplace(&VisualStylesExports());
+    }
+    bool Themed() const { return QByteArray(GetParam()) == "themed"; }
+    QString ShotName(const char* name) const
+    {
+        return QString::fromLatin1(name) + (Themed() ? QStringLiteral("-themed") : QString());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Looks, LookGalleryTest, ::testing::Values("classic", "themed"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(LookGalleryTest, Buttons)
 {
     Form->SetClientSize(560, 200);
     Form->SetColor(clBtnFace);
@@ -78,11 +101,11 @@ TEST_F(GalleryTest, Buttons)
     UiTest::MouseMove(hotOver, {10, 10});
     UiTest::ProcessEvents();
     EXPECT_TRUE(hotOver->MouseOverButton());
-    const QString path = UiTest::SaveScreenshot(Form, QStringLiteral("buttons"));
+    const QString path = UiTest::SaveScreenshot(Form, ShotName("buttons"));
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
-TEST_F(GalleryTest, PanelsAndStatusBar)
+TEST_P(LookGalleryTest, PanelsAndStatusBar)
 {
     Form->SetClientSize(560, 260);
     Form->SetColor(clBtnFace);
@@ -146,12 +169,14 @@ TEST_F(GalleryTest, PanelsAndStatusBar)
     BlinkingControls()->TimerFired(nullptr);
     UiTest::ShowForm(Form);
     EXPECT_EQ(right->GetCurrentColor(), clRed);
-    UiTest::SaveScreenshot(Form, QStringLiteral("panels"));
+    UiTest::SaveScreenshot(Form, ShotName("panels"));
     bar->SetSimpleCaption(QStringLiteral("Modo simples"));
     bar->SetSimpleStatus(true);
-    bar->SetVisualStyle(vsClassic);
+    // Classic: the simple caption's own frame; themed: the style's bar.
+    if (!Themed())
+        bar->SetVisualStyle(vsClassic);
     UiTest::ProcessEvents();
-    UiTest::SaveScreenshot(Form, QStringLiteral("status-simple"));
+    UiTest::SaveScreenshot(Form, ShotName("status-simple"));
 }
 
 // Page controls of three pages in every orientation and sequence, one shot per tab style.

@@ -3,12 +3,15 @@
 #include "controls/KvCommon.h"
 #include "tests/controls/PixelArt.h"
 #include "tests/support/TestOutput.h"
+#include "tests/support/ui/RecordingStyles.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -107,6 +110,44 @@ TEST(KvColorTest, SchemesAndStyleColoursFallBackToTheSystemColours)
     EXPECT_EQ(StyledFontColor(sfButtonTextNormal), clBtnText);
     EXPECT_EQ(StyledFontColor(sfStatusPanelTextDisabled), clGrayText);
     EXPECT_EQ(StyledElementColor(scPanel), clBtnFace);
+}
+
+// The desktop scheme's colours (the normal scheme here) are the Office
+// style's only while a visual style paints; every other case falls back.
+TEST(KvColorTest, TheOfficeStyleTakesTheSchemesColoursUnderAVisualStyle)
+{
+    UiTest::TRecordingStyles library;
+    const TBarColors fallbackBar{DarkerColor(clBtnFace, 20), clWindow, DarkerColor(clBtnFace, 40)};
+    const struct {
+        const char* Name;
+        bool Library, Active;
+        TKvGradientColorStyle Style;
+        bool Scheme;
+    } cases[] = {
+        {"office, styles", true, true, gcsMSOffice, true},   {"system, styles", true, true, gcsSystem, false},
+        {"custom, styles", true, true, gcsCustom, false},    {"office, inactive", true, false, gcsMSOffice, false},
+        {"office, styles off", false, true, gcsMSOffice, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        library.Active = c.Active;
+        UiTest::TStyleServicesScope scope(c.Library ? &library.Exports() : nullptr);
+        const TGradientColors gradient = SchemeGradientColors(c.Style);
+        const TBarColors bar = SchemeBarColors(c.Style);
+        if (c.Scheme) {
+            EXPECT_EQ(gradient.Start, TColor(0x00FFEFE3));
+            EXPECT_EQ(gradient.Stop, TColor(0x00EABB99));
+            EXPECT_EQ(SchemeFrameColor(c.Style), TColor(0x00BF7F57));
+            EXPECT_EQ(std::make_tuple(bar.First, bar.Second, bar.Third),
+                      std::make_tuple(TColor(0x00EABB99), TColor(0x00FFEFE3), TColor(0x00EABB99)));
+        } else {
+            EXPECT_EQ(gradient.Start, clWindow);
+            EXPECT_EQ(gradient.Stop, DarkerColor(clBtnFace, 10));
+            EXPECT_EQ(SchemeFrameColor(c.Style), LighterColor(clBtnShadow, 30));
+            EXPECT_EQ(std::make_tuple(bar.First, bar.Second, bar.Third),
+                      std::make_tuple(fallbackBar.First, fallbackBar.Second, fallbackBar.Third));
+        }
+    }
 }
 
 TEST(KvColorTest, OtherRoutines)

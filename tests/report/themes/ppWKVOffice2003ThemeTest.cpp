@@ -12,7 +12,7 @@
 #include "report/toolbar/ppWKVUtils.h"
 #include "platform/ui/MessageWindows.h"
 #include "report/themes/ppWKVVclStyleTheme.h"
-
+#include "tests/report/toolbar/RecordingVisualStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +118,36 @@ TEST_F(Office2003, AdaptiveWithoutVisualStylesBlendsTheSystemColours)
     };
     for (size_t i = 0; i < std::size(derived); ++i)
         EXPECT_EQ(derived[i].first, derived[i].second) << i;
+}
+
+// The visual style's colour name, in any letter case, picks the scheme;
+// another name, a failed question or no style in use leaves it unknown.
+TEST_F(Office2003, TheStylesColourNamePicksTheDetectedScheme)
+{
+    const struct {
+        const char* ColorName;
+        bool Styles, Fails;
+        TOffice2003Scheme Scheme;
+    } cases[] = {
+        {"NormalColor", true, false, osBlue},   {"normalcolor", true, false, osBlue},
+        {"Metallic", true, false, osMetallic},  {"METALLIC", true, false, osMetallic},
+        {"HomeStead", true, false, osGreen},    {"homestead", true, false, osGreen},
+        {"Royale", true, false, osUnknown},     {"", true, false, osUnknown},
+        {"NormalColor", true, true, osUnknown}, {"NormalColor", false, false, osUnknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ColorName) + (c.Styles ? "" : ", no styles") + (c.Fails ? ", failing" : ""));
+        auto library = std::make_shared<TRecordingVisualStyles>();
+        library->ColorName = QString::fromLatin1(c.ColorName);
+        library->NameFails = c.Fails;
+        library->ThemeActive = c.Styles;
+        TVisualStylesOn styles(library);
+        EXPECT_EQ(DetectOffice2003Scheme(), c.Scheme);
+        // Adaptive follows it.
+        Office2003SchemeInstance().SetUserScheme(usMetallic);
+        Office2003SchemeInstance().SetUserScheme(usAdaptive);
+        EXPECT_EQ(Office2003SchemeInstance().GetColorScheme(), c.Scheme);
+    }
 }
 
 TEST_F(Office2003, ALowColourDisplayKeepsSystemColoursAndTheFactor)

@@ -10,6 +10,7 @@
 #include "ThemeCanvas.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Themes.h"
+#include "tests/support/ui/RecordingStyles.h"
 
 #include <QCoreApplication>
 
@@ -176,7 +177,10 @@ public:
 TEST(DefaultTheme, ColoursComeFromTheStyleServices)
 {
     TppWKVVclStyleTheme theme(QStringLiteral("Default"));
-    EXPECT_FALSE(theme.GetStylesEnabled());
+    for (const char* styles : {"on", "off"}) {
+        UiTest::TVisualStylesSwitch visualStyles(styles);
+        EXPECT_EQ(theme.GetStylesEnabled(), QByteArray(styles) == "on") << styles;
+    }
     EXPECT_EQ(theme.GetVclStyleName(), QStringLiteral("Windows"));
     const TppWKVXPColors& c = theme.Colors();
     EXPECT_EQ(c.ToolbarColor, 0xF0F0F0);

@@ -43,6 +43,9 @@ public:
     std::map<TKey, TRect> Contents;
     // The region of a part is its rectangle less this many pixels each side.
     int32_t RegionInset = -1;
+    // The current style's colour name; the question fails while NameFails.
+    QString ColorName = QStringLiteral("NormalColor");
+    bool NameFails = false;
 
     static TppWKVThemeHandle HandleOf(TppWKVStyleClass styleClass) { return 100 + styleClass; }
 
@@ -102,6 +105,15 @@ public:
         TRect inner = rect;
         InflateRect(inner, -RegionInset, -RegionInset);
         region = TRegion(inner);
+        return true;
+    }
+    bool GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName) override
+    {
+        if (NameFails)
+            return false;
+        fileName = QStringLiteral("/usr/share/themes/Luna/luna.msstyles");
+        colorName = ColorName;
+        sizeName = QStringLiteral("NormalSize");
         return true;
     }
 

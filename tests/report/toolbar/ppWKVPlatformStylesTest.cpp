@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,11 @@ TEST(WKVPlatformStyles, TheToolbarsFollowTheDesktopStyle)
     const QColor text = QApplication::palette().color(QPalette::ButtonText);
     EXPECT_EQ(WKVSharedState().SysToolbarColor, RGB(face.red(), face.green(), face.blue()));
     EXPECT_EQ(WKVSharedState().SysToolbarTextColor, RGB(text.red(), text.green(), text.blue()));
+    // The desktop's style has the normal colour variant.
+    QString file, color, size;
+    ASSERT_TRUE(BoundVisualStyles()->GetCurrentThemeName(file, color, size));
+    EXPECT_EQ(color, QStringLiteral("NormalColor"));
+    EXPECT_EQ(file, QApplication::style()->name());
     SetVisualStylesLoader({});
     UnbindVisualStyles();
     TVisualStylesOn::Refresh();
