@@ -13,7 +13,8 @@
 // they follow TopRow and LeftCol and move them (arrows, track, thumb). With
 // DrawingStyle gdsGradient the fixed cells are filled with a vertical
 // gradient from GradientStartColor to GradientEndColor; gdsThemed draws as
-// gdsClassic, as the platform has no visual styles here.
+// gdsClassic, the grids of this program asking for the gradient or the
+// classic cells only.
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
