@@ -8,6 +8,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Controls.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -223,9 +225,24 @@ TColor OppositeHueColor(TColor color, uint8_t lightness)
     return HslValuesToColor(static_cast<uint8_t>(h < 120 ? h + 120 : h - 120), 240, lightness);
 }
 
+// Only reads: a key nobody made is the normal scheme, and opening one that
+// exists makes no folder.
 uint8_t ReadXPColorScheme()
 {
-    return 0;
+    const QString file = RegistryKeyFileName(QStringLiteral("hkeyCurrentUser"),
+                                             QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion"));
+    if (!QFileInfo(file).isFile())
+        return 0;
+    QString name;
+    try {
+        name = TRegistryIniFile(file).ReadString(QStringLiteral("ThemeManager"), QStringLiteral("ColorName"), {});
+    } catch (const Exception&) {
+        return 0;
+    }
+    name = name.toUpper();
+    if (name == QStringLiteral("HOMESTEAD"))
+        return 1;
+    return name == QStringLiteral("METALLIC") ? 2 : 0;
 }
 
 TGradientColors SchemeGradientColors(TKvGradientColorStyle style)

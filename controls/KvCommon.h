@@ -68,8 +68,8 @@ TColor XorColors(TColor a, TColor b);
 bool ColorsAlike(TColor a, TColor b);
 TColor OppositeHueColor(TColor color, uint8_t lightness);
 
-// --- The desktop colour scheme (0 normal, 1 "HOMESTEAD", 2 "METALLIC").
-// Registry reads find nothing here: always 0.
+// --- The desktop colour scheme (0 normal, 1 "HOMESTEAD", 2 "METALLIC"), the
+// current user's "ColorName" of the theme manager in the registry's stand-in.
 uint8_t ReadXPColorScheme();
 struct TGradientColors {
     TColor Start;

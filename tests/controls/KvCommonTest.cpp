@@ -1,6 +1,7 @@
 // Colour arithmetic, style colours and the frame painters, pixel by pixel.
 
 #include "controls/KvCommon.h"
+#include "platform/rtl/Registry.h"
 #include "tests/controls/PixelArt.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/RecordingStyles.h"
@@ -90,6 +91,26 @@ TEST(KvColorTest, LighterDarkerAdjustedMixed)
     // Hue 120 of 239 is just past the cyan sextant's start.
     EXPECT_EQ(OppositeHueColor(clRed, 120), RGB(0, 252, 255));
     EXPECT_EQ(OppositeHueColor(clBlue, 120), HslValuesToColor(40, 240, 120));
+}
+
+// The desktop scheme is the colour name the theme manager keeps for the
+// user, whatever its case; any other name, or none, is the normal scheme.
+TEST(KvColorTest, TheDesktopSchemeIsTheThemeManagersColourName)
+{
+    const QString file = RegistryKeyFileName(QStringLiteral("hkeyCurrentUser"),
+                                             QStringLiteral("Software/Microsoft/Windows/CurrentVersion"));
+    QFile::remove(file);
+    EXPECT_EQ(ReadXPColorScheme(), 0);
+    const std::pair<const char*, uint8_t> cases[] = {
+        {"HomeStead", 1}, {"METALLIC", 2}, {"metallic", 2}, {"NormalColor", 0}, {"", 0}, {"Luna", 0}};
+    for (const auto& [name, scheme] : cases) {
+        TRegistryIniFile(file).WriteString(QStringLiteral("ThemeManager"), QStringLiteral("ColorName"),
+                                           QString::fromLatin1(name));
+        EXPECT_EQ(ReadXPColorScheme(), scheme) << name;
+    }
+    TRegistryIniFile(file).WriteInteger(QStringLiteral("ThemeManager"), QStringLiteral("ColorName"), 2);
+    EXPECT_EQ(ReadXPColorScheme(), 0);
+    QFile::remove(file);
 }
 
 TEST(KvColorTest, SchemesAndStyleColoursFallBackToTheSystemColours)
