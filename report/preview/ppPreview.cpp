@@ -6,6 +6,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/rtl/Threads.h"
 #include "platform/ui/StdCtrls.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppOutputSettings.h"
@@ -198,6 +199,7 @@ TppCustomPreview::TppCustomPreview(TComponent* aOwner)
 TppCustomPreview::~TppCustomPreview()
 {
     FDestroying = true;
+    FLife.reset();
     if (FSearchPreview) {
         FSearchPreview->RemoveEventNotify(this);
         delete FSearchPreview;
@@ -249,6 +251,7 @@ void TppCustomPreview::EventNotify(TppCommunicator* aCommunicator, int32_t aEven
             break;
         case ppevPrintStateChange:
             PrintStateChange();
+            ResumeOutput();
             break;
         case ppevStatusChange:
             StatusChange();
@@ -300,6 +303,7 @@ TppCustomSearchPreview* TppCustomPreview::ObtainSearchPreview()
 void TppCustomPreview::BeforePreview()
 {
     SetCancelled(false);
+    FWaitingOutput.reset();
     FReport = FViewer->GetReport();
     FViewer->GetScreenDevice()->SetActive(true);
     FViewer->Initialize();
@@ -449,15 +453,37 @@ void TppCustomPreview::KeyDown(uint16_t& Key, TShiftState Shift)
     }
 }
 
+bool TppCustomPreview::WaitForTheRun(TppPreviewActionType aAction)
+{
+    if (!FViewer->GetBusy())
+        return false;
+    FWaitingOutput = aAction;
+    return true;
+}
+
+void TppCustomPreview::ResumeOutput()
+{
+    if (!FWaitingOutput || FViewer->GetBusy())
+        return;
+    const TppPreviewActionType action = *FWaitingOutput;
+    FWaitingOutput.reset();
+    if (Cancelled() || FViewer->GetScreenDevice()->GetCancelled())
+        return;
+    TThread::ForceQueue(nullptr, [this, life = std::weak_ptr<bool>(FLife), action] {
+        if (!life.expired())
+            PerformPreviewAction(action);
+    });
+}
+
 void TppCustomPreview::SendEmail()
 {
-    if (FReport)
+    if (FReport && !WaitForTheRun(paEmail))
         FReport->SendMail();
 }
 
 void TppCustomPreview::Print()
 {
-    if (!FReport)
+    if (!FReport || WaitForTheRun(paPrint))
         return;
     if (BeforePrint)
         BeforePrint(this);
@@ -766,6 +792,8 @@ void TppPreview::CreatePopupMenuItems()
         item->SetImageIndex(GetToolImageList()->AddTool(QString::fromLatin1(glyph)));
         if (action == paTextSearch)
             item->SetGroupIndex(2);
+        else
+            FPrintMenuItem = item;
         item->OnClick = [this](TObject* Sender) { ToolButtonClick(Sender); };
     }
 }
@@ -947,10 +975,13 @@ void TppPreview::UpdateLayoutButtons()
 void TppPreview::PageChange()
 {
     TppViewer* viewer = GetViewer();
-    // A cancelled run keeps its toolbar still, but the pages made are still
-    // browsed: the page box names the page in view, as the status bar does.
+    // A cancelled run keeps the rest of its toolbar still, but the pages
+    // made are still browsed: the page box names the page in view, as the
+    // status bar does, and the moving buttons go where the keys go.
     if (Cancelled()) {
+        TToolbarUpdate update(FToolbar);
         FPageNoEdit->SetText(QString::number(viewer->GetAbsolutePageNo()));
+        UpdateNavigation();
         return;
     }
     {
@@ -961,10 +992,7 @@ void TppPreview::PageChange()
         UpdateZoomButtons();
         UpdateLayoutButtons();
         if (TppPage* page = viewer->GetCurrentPage()) {
-            FFirstButton->SetEnabled(!page->GetFirstPage());
-            FPriorButton->SetEnabled(!page->GetFirstPage());
-            FNextButton->SetEnabled(!page->GetLastPage());
-            FLastButton->SetEnabled(!page->GetLastPage());
+            UpdateNavigation();
             if (!GetOutlineVisible() && FShowOutlineWhenPreview && page->GetFirstPage() && !viewer->IsResizing())
                 SetOutlineVisible(page->GetOutlineDrawCommand() != nullptr);
             if (GetOutlineVisible()) {
@@ -1029,15 +1057,29 @@ void TppPreview::UpdateOutputButtons()
 {
     const bool idle = !GetViewer()->GetBusy();
     FPrintButton->SetEnabled(idle);
+    FPrintMenuItem->SetEnabled(idle);
     FEmailButton->SetEnabled(idle && GetReport() && GetReport()->GetEmailSettings()->GetEnabled());
+}
+
+void TppPreview::UpdateNavigation()
+{
+    const TppCustomScreenDevice* device = GetViewer()->GetScreenDevice();
+    const bool back = !device->ShowsFirstPage();
+    const bool on = !device->ShowsLastPage();
+    FFirstButton->SetEnabled(back);
+    FPriorButton->SetEnabled(back);
+    FNextButton->SetEnabled(on);
+    FLastButton->SetEnabled(on);
+    FPageNoEdit->SetEnabled(!GetViewer()->GetBusy());
 }
 
 void TppPreview::DisableControls()
 {
-    for (TppWKVItem* item : {FPrintButton, FEmailButton, FWholePageButton, FPageWidthButton, FPercent100Button,
-                             FFirstButton, FPriorButton, FNextButton, FLastButton})
+    for (TppWKVItem* item :
+         {FPrintButton, FPrintMenuItem, FEmailButton, FWholePageButton, FPageWidthButton, FPercent100Button})
         item->SetEnabled(false);
-    FPageNoEdit->SetEnabled(false);
+    // The pages made are still browsed, by keys and buttons alike.
+    UpdateNavigation();
     if (!GetViewer()->GetSinglePageOnly())
         for (TppWKVItem* item : {FSinglePageButton, FTwoUpButton, FContinuousButton, FContinuousTwoUpButton})
             item->SetEnabled(false);

@@ -18,6 +18,7 @@
 #include "report/foundation/ppTypes.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TEdit;
@@ -81,6 +82,10 @@ public:
     virtual void PerformPreviewAction(TppPreviewActionType aPreviewAction);
     // The preview's key map; the host passes its key-down events here.
     virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+    // Asked while pages are made, a print or an e-mail waits for the run
+    // and goes once it has ended whole; a cancel or a failure that ends the
+    // run takes it along (told as the run's end, with print and e-mail
+    // grey from then on).
     virtual void Print();
     // The bound report sends itself by e-mail.
     virtual void SendEmail();
@@ -133,6 +138,11 @@ protected:
 
 private:
     bool IsWalkieTalkie(TppCommunicator* aCommunicator) const;
+    // True when the action has to wait for the run, which keeps it.
+    bool WaitForTheRun(TppPreviewActionType aAction);
+    // The output kept is posted once the run is over: its end is still
+    // being told beneath the notice.
+    void ResumeOutput();
     template <class TBar>
     void ShowViewerStatus(TBar* aBar);
 
@@ -143,6 +153,8 @@ private:
     TStatusBar* FStatusBar = nullptr;
     TppWKVStatusBar* FStatusBarWkv = nullptr;
     bool FDestroying = false;
+    std::optional<TppPreviewActionType> FWaitingOutput;
+    std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
 };
 
 class TppPreview : public TppCustomPreview {
@@ -160,7 +172,8 @@ public:
     bool GetOutlineVisible() const override;
     void SetOutlineVisible(bool aValue) override;
 
-    // Disables every command but close.
+    // Output, zoom, layout and search go grey; the moving buttons and the
+    // page box follow the pages that can still be reached.
     void DisableControls();
 
     TPanel* GetAccessoryToolbar() const { return FAccessoryToolbar; }
@@ -239,6 +252,9 @@ private:
     // A print or an e-mail asked while the pages are being made would be
     // dropped: their buttons wait for the run to end.
     void UpdateOutputButtons();
+    // First and prior, next and last as the screen device can still move;
+    // the page box while idle.
+    void UpdateNavigation();
     void ApplyOutlineSettings();
     void UpdateZoomButtons();
     void UpdateLayoutButtons();
@@ -259,6 +275,7 @@ private:
     TEdit* FKeyCatcher = nullptr;
     TppPopupMenuBase* FPopupMenu = nullptr;
     TppWKVItem* FPrintButton = nullptr;
+    TppWKVItem* FPrintMenuItem = nullptr;
     TppWKVItem* FEmailButton = nullptr;
     TppWKVItem* FAutoSearchButton = nullptr;
     TppWKVItem* FTextSearchButton = nullptr;

@@ -70,6 +70,16 @@ void TppCustomScreenDevice::SetStatus(const QString& aValue)
         Application()->ProcessMessages();
 }
 
+bool TppCustomScreenDevice::ShowsFirstPage() const
+{
+    return GetPage()->GetAbsolutePageNo() <= 1;
+}
+
+bool TppCustomScreenDevice::ShowsLastPage() const
+{
+    return GetPage()->GetLastPage();
+}
+
 void TppCustomScreenDevice::Cancel()
 {
     if (FViewer && FViewer->GetReport())
@@ -90,14 +100,24 @@ TppScreenDevice::TppScreenDevice(TComponent* aOwner) : TppCustomScreenDevice(aOw
     SetEventNotifies(events);
 }
 
+bool TppScreenDevice::ShowsFirstPage() const
+{
+    return GetPage()->GetAbsolutePageNo() == 1 || (FRunEnded && FLastPageMade == 0);
+}
+
+bool TppScreenDevice::ShowsLastPage() const
+{
+    return GetPage()->GetLastPage() || (FRunEnded && GetPage()->GetAbsolutePageNo() >= FLastPageMade);
+}
+
 bool TppScreenDevice::AtFirst() const
 {
-    return GetBusy() || GetPage()->GetAbsolutePageNo() == 1 || (FRunEnded && FLastPageMade == 0);
+    return GetBusy() || ShowsFirstPage();
 }
 
 bool TppScreenDevice::AtLast() const
 {
-    return GetBusy() || GetPage()->GetLastPage() || (FRunEnded && GetPage()->GetAbsolutePageNo() >= FLastPageMade);
+    return GetBusy() || ShowsLastPage();
 }
 
 void TppScreenDevice::Request(TppPageSettingType aSetting, int32_t aPageNo)

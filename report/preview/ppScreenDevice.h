@@ -41,6 +41,10 @@ public:
     virtual void NextPage() = 0;
     virtual void PriorPage() = 0;
     virtual void GotoPage(int32_t aPageNo) = 0;
+    // Whether the navigation has nowhere further to go back to, or on to:
+    // what the preview's buttons follow. Busy or not, as the page shown.
+    virtual bool ShowsFirstPage() const;
+    virtual bool ShowsLastPage() const;
     // The first clickable command whose device rectangle holds the point
     // (edges included), in paint-box coordinates; null when none.
     virtual TppDrawCommand* FindClickableDrawCommand(int32_t aX, int32_t aY) = 0;
@@ -91,6 +95,8 @@ public:
     void ReceivePage(TppPage* aPage) override;
     void Reset() override;
     void StartJob() override;
+    bool ShowsFirstPage() const override;
+    bool ShowsLastPage() const override;
 
     void AfterRenderPage(TppPage* aPage) override;
     void UpdatePageImageSize() override;

@@ -121,8 +121,7 @@ void TppScrollableScreenDevice::CancelJob()
 
 void TppScrollableScreenDevice::Cancel()
 {
-    FPageControl->SetNavigating(false);
-    FWaitForLastPage = false;
+    EndNavigation();
     // Without a request running, the print job before the first one runs:
     // the report stops, and the run is over all the same, so the request
     // that job would hand to the worker never starts.
@@ -135,8 +134,7 @@ void TppScrollableScreenDevice::Cancel()
 void TppScrollableScreenDevice::StopGeneration()
 {
     FThreadedRequestTimer->SetEnabled(false);
-    FPageControl->SetNavigating(false);
-    FWaitForLastPage = false;
+    EndNavigation();
     FPageCache->Stop();
     FPageRenderer->SetGenerating(false);
 }
@@ -354,15 +352,32 @@ void TppScrollableScreenDevice::CompleteNavigation(TppPage* aPage)
     if (FWaitForLastPage) {
         if (!last)
             return;
-        FPageControl->SetNavigating(false);
-        FWaitForLastPage = false;
+        EndNavigation();
         FPageControl->GotoPage(FPagesReceived);
         return;
     }
     if (aPage->GetAbsolutePageNo() != FNavigateTo + onScreen && !last)
         return;
-    FPageControl->SetNavigating(false);
+    EndNavigation();
     FPageControl->GotoPage(std::min(FNavigateTo, FPageCache->GetPageCount()));
+}
+
+void TppScrollableScreenDevice::EndNavigation()
+{
+    FPageControl->SetNavigating(false);
+    FWaitForLastPage = false;
+}
+
+void TppScrollableScreenDevice::RetryNavigation()
+{
+    if (!FPageControl->GetNavigating())
+        return;
+    const bool toLast = FWaitForLastPage;
+    EndNavigation();
+    if (toLast)
+        LastPage();
+    else
+        GotoPage(FNavigateTo);
 }
 
 void TppScrollableScreenDevice::GenerateStart()
@@ -374,15 +389,7 @@ void TppScrollableScreenDevice::GenerateComplete()
 {
     FPageRenderer->SetGenerating(false);
     FPageCache->SetFinalPagesOnly(false);
-    if (FPageControl->GetNavigating()) {
-        FPageControl->SetNavigating(false);
-        if (FWaitForLastPage) {
-            FWaitForLastPage = false;
-            LastPage();
-        } else {
-            GotoPage(FNavigateTo);
-        }
-    }
+    RetryNavigation();
     if (FPageCache->GetPageCount() < FPageRenderer->GetRelativePageNo())
         LastPage();
     SetStatusForCurrentPage();
@@ -394,6 +401,12 @@ void TppScrollableScreenDevice::GenerateComplete()
 
 void TppScrollableScreenDevice::GenerateCancel()
 {
+    // A regeneration, or a jump or the last page on its way, ends with the
+    // run: the jump lands on the nearest page made, as it would have on the
+    // ended run, and every road moves again.
+    FPageRenderer->SetGenerating(false);
+    FPageCache->SetFinalPagesOnly(false);
+    RetryNavigation();
     SetStatus(QString());
     // What was made stays in view, and the status names it.
     SetStatusForCurrentPage();
@@ -462,6 +475,14 @@ void TppScrollableScreenDevice::LastPage()
     FWaitForLastPage = true;
     if (!FPageCache->GetBusy() && Report())
         FPageCache->GeneratePages(Report());
+}
+
+bool TppScrollableScreenDevice::ShowsLastPage() const
+{
+    if (!FPageCache->GetLastPageReceived() && !FPageCache->GetCancelled())
+        return false;
+    // Two pages side by side show the last made beside the one in view.
+    return GetAbsolutePageNo() + (TwoUp() ? 1 : 0) >= FPageCache->GetPageCount();
 }
 
 void TppScrollableScreenDevice::FirstPage()
@@ -545,8 +566,13 @@ void TppScrollableScreenDevice::EventNotify(TppCommunicator* aCommunicator, int3
         bool blankPage = false;
         if (aParams && aParams->GetParamCount() > 4)
             aParams->GetParamValue(4, &blankPage);
+        // Drawn only for a viewer still there: stopping the worker inside
+        // the viewer's destruction runs what the worker posted.
         if (blankPage)
-            TThread::Synchronize(nullptr, [this] { ShowNoDataPage(); });
+            TThread::Synchronize(nullptr, [this, life = viewer->GetLife()] {
+                if (!life.expired())
+                    ShowNoDataPage();
+            });
     } else if (aEventID == ppevCodeModuleDestroy && aCommunicator == viewer->GetReport()) {
         // The report is being freed and announces it before it frees any of
         // its parts: the worker stops and lets go of it first.

@@ -54,6 +54,9 @@ public:
     void NextPage() override;
     void PriorPage() override;
     void GotoPage(int32_t aPageNo) override;
+    // The last page is in view once no more pages can come: the report's
+    // last, or the last an ended run made.
+    bool ShowsLastPage() const override;
     TppDrawCommand* FindClickableDrawCommand(int32_t aX, int32_t aY) override;
     void CalculateZoom(bool aRefresh) override;
     void CalculateZoom() override { CalculateZoom(true); }
@@ -91,6 +94,11 @@ private:
     void GenerateCancel();
     void SetStatusForCurrentPage();
     void CompleteNavigation(TppPage* aPage);
+    // No navigation waits any more.
+    void EndNavigation();
+    // A navigation still waiting when a request ends is asked again: it
+    // lands on what the request made.
+    void RetryNavigation();
     bool TwoUp() const;
     TppProducer* Report() const;
 

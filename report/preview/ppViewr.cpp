@@ -787,7 +787,13 @@ void TppViewer::DoOnReset()
 void TppViewer::DoOnPrintStateChange()
 {
     if (!TThread::IsMainThread()) {
-        TThread::Synchronize(nullptr, [this] { DoOnPrintStateChange(); });
+        // Posted without waiting: its handlers may free this viewer, whose
+        // destruction waits for the worker. Stopping the worker there runs
+        // what was posted meanwhile, which then finds the viewer going.
+        TThread::Queue(nullptr, [this, life = GetLife()] {
+            if (!life.expired())
+                DoOnPrintStateChange();
+        });
         return;
     }
     if (FSinglePageOnly)

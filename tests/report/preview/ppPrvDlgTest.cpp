@@ -19,11 +19,15 @@
 #include "report/model/ppMemo.h"
 #include "report/model/ppVar.h"
 #include "report/model/ppOutlineSettings.h"
+#include "report/preview/ppOutlineNotebook.h"
+#include "report/preview/ppOutlineViewer.h"
+#include "report/preview/ppPageRenderer.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppScrollBox.h"
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppTextSearchPreview.h"
 #include "report/preview/ppThreadedPageCache.h"
+#include "report/preview/ppThumbnailViewer.h"
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppPopupMenuBase.h"
 #include "report/toolbar/ppToolResources.h"
@@ -58,11 +62,11 @@ struct ppPrvDlgTest : ppPrinterTest {
     }
 
     // A preview shown without a modal loop; generation has begun.
-    TppPrintPreview* Open(PreviewFixture& aReport)
+    TppPrintPreview* Open(PreviewFixture& aReport, TppPageDisplayType aDisplay = pdContinuous)
     {
         aReport.Report->SetModalPreview(false);
         aReport.Report->SetDeviceType(QStringLiteral("Screen"));
-        aReport.Report->GetPreviewFormSettings()->SetPageDisplay(pdContinuous);
+        aReport.Report->GetPreviewFormSettings()->SetPageDisplay(aDisplay);
         aReport.Report->Print();
         auto* form = dynamic_cast<TppPrintPreview*>(aReport.Report->GetPreviewForm());
         EXPECT_NE(form, nullptr);
@@ -104,6 +108,11 @@ struct ppPrvDlgTest : ppPrinterTest {
         Preview(aForm)->GetKeyCatcher()->SetFocus();
         UiTest::Key(Qt::Key_Escape);
     }
+    static void PressCtrl(TppPrintPreview* aForm, Qt::Key aKey)
+    {
+        Preview(aForm)->GetKeyCatcher()->SetFocus();
+        UiTest::Key(aKey, Qt::ControlModifier);
+    }
     static void ClickCloseBox(TppPrintPreview* aForm) { aForm->Widget()->windowHandle()->close(); }
     static void ClickLastButton(TppPrintPreview* aForm) { ClickItem(aForm, aForm->GetCancelButton()); }
 
@@ -122,6 +131,14 @@ struct ppPrvDlgTest : ppPrinterTest {
         EXPECT_TRUE(PageStatus(aForm).startsWith(QStringLiteral("Página ")) &&
                     !PageStatus(aForm).startsWith(QStringLiteral("Página 0")))
             << PageStatus(aForm).toStdString() << " on page " << pageNo;
+    }
+
+    // The page is on screen, and the page box names the page in view.
+    static bool ShowsPage(TppPrintPreview* aForm, int32_t aPageNo)
+    {
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer(aForm)->GetScreenDevice());
+        return device->GetPageRenderer()->GetCurrentScreenInfo().Shows(aPageNo) &&
+               aForm->GetPageNoEdit()->GetText() == QString::number(Viewer(aForm)->GetAbsolutePageNo());
     }
 
     static void Accept(TppWKVEditItem* aEdit, const QString& aTyped)
@@ -290,10 +307,12 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTh
         form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
         EXPECT_TRUE(TppCustomPreview::Cancelled());
         EXPECT_FALSE(form->GetPrintButton()->GetEnabled());
-        EXPECT_FALSE(form->GetNextButton()->GetEnabled());
+        // The pages made are still browsed: next goes where Ctrl+Page Down goes.
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+        EXPECT_EQ(form->GetNextButton()->GetEnabled(), viewer->GetAbsolutePageNo() < device->PagesGenerated());
         EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
         viewer->GotoPage(2);
-        EXPECT_EQ(pageChanges, 0) << "a cancelled preview keeps its toolbar still";
+        EXPECT_EQ(pageChanges, 0) << "a cancelled preview tells no page change";
 
         way.Close(form);
         EXPECT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
@@ -332,8 +351,15 @@ TEST_F(ppPrvDlgTest, ACancelIsFinalAndFecharEscapeAndTheCloseBoxThenEachCloseThe
         ClickItem(form, form->GetLastButton());
         Preview(form)->GetKeyCatcher()->SetFocus();
         UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+        // From the top, a scroll to the end of what was made moves the view
+        // and asks for nothing.
+        viewer->FirstPage();
+        UiTest::ProcessEvents();
+        TScrollBar* bar = viewer->GetScrollablePaintBox()->GetVerticalScrollbar();
+        const int32_t top = bar->GetPosition();
         viewer->VerticalScroll(-1000000);
         UiTest::ProcessEvents();
+        EXPECT_GT(bar->GetPosition(), top) << "the scroll did not move";
         EXPECT_FALSE(viewer->GetBusy());
         EXPECT_EQ(device->PagesGenerated(), made) << "the cancelled page or a new request arrived";
         EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
@@ -471,6 +497,147 @@ TEST_F(ppPrvDlgTest, AFailedRunEndsAsACancelOnEveryRoadInBothLayouts)
         if (report.Report->GetPreviewForm())
             return;
     }
+}
+
+TEST_F(ppPrvDlgTest, AfterARunEndsOnItsWayEveryRoadReachesEveryPageMade)
+{
+    // The run ends (the report fails on page 12, or the user cancels) while
+    // the worker is held on a page of its first request and the preview
+    // waits for something: nothing, a jump, the last page, a search or a
+    // thumbnail's page. Afterwards, in both continuous layouts, the keys,
+    // the buttons (enabled exactly where they move), the page box, the
+    // outline and the thumbnails reach every page made.
+    const struct {
+        const char* Waiting;
+        std::function<void(TppPrintPreview*)> Ask;
+    } waits[] = {
+        {"nothing", [](TppPrintPreview*) {}},
+        {"a jump", [](TppPrintPreview* aForm) { Preview(aForm)->GotoPage(13); }},
+        {"the last page", [](TppPrintPreview* aForm) { PressCtrl(aForm, Qt::Key_End); }},
+        {"a search",
+         [](TppPrintPreview* aForm) {
+             auto* search = dynamic_cast<TppTextSearchPreview*>(Preview(aForm)->GetSearchPreview());
+             ASSERT_NE(search, nullptr);
+             search->GetSearchEdit()->SetText(QStringLiteral("Item 99999"));
+             search->PerformSearchAction(saSearch);
+         }},
+        {"a thumbnail's page",
+         [](TppPrintPreview* aForm) {
+             TppThumbnailViewer* strip = Preview(aForm)->GetOutlineNotebook()->GetThumbnailViewer();
+             Viewer(aForm)->GotoPage(strip->GetThumbnailCollection()->GetCount());
+         }},
+    };
+    for (const TppPageDisplayType display : {pdContinuous, pdContinuousTwoUp})
+        for (const bool fails : {true, false})
+            for (const auto& wait : waits) {
+                SCOPED_TRACE(std::string(display == pdContinuous ? "continuous, " : "two up, ") +
+                             (fails ? "failing, waiting for " : "cancelled, waiting for ") + wait.Waiting);
+                PreviewFixture report(PreviewFixture::RowsPerPage() * 14);
+                report.Report->GetTextSearchSettings()->SetEnabled(true);
+                report.Report->GetThumbnailSettings()->SetEnabled(true);
+                report.Report->GetThumbnailSettings()->SetVisible(true);
+                report.Report->GetOutlineSettings()->SetEnabled(true);
+                report.Report->GetOutlineSettings()->SetVisible(true);
+                report.Report->GetOutlineSettings()->SetCreatePageNodes(true);
+                TPageHold hold(report.Report);
+                if (fails)
+                    report.Report->OnEndPage = [held = report.Report->OnEndPage,
+                                                engine = report.Report->GetEngine()](TObject* aSender) {
+                        held(aSender);
+                        if (engine->GetFirstPassCompleted() && engine->GetAbsolutePageNo() >= 12)
+                            throw Exception(PreviewFixture::FailureMessage());
+                    };
+                QStringList raised;
+                Ui.App().OnException = [&](TObject*, const Exception& aError) { raised << aError.Message(); };
+                TppPrintPreview* form = Open(report, display);
+                ASSERT_NE(form, nullptr);
+                UiTest::ShowForm(form);
+                TppViewer* viewer = Viewer(form);
+                auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+                // Pages enough to move among once the run has ended.
+                ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 4; }));
+                hold.Arm();
+                ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); })) << "the report ended before a page was held";
+                UiTest::ProcessEvents();
+                wait.Ask(form);
+                if (!fails) {
+                    ASSERT_TRUE(UiTest::WaitUntil(
+                        [&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
+                    ClickLastButton(form);
+                }
+                hold.Release();
+                ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy() && !device->GetPageCacheBusy(); }));
+                ASSERT_TRUE(UiTest::WaitUntil([&] { return !fails || !raised.isEmpty(); }));
+                UiTest::ProcessEvents();
+                EXPECT_EQ(raised, fails ? QStringList{PreviewFixture::FailureMessage()} : QStringList());
+                const int32_t made = device->PagesGenerated();
+                ASSERT_GT(made, 2);
+                const int32_t step = display == pdContinuous ? 1 : 2;
+
+                TppThumbnailViewer* strip = Preview(form)->GetOutlineNotebook()->GetThumbnailViewer();
+                TppOutlineViewer* outline = Preview(form)->GetOutlineViewer();
+                // The outline's node of page 2 and the strip's last thumbnail.
+                // A run cancelled while its first pass still counted the pages
+                // gave neither any page yet: those roads then stay where they are.
+                TTreeNode* outlineNode = nullptr;
+                for (int32_t i = 0; i < outline->GetItems()->GetCount(); ++i)
+                    if (TppOutlineViewer::PageOf(outline->GetItems()->GetItem(i)) == 2)
+                        outlineNode = outline->GetItems()->GetItem(i);
+                const int32_t thumbnailPage = strip->GetThumbnailCollection()->GetCount();
+                const struct {
+                    const char* Road;
+                    std::function<void()> Take;
+                    int32_t PageNo;
+                } roads[] = {
+                    {"Ctrl+End", [&] { PressCtrl(form, Qt::Key_End); }, made},
+                    {"Ctrl+Home", [&] { PressCtrl(form, Qt::Key_Home); }, 1},
+                    {"Ctrl+Page Down", [&] { PressCtrl(form, Qt::Key_PageDown); }, 1 + step},
+                    {"the last button", [&] { ClickItem(form, form->GetLastButton()); }, made},
+                    {"the prior button", [&] { ClickItem(form, form->GetPriorButton()); }, made - step},
+                    {"the first button", [&] { ClickItem(form, form->GetFirstButton()); }, 1},
+                    {"the next button", [&] { ClickItem(form, form->GetNextButton()); }, 1 + step},
+                    {"the page box", [&] { Accept(form->GetPageNoEdit(), QString::number(made - 1)); }, made - 1},
+                    {"the outline",
+                     [&] {
+                         if (!outlineNode)
+                             return;
+                         outline->SetSelected(nullptr);
+                         outline->SetSelected(outlineNode);
+                     },
+                     outlineNode ? 2 : made - 1},
+                    {"a thumbnail",
+                     [&] {
+                         if (thumbnailPage == 0)
+                             return;
+                         Preview(form)->GetOutlineNotebook()->SetActivePage(
+                             Preview(form)->GetOutlineNotebook()->GetThumbnailPage());
+                         UiTest::ProcessEvents();
+                         TppThumbnailInfo* info = strip->GetThumbnailCollection()->GetThumbs(thumbnailPage);
+                         strip->GetVertScrollBar()->SetPosition(info->GetTop());
+                         UiTest::ProcessEvents();
+                         UiTest::Click(strip->GetPaintBox(), TPoint(info->GetLeft() + 5, info->GetTop() + 5));
+                     },
+                     thumbnailPage > 0 ? thumbnailPage : (outlineNode ? 2 : made - 1)},
+                };
+                for (const auto& road : roads) {
+                    SCOPED_TRACE(road.Road);
+                    road.Take();
+                    UiTest::ProcessEvents();
+                    EXPECT_TRUE(ShowsPage(form, road.PageNo))
+                        << "on page " << viewer->GetAbsolutePageNo() << " of " << made;
+                    const bool first = viewer->GetAbsolutePageNo() == 1;
+                    const bool last = viewer->GetAbsolutePageNo() + step - 1 >= made;
+                    EXPECT_EQ(form->GetFirstButton()->GetEnabled(), !first);
+                    EXPECT_EQ(form->GetPriorButton()->GetEnabled(), !first);
+                    EXPECT_EQ(form->GetNextButton()->GetEnabled(), !last);
+                    EXPECT_EQ(form->GetLastButton()->GetEnabled(), !last);
+                    EXPECT_TRUE(form->GetPageNoEdit()->GetEnabled());
+                }
+                EXPECT_EQ(device->PagesGenerated(), made);
+                Ui.App().OnException = nullptr;
+                PressEscape(form);
+                ASSERT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+            }
 }
 
 TEST_F(ppPrvDlgTest, AWindowClosedWhileItsCancelIsToldIsFreedOnceTheCancelIsDone)
@@ -736,6 +903,77 @@ TEST_F(ppPrvDlgTest, TheEmailButtonSaysWhyAMessageCannotGoUnseen)
     ClickItem(form, form->GetNextButton());
     EXPECT_EQ(Viewer(form)->GetAbsolutePageNo(), 2) << "the preview still pages";
     delete form;
+}
+
+// Print and e-mail asked while pages are made: every road either is grey
+// until the run is over or waits for it and then goes, once; none drops the
+// request without a word. A cancel of the run takes a waiting one along,
+// and print and e-mail stay grey after it.
+TEST_F(ppPrvDlgTest, PrintAndEmailAskedWhilePagesAreMadeWaitForTheRunOrAreGrey)
+{
+    RegisterExportClasses();
+    const TppFormRegistration registration(TppCustomEmailDialog::ClassInfo(), TRecordingEmailDialog::ClassInfo());
+    TFakeComposer composer(TestOutput::FilePath(QStringLiteral("preview-composer-waiting")));
+    const auto menuPrint = [](TppPrintPreview* aForm) {
+        return Preview(aForm)->GetPopupMenu()->GetItems()->GetItem(3);
+    };
+    const struct {
+        const char* Road;
+        std::function<TppWKCustomItem*(TppPrintPreview*)> Item;
+        TppPreviewActionType Action;
+        bool CancelAfter;
+    } roads[] = {
+        {"the toolbar's print", [](TppPrintPreview* aForm) { return aForm->GetPrintButton(); }, paPrint, false},
+        {"the toolbar's e-mail", [](TppPrintPreview* aForm) { return aForm->GetEmailButton(); }, paEmail, false},
+        {"the popup menu's print", menuPrint, paPrint, false},
+        {"the popup menu's print, then Cancelar", menuPrint, paPrint, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        PreviewFixture report(PreviewFixture::RowsPerPage() * 12);
+        report.Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+        TppEmailSettings* settings = report.Report->GetEmailSettings();
+        settings->SetEnabled(true);
+        settings->SetShowEmailDialog(true);
+        settings->SetReportFormat(QStringLiteral("TextFile"));
+        settings->GetRecipients()->SetText(QStringLiteral("compras@prefeitura.example"));
+        TPageHold hold(report.Report);
+        TppPrintPreview* form = Open(report);
+        ASSERT_NE(form, nullptr);
+        UiTest::ShowForm(form);
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer(form)->GetScreenDevice());
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 1; }));
+        hold.Arm();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); })) << "the report ended before a page was held";
+        UiTest::ProcessEvents();
+        int32_t printed = 0;
+        form->GetPreview()->BeforePrint = [&](TObject*) { ++printed; };
+        const int32_t sent = composer.Calls();
+        const auto done = [&] { return printed + composer.Calls() - sent; };
+
+        EXPECT_FALSE(road.Item(form)->GetEnabled()) << "enabled while pages are made";
+        // Asked all the same, as its action: it waits for the run.
+        Preview(form)->PerformPreviewAction(road.Action);
+        EXPECT_EQ(done(), 0) << "went while pages are made";
+        if (road.CancelAfter) {
+            ASSERT_TRUE(UiTest::WaitUntil(
+                [&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
+            ClickLastButton(form);
+        }
+        hold.Release();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return !Viewer(form)->GetBusy(); }));
+        if (road.CancelAfter) {
+            UiTest::ProcessEvents();
+            EXPECT_EQ(done(), 0) << "the cancelled run's print went";
+            EXPECT_FALSE(road.Item(form)->GetEnabled());
+        } else {
+            EXPECT_TRUE(UiTest::WaitUntil([&] { return done() == 1; })) << "dropped";
+            UiTest::ProcessEvents();
+            EXPECT_EQ(done(), 1);
+            EXPECT_TRUE(road.Item(form)->GetEnabled());
+        }
+        delete form;
+    }
 }
 
 TEST_F(ppPrvDlgTest, AModalPreviewReturnsWhenTheUserClosesIt)

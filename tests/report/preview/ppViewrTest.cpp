@@ -769,3 +769,24 @@ TEST_F(ppViewrTest, TwoPagesSideBySideStandApartByTheBackgroundAt96And144Ppi)
             Viewer->SetReport(nullptr);
         }
 }
+
+// The notices the worker posts about the run reach only a viewer still
+// there: freeing the viewer while its pages generate stops the worker, and
+// what the worker posted meanwhile (its job's cancel or end) finds the
+// viewer going and tells nobody.
+TEST_F(ppViewrTest, NoticesPostedByTheWorkerNeverRunInsideTheViewersDestruction)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 400);
+    Viewer->SetPageIncrement(0);
+    Print(report);
+    ASSERT_TRUE(Viewer->GetBusy()) << "the report is too small to be still generating";
+    bool destroying = false;
+    int32_t toldWhileDestroying = 0;
+    Viewer->OnPrintStateChange = [&](TObject*) { toldWhileDestroying += destroying; };
+    destroying = true;
+    delete Viewer;
+    Viewer = nullptr;
+    EXPECT_EQ(toldWhileDestroying, 0);
+    UiTest::ProcessEvents();
+    EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
+}
