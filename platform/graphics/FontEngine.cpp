@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_CID_H
 #include <algorithm>
 #include <hb-subset.h>
 #include <hb.h>
@@ -362,11 +363,29 @@ void TFontFace::ReadTables()
     // A face declaring only the symbol code page is a symbol face too.
     m.Symbol = m.Symbol || (m.CodePageRange1 & 0x80000001u) == 0x80000000u;
     m.Italic = (m.FsSelection & 0x0201) != 0 || (raw->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    FT_ULong glyfLength = 0;
-    m.TrueTypeOutlines =
-        FT_Load_Sfnt_Table(raw, FontTag("glyf"), 0, nullptr, &glyfLength) == 0 && glyfLength > 0;
+    const auto hasTable = [raw](uint32_t tag) {
+        FT_ULong length = 0;
+        return FT_Load_Sfnt_Table(raw, tag, 0, nullptr, &length) == 0 && length > 0;
+    };
+    m.TrueTypeOutlines = hasTable(FontTag("glyf"));
+    m.CffOutlines = !m.TrueTypeOutlines && hasTable(FontTag("CFF "));
+    FT_Bool cidKeyed = 0;
+    m.CidKeyed = m.CffOutlines && FT_Get_CID_Is_Internally_CID_Keyed(raw, &cidKeyed) == 0 && cidKeyed;
+    if (m.CidKeyed)
+        ReadGlyphCids(raw);
     m.Family = FamilyOf(m.Panose, familyClass, m.FixedPitch);
     m.PdfFlags = PdfFlagsOf(m);
+}
+
+// A CID-keyed face's text shows character ids, which its CFF charset maps
+// to glyphs: each glyph's id is read once.
+void TFontFace::ReadGlyphCids(FT_FaceRec_* face)
+{
+    FGlyphCids.resize(static_cast<size_t>(FMetrics.GlyphCount));
+    for (size_t glyph = 0; glyph < FGlyphCids.size(); ++glyph) {
+        FT_UInt cid = 0;
+        FGlyphCids[glyph] = FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(glyph), &cid) == 0 ? cid : 0;
+    }
 }
 
 // hdmx holds the widths the hinted glyphs really take at chosen pixel sizes;
@@ -479,6 +498,13 @@ std::vector<uint16_t> TFontFace::GlyphIndices(const QString& text, bool markMiss
     return glyphs;
 }
 
+uint32_t TFontFace::GlyphCid(uint32_t glyph) const
+{
+    if (FGlyphCids.empty())
+        return glyph;
+    return glyph < FGlyphCids.size() ? FGlyphCids[glyph] : 0;
+}
+
 int32_t TFontFace::GlyphAdvanceUnits(uint32_t glyph) const
 {
     return FAdvanceUnits[glyph < FAdvanceUnits.size() ? glyph : 0];
@@ -543,7 +569,9 @@ TFontSubset TFontFace::Subset(const std::vector<uint32_t>& glyphs, bool retainGl
     if (!result)
         fail();
     subset.FontBytes = BlobBytes(hb_face_reference_blob(result.get()));
-    if (subset.FontBytes.isEmpty())
+    if (FMetrics.CffOutlines)
+        subset.CffTable = BlobBytes(hb_face_reference_table(result.get(), FontTag("CFF ")));
+    if (subset.FontBytes.isEmpty() || (FMetrics.CffOutlines && subset.CffTable.isEmpty()))
         fail();
     return subset;
 }
@@ -630,19 +658,21 @@ int32_t TFontInstance::CharAdvance(char32_t codePoint) const
     if (codePoint < FLatinAdvances.size() && !FLatinFallbacks[codePoint])
         return FLatinAdvances[codePoint];
     const uint32_t glyph = FFace->GlyphIndex(codePoint);
+    if (glyph == 0 && IsVariationSelector(codePoint))
+        return 0;
     if (glyph == 0)
         if (const TFallbackGlyph fallback = FallbackGlyph(codePoint); fallback.Font)
             return fallback.Font->GlyphAdvance(fallback.Glyph);
     return GlyphAdvance(glyph);
 }
 
-TFallbackGlyph TFontInstance::FallbackGlyph(char32_t codePoint, bool trueTypeOnly) const
+TFallbackGlyph TFontInstance::FallbackGlyph(char32_t codePoint) const
 {
-    if (ShownByNoGlyph(codePoint) || FFace->GlyphIndex(codePoint) != 0)
+    if (ShownByNoGlyph(codePoint) || IsVariationSelector(codePoint) || FFace->GlyphIndex(codePoint) != 0)
         return {};
     constexpr char32_t replacementCharacter = 0xFFFD;
     for (const char32_t shown : {codePoint, replacementCharacter}) {
-        const QString family = FamilyCoveringCharacters(FLogFont.FaceName, {shown}, trueTypeOnly);
+        const QString family = FamilyCoveringCharacters(FLogFont.FaceName, {shown});
         if (family.isEmpty())
             continue;
         // The same em, whatever the other face's cell.
@@ -687,8 +717,11 @@ TGlyphRun TFontInstance::GlyphRun(const QString& text, const TShapeOptions& opti
         run.Clusters.push_back(static_cast<int32_t>(cluster));
         run.Width += advance;
     };
-    // A glyph the face lacks comes from the face standing in for it.
+    // A glyph the face lacks comes from the face standing in for it; a
+    // variation selector it lacks is shown by the glyph before it.
     const auto appendOwnOrFallback = [&](uint32_t glyph, int32_t advance, qsizetype cluster) {
+        if (glyph == 0 && IsVariationSelector(CodePointAt(text, cluster)))
+            return;
         if (glyph == 0)
             if (TFallbackGlyph fallback = FallbackGlyph(CodePointAt(text, cluster)); fallback.Font) {
                 const int32_t fallbackAdvance = fallback.Font->GlyphAdvance(fallback.Glyph);
@@ -757,6 +790,11 @@ int32_t TFontInstance::TextWidth(const QString& text, const TShapeOptions& optio
 TTextExtent TFontInstance::TextExtent(const QString& text, const TShapeOptions& options) const
 {
     return {TextWidth(text, options), FTextMetric.tmHeight};
+}
+
+bool IsVariationSelector(char32_t codePoint)
+{
+    return (codePoint >= 0xFE00 && codePoint <= 0xFE0F) || (codePoint >= 0xE0100 && codePoint <= 0xE01EF);
 }
 
 // ---------------------------------------------------------------------------

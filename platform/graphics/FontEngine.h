@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+struct FT_FaceRec_;
 struct hb_face_t;
 struct hb_font_t;
 
@@ -122,6 +123,8 @@ struct TFontOutlineMetric {
     bool Italic = false;
     bool Symbol = false;           // has a Microsoft symbol cmap
     bool TrueTypeOutlines = false; // glyf outlines (not CFF)
+    bool CffOutlines = false;      // PostScript outlines in a CFF table
+    bool CidKeyed = false;         // the CFF table is keyed by character ids, not names
     char16_t FirstChar = 0;        // first and last character of the cmap in the BMP
     char16_t LastChar = 0;
     char16_t DefaultChar = 0; // OS/2 usDefaultChar and usBreakChar, 0 when absent
@@ -136,6 +139,9 @@ struct TUnicodeRange {
 
 struct TFontSubset {
     QByteArray FontBytes;
+    // The subset's CFF table, for a face of CFF outlines: the program a
+    // document embeds.
+    QByteArray CffTable;
     std::map<uint32_t, uint32_t> GlyphMap; // requested glyph id -> glyph id in the subset
 };
 
@@ -173,6 +179,9 @@ public:
     // GetGlyphIndices: one glyph per character (a surrogate pair is one),
     // missing characters as 0xFFFF when marked, else as 0.
     std::vector<uint16_t> GlyphIndices(const QString& text, bool markMissing) const;
+    // The character id the CFF table gives a glyph in a CID-keyed face;
+    // the glyph id itself in any other face.
+    uint32_t GlyphCid(uint32_t glyph) const;
     // The advance width of a glyph in font units (hmtx); .notdef's for ids
     // past the end.
     int32_t GlyphAdvanceUnits(uint32_t glyph) const;
@@ -192,6 +201,7 @@ private:
     friend class TFontInstance; // shapes with the HarfBuzz font
 
     void ReadTables();
+    void ReadGlyphCids(FT_FaceRec_* face);
     void ReadHdmx();
     void ReadCharacterRange();
     QByteArray StandaloneFaceBytes() const;
@@ -204,6 +214,7 @@ private:
     std::unique_ptr<hb_face_t, void (*)(hb_face_t*)> FHbFace;
     std::unique_ptr<hb_font_t, void (*)(hb_font_t*)> FHbFont;
     std::vector<int32_t> FAdvanceUnits;
+    std::vector<uint32_t> FGlyphCids; // a CID-keyed face's id of each glyph
     QByteArray FHdmx;
     std::map<int32_t, int32_t> FHdmxRecords; // pixel size -> offset of its widths in FHdmx
 };
@@ -280,15 +291,16 @@ public:
     // closest face that has the character, else the replacement character of
     // a face that has that. None for a character the face has, one that no
     // glyph shows (controls, format characters, a lone surrogate) and when
-    // no face has either. With trueTypeOnly, only faces of TrueType outlines
-    // stand in, as a document that embeds its fonts needs.
-    TFallbackGlyph FallbackGlyph(char32_t codePoint, bool trueTypeOnly = false) const;
+    // no face has either. A variation selector belongs to the character
+    // before it: no face stands in for it alone.
+    TFallbackGlyph FallbackGlyph(char32_t codePoint) const;
 
     // The text's glyphs. By default one glyph per character straight from the
     // cmap with its own rounded advance, as GDI lays out text; options turn
     // on HarfBuzz shaping with ligatures and/or kerning. A character the face
     // lacks takes its FallbackGlyph and that glyph's advance, .notdef only
-    // where none stands in.
+    // where none stands in; a variation selector it lacks takes neither a
+    // glyph nor a width.
     TGlyphRun GlyphRun(const QString& text, const TShapeOptions& options = {}) const;
     // One advance per UTF-16 character (GetCharacterPlacement's widths): a
     // character a glyph stands for carries its advance, the low half of a
@@ -331,6 +343,10 @@ public:
     // A face of a font file, loaded once (EOutOfResources when it cannot be).
     static std::shared_ptr<const TFontFace> Face(const QString& fileName, int32_t faceIndex);
 };
+
+// A variation selector chooses a form of the character before it and shows
+// nothing of its own.
+bool IsVariationSelector(char32_t codePoint);
 
 // A table tag from its four characters: FontTag("head").
 constexpr uint32_t FontTag(const char (&name)[5])

@@ -157,13 +157,13 @@ public:
     // The family of fontconfig's closest usable face to the family among those
     // that hold the most of the characters (all of them when one does); empty
     // when no face holds any.
-    QString FamilyCovering(const QString& family, const std::vector<char32_t>& characters, bool trueTypeOnly)
+    QString FamilyCovering(const QString& family, const std::vector<char32_t>& characters)
     {
         const std::lock_guard lock(FMutex);
         if (!FConfig || characters.empty())
             return {};
         // Text is measured a character at a time: each is looked up once.
-        auto key = std::make_tuple(family.toLower(), std::u32string(characters.begin(), characters.end()), trueTypeOnly);
+        auto key = std::make_pair(family.toLower(), std::u32string(characters.begin(), characters.end()));
         if (const auto known = FCovering.find(key); known != FCovering.end())
             return known->second;
         FcCharSet* wanted = FcCharSetCreate();
@@ -182,8 +182,7 @@ public:
         for (int i = 0; sorted && i < sorted->nfont && best < all; ++i) {
             FcPattern* font = sorted->fonts[i];
             FcCharSet* covered = nullptr;
-            if (!IsUsableFace(font) || (trueTypeOnly && FcString(font, FC_FONTFORMAT) != QLatin1String("TrueType")) ||
-                FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch)
+            if (!IsUsableFace(font) || FcPatternGetCharSet(font, FC_CHARSET, 0, &covered) != FcResultMatch)
                 continue;
             const FcChar32 count = FcCharSetIntersectCount(wanted, covered);
             if (count > best) {
@@ -237,7 +236,7 @@ private:
     std::mutex FMutex;
     std::map<std::tuple<QString, int32_t, bool>, std::vector<TFontFileFace>> FCandidates;
     std::map<QString, bool> FInstalled;
-    std::map<std::tuple<QString, std::u32string, bool>, QString> FCovering;
+    std::map<std::pair<QString, std::u32string>, QString> FCovering;
 };
 
 TFontConfig& FontConfig()
@@ -269,10 +268,10 @@ bool IsFontInstalled(const QString& faceName)
     return FontConfig().Installed(mapped.isEmpty() ? faceName.trimmed() : mapped);
 }
 
-QString FamilyCoveringCharacters(const QString& faceName, const std::vector<char32_t>& characters, bool trueTypeOnly)
+QString FamilyCoveringCharacters(const QString& faceName, const std::vector<char32_t>& characters)
 {
     const QString mapped = MappedFontFamily(faceName);
-    return FontConfig().FamilyCovering(mapped.isEmpty() ? faceName.trimmed() : mapped, characters, trueTypeOnly);
+    return FontConfig().FamilyCovering(mapped.isEmpty() ? faceName.trimmed() : mapped, characters);
 }
 
 QStringList InstalledFontFamilies()

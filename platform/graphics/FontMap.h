@@ -36,10 +36,8 @@ bool IsFontInstalled(const QString& faceName);
 
 // fontconfig's installed family, closest to the face name, among those that
 // have the most of the characters (every one when a family has them all);
-// empty when no installed family has any. With trueTypeOnly, only faces of
-// TrueType outlines count, as a document that embeds its fonts needs.
-QString FamilyCoveringCharacters(const QString& faceName, const std::vector<char32_t>& characters,
-                                 bool trueTypeOnly = false);
+// empty when no installed family has any.
+QString FamilyCoveringCharacters(const QString& faceName, const std::vector<char32_t>& characters);
 
 // The families offered for choosing (the screen's font list): every installed
 // outline family plus the Windows names whose stand-in is installed, sorted

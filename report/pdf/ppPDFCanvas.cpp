@@ -590,7 +590,7 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
     // lacks: when no family has them all (Korean beside an emoji), the one that
     // shows more of the text than the font itself still loses less of it.
     const std::vector<char32_t> missing = missingGlyphs(aFont);
-    candidate.SetName(FamilyCoveringCharacters(aFont.GetName(), missing, true));
+    candidate.SetName(FamilyCoveringCharacters(aFont.GetName(), missing));
     if (!candidate.GetName().isEmpty() && missingGlyphs(candidate).size() < missing.size())
         aFont.SetName(candidate.GetName());
 }
@@ -618,8 +618,10 @@ TppPDFFontType TppPDFCanvas::GetFontType(const TFont& aFont)
 
 bool TppPDFCanvas::IsEmbeddedFont(const TFont& aFont, TppPDFFontType aFontType) const
 {
-    // A CFF face cannot go into a FontFile2 stream: it stays a named font.
-    if (!aFont.Instance()->Face().Metrics().TrueTypeOutlines)
+    // A face of CFF outlines goes only into a composite font (CIDFontType0):
+    // a simple font of it stays a named font.
+    const TFontOutlineMetric& outlines = aFont.Instance()->Face().Metrics();
+    if (!outlines.TrueTypeOutlines && !(outlines.CffOutlines && aFontType == pfType0))
         return false;
     const TppPDFEmbedFontOptions& options = FPDFSettings->GetEmbedFontOptions();
     if (options.Contains(efAllFonts) || aFontType == pfType0)
@@ -674,9 +676,8 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     // hold look at the text: any other choice is the same for the same
     // font, and a page asks for few fonts many times.
     const bool byText = UsesType0() && !IsForcedAscii(aFont);
-    // Such a text goes in a composite font of the same face (or, for a face
-    // whose outlines cannot be embedded so, of an installed TrueType family
-    // of its kind), so that it prints as typed.
+    // Such a text goes in a composite font of the same face, so that it
+    // prints as typed.
     const bool composite = !byText && OutsideCodePage(aFont, aText);
     if (!byText && !composite && ReuseFontChoice(aFont))
         return;
@@ -684,7 +685,7 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     font.Assign(const_cast<TFont*>(&aFont));
     if (byText)
         SubstituteFont(font, aText);
-    if (FPDFSettings->GetPDFA() || composite)
+    if (FPDFSettings->GetPDFA() && !composite && GetFontType(font) != pfType0)
         UseTrueTypeFace(font);
     SelectFont(font);
     const TppPDFFontType fontType = composite ? pfType0 : GetFontType(font);
@@ -743,10 +744,15 @@ TppPDFFont& TppPDFCanvas::UsePDFFont(const TFont& aFont, TppPDFFontType aFontTyp
     return *added;
 }
 
-QByteArray TppPDFCanvas::FontLine(const QString& aResourceName) const
+QByteArray TppPDFCanvas::FontOperator(const QString& aResourceName) const
 {
     return '/' + TppPDFUtils::AnsiBytes(aResourceName) + ' ' + QByteArray::number(std::abs(FCurrentFont->GetSize())) +
-           " Tf\r\n";
+           " Tf";
+}
+
+QByteArray TppPDFCanvas::FontLine(const QString& aResourceName) const
+{
+    return FontOperator(aResourceName) + "\r\n";
 }
 
 void TppPDFCanvas::AddType1Font(const QString& aFontName)
@@ -834,14 +840,13 @@ std::vector<QString> TppPDFCanvas::FontRuns(const TFont& aFont, const QString& a
 
 double TppPDFCanvas::CurrentFontWidthPoints(const QString& aText) const
 {
-    // A character the face lacks is as wide as the glyph standing in for it.
-    const std::shared_ptr<const TFontInstance> instance = FCurrentFont->Instance();
+    // The glyphs the screen measures, a character the face lacks with the
+    // glyph standing in for it, each at its face's own em.
+    const TGlyphRun run = FCurrentFont->Instance()->GlyphRun(aText);
     double ems = 0;
-    for (const char32_t c : QStringView(aText).toUcs4()) {
-        const TFallbackGlyph fallback = instance->FallbackGlyph(c, true);
-        const TFontFace& face = fallback.Font ? fallback.Font->Face() : instance->Face();
-        const uint32_t glyph = fallback.Font ? fallback.Glyph : face.GlyphIndex(c);
-        ems += double(face.GlyphAdvanceUnits(glyph)) / std::max(face.Metrics().UnitsPerEm, 1);
+    for (size_t i = 0; i < run.Glyphs.size(); ++i) {
+        const TFontFace& face = run.GlyphFont(i).Face();
+        ems += double(face.GlyphAdvanceUnits(run.Glyphs[i])) / std::max(face.Metrics().UnitsPerEm, 1);
     }
     return ems * std::abs(FCurrentFont->GetSize());
 }
@@ -945,64 +950,78 @@ void TppPDFCanvas::WriteText(const QString& aText, bool aIsMemo)
     WriteShowText(text, aIsMemo);
 }
 
-QByteArray TppPDFCanvas::CompositeShow(TppPDFFont& aFont, const QString& aText)
+std::vector<TppPDFCanvas::TCompositeGlyph> TppPDFCanvas::CompositeGlyphs(TppPDFFont& aFont, const QString& aText)
 {
-    // Glyphs shown together: in one font, marked with the text they stand
-    // for when they are replacements.
-    struct TPiece {
-        TppPDFFont* Font;
-        QByteArray Glyphs;
-        QString ActualText;
-    };
-    std::vector<TPiece> pieces;
-    auto add = [&pieces](TppPDFFont* aShownIn, uint32_t aGlyph, const QString& aActualText) {
-        if (pieces.empty() || pieces.back().Font != aShownIn ||
-            pieces.back().ActualText.isEmpty() != aActualText.isEmpty())
-            pieces.push_back({aShownIn, {}, {}});
-        pieces.back().Glyphs += TppPDFUtils::Hex4(aGlyph);
-        pieces.back().ActualText += aActualText;
-    };
+    std::vector<TCompositeGlyph> glyphs;
     const std::shared_ptr<const TFontInstance> instance = FCurrentFont->Instance();
     for (const TppPDFFont::TShownCharacter& c : aFont.ShowGlyphs(aText)) {
+        const QString meant = QString::fromUcs4(&c.Meant, 1);
         if (c.Glyph != 0) {
-            add(&aFont, c.Glyph, {});
+            glyphs.push_back({&aFont, c.Glyph, meant});
             continue;
         }
-        // Only a face the file can embed stands in.
-        const TFallbackGlyph fallback = instance->FallbackGlyph(c.Shown, true);
+        if (IsVariationSelector(c.Meant)) {
+            // It chose the form of the glyph before it, and copies with it.
+            if (!glyphs.empty()) {
+                glyphs.back().Meant += meant;
+                glyphs.back().Marked = true;
+            }
+            continue;
+        }
+        const TFallbackGlyph fallback = instance->FallbackGlyph(c.Shown);
         if (!fallback.Font) {
-            // No face has even the replacement character: the face's empty
-            // glyph keeps the place, and the text layer the character.
-            add(&aFont, 0, QString::fromUcs4(&c.Meant, 1));
+            // Not even a replacement character: the face's .notdef keeps the
+            // width the screen gave the character, drawn invisibly so that
+            // no box shows and the text layer still holds the character.
+            aFont.RecordGlyph(0, meant);
+            glyphs.push_back({&aFont, 0, meant, true, true});
             continue;
         }
         TFont face;
         face.Assign(FCurrentFont.get());
         face.SetName(fallback.Font->LogFont().FaceName);
         TppPDFFont& shownIn = UsePDFFont(face, pfType0, ppCompositeSuffix);
-        const QString meant = QString::fromUcs4(&c.Meant, 1);
         shownIn.RecordGlyph(fallback.Glyph, fallback.Replacement ? QString(QChar(0xFFFD)) : meant);
-        add(&shownIn, fallback.Glyph, fallback.Replacement ? meant : QString());
+        glyphs.push_back({&shownIn, fallback.Glyph, meant, fallback.Replacement});
     }
-    if (pieces.empty())
+    return glyphs;
+}
+
+QByteArray TppPDFCanvas::CompositeShow(TppPDFFont& aFont, const QString& aText)
+{
+    const std::vector<TCompositeGlyph> glyphs = CompositeGlyphs(aFont, aText);
+    if (glyphs.empty())
         return "<> Tj";
-    QByteArray show;
-    TppPDFFont* current = &aFont;
-    for (const TPiece& piece : pieces) {
-        if (!piece.ActualText.isEmpty())
-            show += "/Span << /ActualText <FEFF" + TppPDFUtils::Utf16Hex(piece.ActualText) + "> >> BDC\r\n";
-        if (piece.Font != current)
-            show += FontLine(piece.Font->GetResourceName());
-        current = piece.Font;
-        show += '<' + piece.Glyphs + "> Tj";
-        if (!piece.ActualText.isEmpty())
-            show += "\r\nEMC";
-        if (&piece != &pieces.back() || current != &aFont)
-            show += "\r\n";
+    QByteArrayList lines;
+    TppPDFFont* selected = &aFont;
+    for (auto first = glyphs.begin(); first != glyphs.end();) {
+        const auto last = std::find_if(first, glyphs.end(), [&first](const TCompositeGlyph& aGlyph) {
+            return aGlyph.Font != first->Font || aGlyph.Marked != first->Marked || aGlyph.Invisible != first->Invisible;
+        });
+        if (first->Font != selected) {
+            selected = first->Font;
+            lines.push_back(FontOperator(selected->GetResourceName()));
+        }
+        QString meant;
+        QByteArray codes;
+        for (auto glyph = first; glyph != last; ++glyph) {
+            meant += glyph->Meant;
+            codes += TppPDFUtils::Hex4(glyph->Font->GlyphCode(glyph->Glyph));
+        }
+        if (first->Marked)
+            lines.push_back("/Span << /ActualText <FEFF" + TppPDFUtils::Utf16Hex(meant) + "> >> BDC");
+        if (first->Invisible)
+            lines.push_back("3 Tr");
+        lines.push_back('<' + codes + "> Tj");
+        if (first->Invisible)
+            lines.push_back("0 Tr");
+        if (first->Marked)
+            lines.push_back("EMC");
+        first = last;
     }
-    if (current != &aFont)
-        show += FontLine(aFont.GetResourceName()).chopped(2);
-    return show;
+    if (selected != &aFont)
+        lines.push_back(FontOperator(aFont.GetResourceName()));
+    return lines.join("\r\n");
 }
 
 void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
@@ -1013,9 +1032,14 @@ void TppPDFCanvas::WriteShowText(const QString& aText, bool aIsMemo)
     if (font && font->GetFontType() == pfType0) {
         QByteArray show;
         if (FGlyphInput) {
+            // Glyph ids from a metafile: the program must hold each.
             show = "<";
-            for (const QChar c : text)
-                show += TppPDFUtils::Hex4(c.unicode());
+            for (const QChar c : text) {
+                const uint32_t glyph = c.unicode();
+                const std::u32string meant = font->Face().CharactersOfGlyphs({glyph});
+                font->RecordGlyph(glyph, meant[0] ? QString::fromUcs4(meant.data(), 1) : QString());
+                show += TppPDFUtils::Hex4(font->GlyphCode(glyph));
+            }
             show += "> Tj";
         } else {
             show = CompositeShow(*font, text);

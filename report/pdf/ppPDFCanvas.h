@@ -179,12 +179,29 @@ private:
     // The document's PDF font of the font's face and style of the kind, its
     // raw name the face's PDF name and the suffix; made on first use.
     TppPDFFont& UsePDFFont(const TFont& aFont, TppPDFFontType aFontType, const QString& aSuffix);
-    // The line selecting a font at the current font's size.
+    // The operator selecting a font at the current font's size, and that
+    // operator as a line of its own.
+    QByteArray FontOperator(const QString& aResourceName) const;
     QByteArray FontLine(const QString& aResourceName) const;
-    // The show operators of a text in a composite font. A character the
-    // face lacks is shown in the composite font of the face that stands in
-    // for it; a replacement glyph is marked with the text it stands for, so
-    // that copying gives what was typed. The font ends as it began.
+    // A glyph of a composite text, in the font that shows it. Marked is set
+    // where the font's map cannot tell the text (a replacement glyph, a
+    // variation selector joined to its glyph, an invisible glyph): it is
+    // marked with the text it stands for. An invisible glyph only keeps its
+    // place.
+    struct TCompositeGlyph {
+        TppPDFFont* Font;
+        uint32_t Glyph;
+        QString Meant;
+        bool Marked = false;
+        bool Invisible = false;
+    };
+    // The glyphs of a text in a composite font, in the order shown. A
+    // character the face lacks is shown in the composite font of the face
+    // the screen measured it with; one no face shows leaves its gap.
+    std::vector<TCompositeGlyph> CompositeGlyphs(TppPDFFont& aFont, const QString& aText);
+    // The show operators of a text in a composite font, one a line: each run
+    // of glyphs of one font and marking shown together, the font selected
+    // where it changes and selected back at the end.
     QByteArray CompositeShow(TppPDFFont& aFont, const QString& aText);
     bool IsForcedAscii(const TFont& aFont) const;
     bool UsesType0() const;
@@ -195,8 +212,8 @@ private:
     // The text's advance in the current font, in points.
     double CurrentFontWidthPoints(const QString& aText) const;
     // An archive file embeds every font: a face whose outlines cannot go
-    // into a TrueType font file gives way to an installed TrueType family of
-    // its kind.
+    // into a simple TrueType font gives way to an installed TrueType family
+    // of its kind.
     static void UseTrueTypeFace(TFont& aFont);
     TppPDFFontType GetFontType(const TFont& aFont);
     // Whether the text has a character the code page of its font's character

@@ -164,14 +164,22 @@ QByteArray TppPDFFont::DictionaryText(TppPDFFontType aFontType, int32_t aNumber,
         text += "/DescendantFonts [" + Ref(aNumber + 2) + "]\r\n/ToUnicode " + Ref(aNumber + 1) + "\r\n";
         break;
     case pfCID:
-        text += "/Subtype /CIDFontType2\r\n/BaseFont /" + name + "\r\n";
-        text += "/CIDSystemInfo <<\r\n/Registry (Adobe)\r\n/Ordering (WinCharSetFFFF)\r\n/Supplement 0 >>\r\n";
-        text += "/FontDescriptor " + Ref(aNumber + 1) + "\r\n/W " + Ref(aNumber + 2) + "\r\n";
-        text += "/DW 1000\r\n/CIDToGIDMap /Identity\r\n";
-        break;
+        return CIDFontText(aNumber, aFontName, false);
     }
     if (aToUnicode)
         text += "/ToUnicode " + Ref(aToUnicode) + "\r\n";
+    return text + ">>\r\nendobj\r\n";
+}
+
+QByteArray TppPDFFont::CIDFontText(int32_t aNumber, const QString& aFontName, bool aCffOutlines)
+{
+    QByteArray text = QByteArray::number(aNumber) + " 0 obj\r\n<< /Type /Font\r\n";
+    text += aCffOutlines ? "/Subtype /CIDFontType0\r\n" : "/Subtype /CIDFontType2\r\n";
+    text += "/BaseFont /" + TppPDFUtils::AnsiBytes(aFontName) + "\r\n";
+    text += "/CIDSystemInfo <<\r\n/Registry (Adobe)\r\n/Ordering (WinCharSetFFFF)\r\n/Supplement 0 >>\r\n";
+    text += "/FontDescriptor " + Ref(aNumber + 1) + "\r\n/W " + Ref(aNumber + 2) + "\r\n/DW 1000\r\n";
+    if (!aCffOutlines)
+        text += "/CIDToGIDMap /Identity\r\n";
     return text + ">>\r\nendobj\r\n";
 }
 
@@ -242,7 +250,7 @@ std::vector<TppPDFFont::TShownCharacter> TppPDFFont::ShowGlyphs(const QString& a
 
 QByteArray TppPDFCIDFont::BuildText()
 {
-    return TppPDFFont::DictionaryText(pfCID, GetReferenceNumber(), FFont.GetFontName());
+    return TppPDFFont::CIDFontText(GetReferenceNumber(), FFont.GetFontName(), FFont.CffOutlines());
 }
 
 uint32_t TppPDFFontDescriptor::Flags(const TTextMetric& aTextMetric)
@@ -278,7 +286,7 @@ QByteArray TppPDFFontDescriptor::BuildText()
             " ]\r\n";
     text += "/ItalicAngle 0\r\n/StemV 0\r\n";
     if (FFont.GetIsEmbedded())
-        text += "/FontFile2 " + Ref(number + 2) + "\r\n";
+        text += (FFont.CffOutlines() ? "/FontFile3 " : "/FontFile2 ") + Ref(number + 2) + "\r\n";
     if (FCreateCIDSet)
         text += "/CIDSet " + Ref(number + 3) + "\r\n";
     return text + ">>\r\nendobj\r\n";
@@ -291,7 +299,7 @@ QByteArray TppPDFFontWidths::BuildText()
     if (FFont.GetFontType() == pfType0) {
         text += "[ ";
         for (const auto& [glyph, characters] : FFont.GetGlyphs())
-            text += QByteArray::number(glyph) + " [" +
+            text += QByteArray::number(FFont.GlyphCode(glyph)) + " [" +
                     QByteArray::number(FFont.Units1000(face.GlyphAdvanceUnits(glyph))) + "]\r\n";
         return text + "]\r\nendobj\r\n";
     }
@@ -337,9 +345,15 @@ std::map<uint32_t, QString> TppPDFToUnicode::SimpleCodes(const TTextMetric& aTex
 QByteArray TppPDFToUnicode::BuildText()
 {
     const bool simple = FFont.GetFontType() != pfType0;
-    const QByteArray cmap = simple ? CMap(GetReferenceNumber(),
-                                          SimpleCodes(FFont.Instance().TextMetric(), FFont.CodePage()), true)
-                                   : CMap(GetReferenceNumber(), FFont.GetGlyphs());
+    std::map<uint32_t, QString> codes;
+    if (simple) {
+        codes = SimpleCodes(FFont.Instance().TextMetric(), FFont.CodePage());
+    } else {
+        for (const auto& [glyph, text] : FFont.GetGlyphs())
+            if (!text.isEmpty())
+                codes.emplace(FFont.GlyphCode(glyph), text);
+    }
+    const QByteArray cmap = CMap(GetReferenceNumber(), codes, simple);
     return StreamText("<<\r\n", FFont.Compress(cmap));
 }
 
@@ -357,7 +371,7 @@ QByteArray TppPDFCIDSet::BuildText()
     // .notdef is always in the program.
     std::vector<uint32_t> glyphs{0};
     for (const auto& [glyph, characters] : FFont.GetGlyphs())
-        glyphs.push_back(glyph);
+        glyphs.push_back(FFont.GlyphCode(glyph));
     return StreamText("<<\r\n", FFont.Compress(Bits(glyphs)));
 }
 
@@ -378,13 +392,16 @@ QByteArray TppPDFFontFile::BuildText()
                 characters.push_back(c);
         }
         try {
-            program = face.Subset(glyphs, true, characters).FontBytes;
+            TFontSubset subset = face.Subset(glyphs, true, characters);
+            program = FFont.CffOutlines() ? std::move(subset.CffTable) : std::move(subset.FontBytes);
         } catch (const EOutOfResources&) {
             throw EFolioforgeError(QStringLiteral("CreateFontPackage Error: 1"));
         }
     } else {
-        program = face.FaceBytes();
+        program = FFont.CffOutlines() ? face.TableData(FontTag("CFF ")) : face.FaceBytes();
     }
+    if (FFont.CffOutlines())
+        return StreamText("<< /Subtype /CIDFontType0C\r\n", FFont.Compress(program));
     return StreamText("<< /Length1 " + QByteArray::number(program.size()) + "\r\n",
                       FFont.Compress(program));
 }

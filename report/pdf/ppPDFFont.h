@@ -5,7 +5,7 @@
 //   TrueType: N font, N+1 encoding, N+2 descriptor, N+3 widths,
 //             N+4 font file (embedded only), then ToUnicode (non-Western
 //             code pages only)
-//   Type 0:   N font, N+1 ToUnicode, N+2 CIDFontType2 font, N+3 descriptor,
+//   Type 0:   N font, N+1 ToUnicode, N+2 CID font, N+3 descriptor,
 //             N+4 widths, N+5 font file, N+6 CID set (subset only)
 //   Type 1:   N font, N+1 encoding, then ToUnicode (as for TrueType)
 // A font collects what the pages show with it and writes everything at the
@@ -81,6 +81,13 @@ public:
     QByteArray Compress(const QByteArray& aData) const;
     const TFontInstance& Instance() const { return *FInstance; }
     const TFontFace& Face() const { return FInstance->Face(); }
+    // A Type 0 font's face of CFF outlines is a CIDFontType0 font whose
+    // program is the face's CFF table; any other is a CIDFontType2 font.
+    bool CffOutlines() const { return Face().Metrics().CffOutlines; }
+    // The code a Type 0 font's text shows a glyph with, which its widths,
+    // ToUnicode map and CID set are keyed by: the glyph id, or in a
+    // CID-keyed face the glyph's character id.
+    uint32_t GlyphCode(uint32_t aGlyph) const { return Face().GlyphCid(aGlyph); }
     // Font units at an em of 1000.
     int32_t Units1000(int32_t aFontUnits) const;
     // The code page that gives a simple font's text its codes: that of the
@@ -97,6 +104,10 @@ public:
     static QByteArray DictionaryText(TppPDFFontType aFontType, int32_t aNumber, const QString& aFontName,
                                      bool aNamesEncoding = true, std::pair<int32_t, int32_t> aCharRange = {},
                                      int32_t aToUnicode = 0);
+    // The descendant of a Type 0 font: CIDFontType2 with glyph ids as its
+    // codes, or CIDFontType0 for CFF outlines, whose codes the CFF table
+    // itself maps to glyphs.
+    static QByteArray CIDFontText(int32_t aNumber, const QString& aFontName, bool aCffOutlines);
     // A simple font's codes are single bytes: the metrics' first and last
     // characters as such codes (a symbol face's private-use page as 0-255).
     static std::pair<int32_t, int32_t> SimpleCharRange(const TTextMetric& aTextMetric);
@@ -193,7 +204,8 @@ protected:
 
 // The font program: the face alone (a face of a collection without the
 // rest), or a subset of it that keeps the original glyph ids and the cmap
-// entries of the characters shown.
+// entries of the characters shown. Of a face of CFF outlines only the CFF
+// table goes in (FontFile3, CIDFontType0C).
 class TppPDFFontFile : public TppPDFFontPart {
 public:
     using TppPDFFontPart::TppPDFFontPart;

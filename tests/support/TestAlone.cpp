@@ -1,13 +1,14 @@
 #include "tests/support/TestAlone.h"
 
 #include <QCoreApplication>
-#include <QProcessEnvironment>
 
-std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVariable, const QString& aValue)
+std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVariable, const QString& aValue,
+                                         const QProcessEnvironment& aMore)
 {
     auto program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(aVariable), aValue);
+    env.insert(aMore);
     program->setProcessEnvironment(env);
     program->setProcessChannelMode(QProcess::MergedChannels);
     program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + aTest});

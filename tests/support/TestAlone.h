@@ -5,15 +5,17 @@
 // run the test's own part.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// This program again, running aTest alone, with aVariable set to aValue;
-// started, not waited for.
-std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVariable, const QString& aValue);
+// This program again, running aTest alone, with aVariable set to aValue
+// and the variables of aMore; started, not waited for.
+std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVariable, const QString& aValue,
+                                         const QProcessEnvironment& aMore = {});
 // Waits for the program StartTestAlone made: a success when it ran its test
 // and the test passed, else what it wrote.
 ::testing::AssertionResult PassedAlone(QProcess& aProgram);

@@ -315,6 +315,74 @@ TEST(FontEngine, FontDataForEmbedding)
     EXPECT_EQ(keptFace.GlyphAdvanceUnits(85), face.GlyphAdvanceUnits(85));
 }
 
+// A face of CFF outlines gives the CFF table a document embeds, from the
+// face and from its subset, and a CID-keyed one the character id of each
+// glyph, which its subset keeps; any other face answers a glyph id with
+// itself. TinyCid.otf's ids differ from its glyph ids on purpose.
+TEST(FontEngine, FacesOfCffOutlinesGiveTheirCffTableAndCharacterIds)
+{
+    const struct {
+        QString File;
+        bool Cff;
+        bool CidKeyed;
+        std::vector<std::pair<uint32_t, uint32_t>> Cids; // glyph, character id
+    } cases[] = {
+        {TestOutput::DataPath("fonts/Tiny.ttf"), false, false, {{1, 1}, {2, 2}}},
+        {TestOutput::DataPath("fonts/TinyCid.otf"), true, true, {{0, 0}, {1, 17}, {2, 42}, {3, 300}, {4, 4711}}},
+        {QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"), true, false, {{1, 1}, {34, 34}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        if (!QFile::exists(c.File))
+            continue; // fonts-urw-base35 is not installed
+        const auto face = TFontEngine::Face(c.File, 0);
+        EXPECT_EQ(face->Metrics().CffOutlines, c.Cff);
+        EXPECT_EQ(face->Metrics().TrueTypeOutlines, !c.Cff);
+        EXPECT_EQ(face->Metrics().CidKeyed, c.CidKeyed);
+        std::vector<uint32_t> glyphs;
+        for (const auto& [glyph, cid] : c.Cids) {
+            EXPECT_EQ(face->GlyphCid(glyph), cid) << glyph;
+            glyphs.push_back(glyph);
+        }
+        const TFontSubset subset = face->Subset(glyphs, true);
+        EXPECT_EQ(subset.CffTable.isEmpty(), !c.Cff);
+        if (!c.Cff)
+            continue;
+        // A CFF table of version 1 with a header of four bytes.
+        EXPECT_EQ(subset.CffTable.left(3), QByteArray::fromHex("010004"));
+        EXPECT_EQ(face->TableData(FontTag("CFF ")).left(3), QByteArray::fromHex("010004"));
+        const TFontFace small(subset.FontBytes, 0, "subset");
+        for (const auto& [glyph, cid] : c.Cids)
+            EXPECT_EQ(small.GlyphCid(glyph), cid) << glyph;
+    }
+}
+
+// A variation selector (U+FE0F after a check mark) chooses a form of the
+// character before it: the face lacking it takes no other face's glyph for
+// it, and it adds neither a glyph nor a width to the text.
+TEST(FontEngine, AVariationSelectorTheFaceLacksBelongsToTheCharacterBeforeIt)
+{
+    const auto font = Font("Arial", -16);
+    const struct {
+        const char16_t* Text;
+        const char16_t* Base;
+    } cases[] = {{u"\u2714\uFE0F", u"\u2714"}, {u"a\uFE0F", u"a"}, {u"a\U000E0100b", u"ab"}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        const QString base = QString::fromUtf16(c.Base);
+        SCOPED_TRACE(text.toStdString());
+        const char32_t selector = text.toUcs4().at(1);
+        ASSERT_EQ(font->Face().GlyphIndex(selector), 0u);
+        EXPECT_FALSE(font->FallbackGlyph(selector).Font);
+        const TGlyphRun run = font->GlyphRun(text);
+        EXPECT_EQ(run.Glyphs, font->GlyphRun(base).Glyphs);
+        EXPECT_EQ(run.Width, font->TextWidth(base));
+        EXPECT_EQ(font->TextWidth(text), run.Width);
+        const std::vector<int32_t> advances = font->CharAdvances(text);
+        EXPECT_EQ(std::accumulate(advances.begin(), advances.end(), 0), run.Width);
+    }
+}
+
 TEST(FontEngine, FaceOfACollectionStandsAlone)
 {
     const QString path = TestOutput::DataPath("fonts/Tiny.ttc");
@@ -383,24 +451,6 @@ TEST(FontEngine, AFamilyIsInstalledOnlyWhenFontconfigMatchesThatFamily)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsFontInstalled(QString::fromLatin1(c.Face)), c.Installed) << c.Face;
-}
-
-// A document that embeds its fonts takes only faces of TrueType outlines:
-// a family of other outlines that has the characters gives way to one of
-// TrueType outlines, for a family name and for a face's fallback alike.
-TEST(FontEngine, ATrueTypeOnlyLookUpPassesOverFacesOfOtherOutlines)
-{
-    const QString cff = QStringLiteral("Nimbus Sans");
-    if (!IsFontInstalled(cff))
-        GTEST_SKIP() << "fonts-urw-base35 is not installed";
-    ASSERT_FALSE(Font("Nimbus Sans", -16)->Face().Metrics().TrueTypeOutlines);
-    EXPECT_EQ(FamilyCoveringCharacters(cff, {U'A'}), cff);
-    const QString trueType = FamilyCoveringCharacters(cff, {U'A'}, true);
-    ASSERT_FALSE(trueType.isEmpty());
-    EXPECT_TRUE(Font(trueType, -16)->Face().Metrics().TrueTypeOutlines) << trueType.toStdString();
-    const TFallbackGlyph fallback = Font("Arial", -16)->FallbackGlyph(U'\uE800', true);
-    ASSERT_TRUE(fallback.Font);
-    EXPECT_TRUE(fallback.Font->Face().Metrics().TrueTypeOutlines);
 }
 
 // A character the face lacks is measured with the glyph of an installed face

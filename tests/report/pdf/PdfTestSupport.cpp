@@ -1,8 +1,12 @@
 #include "tests/report/pdf/PdfTestSupport.h"
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/pdf/ppPDFDevice.h"
+#include "tests/support/TestOutput.h"
 
 #include <QFile>
 #include <QProcess>
@@ -75,4 +79,26 @@ QByteArray UncompressedFile(const QString& aFileName)
     const QString qdf = aFileName + QStringLiteral(".qdf");
     const TToolResult run = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), aFileName, qdf});
     return run.Found && run.ExitCode == 0 ? ReadFile(qdf) : QByteArray();
+}
+
+QString WriteReferencePng(TppPage& aPage, const QString& aFileName)
+{
+    TppGraphicsDevice device(nullptr);
+    device.GetPage()->Assign(&aPage);
+    device.RenderPage();
+    QFile file(aFileName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WritePng(device.GetPageImage()->GetDib(), TDibAlpha::Ignored));
+    return aFileName;
+}
+
+void ExpectArchiveRulesKept(const QString& aFileName)
+{
+    const QString python = PythonWith(QStringLiteral("pikepdf, fontTools, PIL.ImageCms"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 lacks pikepdf, fontTools or Pillow";
+    const TToolResult run = RunTool(python, {TestOutput::SourcePath(QStringLiteral("tests/report/pdf/scripts/check_pdfa.py")),
+                                             aFileName});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString() << run.Errors.toStdString();
+    EXPECT_EQ(run.Output.trimmed(), QStringLiteral("ok"));
 }

@@ -39,5 +39,13 @@ QByteArray ReadFile(const QString& aFileName);
 // The file with its streams uncompressed (qpdf --qdf); empty without qpdf.
 QByteArray UncompressedFile(const QString& aFileName);
 
+// The page as our own graphics device draws it, at the screen's resolution,
+// written as a PNG file; returns the file's name.
+QString WriteReferencePng(TppPage& aPage, const QString& aFileName);
+
+// The archive check script's verdict: "ok" or the rules broken; skips
+// without its modules.
+void ExpectArchiveRulesKept(const QString& aFileName);
+
 // qpdf --check: passes without errors or warnings.
 void ExpectQpdfClean(const QString& aFileName);

@@ -131,7 +131,7 @@ TEST_F(PDFCanvas, CharactersNoListedFamilyHasTakeFontconfigsFamilyForThem)
     TFont font;
     font.SetName(QStringLiteral("Arial"));
     font.SetSize(10);
-    const QString family = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\U0001D400'}, true);
+    const QString family = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\U0001D400'});
     if (family.isEmpty())
         GTEST_SKIP() << "no installed family has the character";
     ASSERT_EQ(font.Instance()->Face().GlyphIndex(U'\U0001D400'), 0u);
@@ -152,9 +152,9 @@ TEST_F(PDFCanvas, TextNoFamilyHasWhollyTakesTheFamilyShowingMostOfIt)
     TFont font;
     font.SetName(QStringLiteral("Arial"));
     font.SetSize(10);
-    if (FamilyCoveringCharacters(QStringLiteral("Arial"), {missing[0]}, true).isEmpty())
+    if (FamilyCoveringCharacters(QStringLiteral("Arial"), {missing[0]}).isEmpty())
         GTEST_SKIP() << "no installed family has Korean";
-    const QString family = FamilyCoveringCharacters(QStringLiteral("Arial"), missing, true);
+    const QString family = FamilyCoveringCharacters(QStringLiteral("Arial"), missing);
     ASSERT_EQ(font.Instance()->Face().GlyphIndex(missing[0]), 0u);
     FSettings.SetFontEncoding(feUnicode);
     FCanvas.WriteFont(font, text);
@@ -170,8 +170,8 @@ TEST_F(PDFCanvas, ARunNoFamilyHasWhollyShowsEachCharacterInAFamilyThatHasIt)
     // each piece starts where the one before it ends.
     const QString korean = QString::fromUcs4(U"\uD55C", 1);
     const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
-    const QString koreanFamily = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uD55C'}, true);
-    const QString emojiFamily = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\U0001F600'}, true);
+    const QString koreanFamily = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uD55C'});
+    const QString emojiFamily = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\U0001F600'});
     if (koreanFamily.isEmpty() || emojiFamily.isEmpty())
         GTEST_SKIP() << "no installed family has Korean or the emoji";
     if (koreanFamily == emojiFamily)

@@ -8,6 +8,7 @@
 #include "report/pdf/ppPDFUtils.h"
 #include "tests/report/pdf/PdfTestSupport.h"
 #include "tests/support/QStringPrint.h"
+#include "tests/support/TestAlone.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
@@ -519,7 +520,13 @@ TEST(PDFFont, EveryTextReadsBackAsTypedInEveryCharacterSet)
                 GTEST_SKIP() << "poppler-utils is not installed";
             EXPECT_EQ(shown.Output.trimmed().toStdString(), t.Text);
             const bool western = t.Charset == ANSI_CHARSET || t.Charset == DEFAULT_CHARSET;
-            const QString line = t.Composite ? QStringLiteral(" +CID TrueType +Identity-H +yes ")
+            // The composite font is of the face the screen draws, whatever
+            // its outlines.
+            TFont drawn;
+            drawn.SetName(QString::fromLatin1(face.Name));
+            const QString composite = drawn.Instance()->Face().Metrics().CffOutlines ? QStringLiteral("Type 0C")
+                                                                                      : QStringLiteral("TrueType");
+            const QString line = t.Composite ? QStringLiteral(" +CID %1 +Identity-H +yes ").arg(composite)
                                              : QStringLiteral(" +%1 +%2 +%3 ").arg(
                                                    QString::fromLatin1(face.Kind),
                                                    western ? QStringLiteral("WinAnsi") : QStringLiteral("Custom"),
@@ -568,7 +575,7 @@ TEST(PDFFont, ACharacterTheFaceLacksIsDrawnFromAnInstalledFaceThatHasIt)
 {
     if (!IsFontInstalled(QStringLiteral("WenQuanYi Micro Hei")))
         GTEST_SKIP() << "fonts-wqy-microhei is not installed";
-    const QString replacement = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uFFFD'}, true);
+    const QString replacement = FamilyCoveringCharacters(QStringLiteral("Arial"), {U'\uFFFD'});
     const struct {
         const char16_t* Text;
         const char16_t* Lacking;
@@ -613,6 +620,156 @@ TEST(PDFFont, ACharacterTheFaceLacksIsDrawnFromAnInstalledFaceThatHasIt)
             write(QString(text).remove(QString::fromUtf16(c.Lacking)), without);
             EXPECT_GT(InkOf(fileName), InkOf(without) + 20);
         }
+    }
+}
+
+// Names a child program of the test below by the fontconfig file it sees.
+constexpr char kFontsAloneVariable[] = "VELMIRA_TEST_FONTS_ALONE";
+
+// A fontconfig file offering only the fonts of the folders.
+QString FontconfigFile(const QString& aName, const QStringList& aFolders)
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+    for (const QString& folder : aFolders)
+        text += "<dir>" + folder.toUtf8() + "</dir>\n";
+    text += "<cachedir>" + TestOutput::FilePath(aName + QStringLiteral("-cache")).toUtf8() + "</cachedir>\n";
+    text += "</fontconfig>\n";
+    const QString fileName = TestOutput::FilePath(aName + QStringLiteral(".conf"));
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    return fileName;
+}
+
+// The first and last columns with ink in the PNG; {-1, -1} without ink.
+std::pair<int, int> InkColumns(const QString& aPng)
+{
+    const QImage image(aPng);
+    std::pair<int, int> columns{-1, -1};
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                columns = {columns.first < 0 ? x : columns.first, x};
+                break;
+            }
+    return columns;
+}
+
+// What the child program sees: the face the screen measures each lacking
+// character with is the one the PDF embeds and prints it from, on every
+// road to a PDF file; the text copies as typed and the page looks like the
+// screen's drawing of it.
+void ExpectTheScreensFallbackFacesPrinted()
+{
+    const QString text = QString::fromUtf16(u"Pre\u00E7o \u2200x \u2714\uFE0F 7");
+    const QString large = QString::fromUtf16(u"\u2200\u2200\u2200\u2200\u2200\u2200\u2200\u2200 A");
+    TFont arial;
+    arial.SetName(QStringLiteral("Arial"));
+    const TFallbackGlyph forAll = arial.Instance()->FallbackGlyph(U'\u2200');
+    ASSERT_TRUE(forAll.Font) << "no face offered has the character";
+    const TFontOutlineMetric& shown = forAll.Font->Face().Metrics();
+    const QString kind = shown.CffOutlines ? QStringLiteral("CID Type 0C") : QStringLiteral("CID TrueType");
+    const struct {
+        const char* Name;
+        std::function<void(TppPDFSettings&)> Set;
+        bool Archive;
+    } roads[] = {
+        {"subset", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts, efUseSubset}); }, false},
+        {"whole", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts}); }, false},
+        {"named", [](TppPDFSettings& s) { s.SetEmbedFontOptions({}); }, false},
+        {"archive", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts, efUseSubset}); }, true},
+        {"encrypted",
+         [](TppPDFSettings& s) {
+             s.GetEncryptSettings()->SetEnabled(true);
+             s.GetEncryptSettings()->SetOwnerPassword(QStringLiteral("dono"));
+         },
+         false},
+    };
+    for (const auto& road : roads) {
+        const QString name = QStringLiteral("%1-%2").arg(qEnvironmentVariable(kFontsAloneVariable),
+                                                          QString::fromLatin1(road.Name));
+        SCOPED_TRACE(name.toStdString());
+        auto page = TextPage(text, QStringLiteral("Arial"));
+        const auto largePage = TextPage(large, QStringLiteral("Arial"));
+        auto* big = static_cast<TppDrawText*>(largePage->GetDrawCommandForIndex(0));
+        big->SetTop(60000);
+        big->SetHeight(25000);
+        big->GetFont()->SetSize(40);
+        big->SetParent(page.get());
+        TppPDFSettings settings;
+        road.Set(settings);
+        const QString fileName = TestOutput::FilePath(name + QStringLiteral(".pdf"));
+        WritePdf(fileName, {page.get()}, &settings, road.Archive);
+        ExpectQpdfClean(fileName);
+        if (road.Archive)
+            ExpectArchiveRulesKept(fileName);
+        const QString fonts = FontList(fileName);
+        const TToolResult copied = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+        if (fonts.isEmpty() || !copied.Found)
+            GTEST_SKIP() << "poppler-utils is not installed";
+        EXPECT_EQ(copied.Output.simplified(), text + u' ' + large);
+        // Every font but a named simple one is embedded, and the lacking
+        // characters' face is there in its own outlines.
+        const bool named = QLatin1String(road.Name) == QLatin1String("named");
+        for (const QString& line : fonts.split(u'\n').mid(2, -1)) {
+            if (!line.isEmpty() && !(named && line.contains(QStringLiteral(" TrueType ")))) {
+                EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(" yes +(yes|no) +(yes|no) "))))
+                    << line.toStdString();
+            }
+        }
+        EXPECT_TRUE(fonts.contains(QRegularExpression(
+            QStringLiteral("(\\+|^)%1\\S* +%2 +Identity-H +yes ").arg(QString(shown.FamilyName).remove(u' '), kind),
+            QRegularExpression::MultilineOption)))
+            << fonts.toStdString();
+        // Drawn by poppler, the large line ends where the screen ends it;
+        // the screen rounds each advance to whole pixels, half a pixel at
+        // most for each of the line's ten characters.
+        const QString png = WriteReferencePng(*page, TestOutput::FilePath(name + QStringLiteral(".screen.png")));
+        const QString stem = TestOutput::FilePath(name + QStringLiteral(".poppler"));
+        if (RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                                 QStringLiteral("-singlefile"), QStringLiteral("-y"), QStringLiteral("220"),
+                                                 QStringLiteral("-H"), QStringLiteral("100"), fileName, stem})
+                .ExitCode != 0)
+            continue;
+        const QImage screen = QImage(png).copy(0, 220, 794, 100);
+        ASSERT_TRUE(screen.save(png));
+        const auto [screenFirst, screenLast] = InkColumns(png);
+        const auto [pdfFirst, pdfLast] = InkColumns(stem + QStringLiteral(".png"));
+        ASSERT_GT(screenLast, screenFirst);
+        EXPECT_NEAR(pdfFirst, screenFirst, 2);
+        EXPECT_NEAR(pdfLast, screenLast, 5);
+    }
+}
+
+// A character Arial's face lacks, under a fontconfig that offers for it
+// only a face of TrueType outlines, only faces of CFF outlines, or only a
+// CID-keyed CFF face whose character ids are not its glyph ids.
+TEST(PDFFont, ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith)
+{
+    if (qEnvironmentVariableIsSet(kFontsAloneVariable)) {
+        ExpectTheScreensFallbackFacesPrinted();
+        return;
+    }
+    const QString liberation = QStringLiteral("/usr/share/fonts/truetype/liberation2");
+    const struct {
+        const char* Name;
+        QStringList Folders;
+    } offers[] = {
+        {"truetype", {liberation, QStringLiteral("/usr/share/fonts/truetype/dejavu")}},
+        {"cff", {liberation, QStringLiteral("/usr/share/fonts/opentype/urw-base35")}},
+        {"cid", {liberation, TestOutput::DataPath(QStringLiteral("fonts"))}},
+    };
+    for (const auto& offer : offers) {
+        SCOPED_TRACE(offer.Name);
+        if (!std::all_of(offer.Folders.begin(), offer.Folders.end(), [](const QString& f) { return QFile::exists(f); }))
+            continue; // the fonts are not installed
+        const QString name = QStringLiteral("fonts-") + QString::fromLatin1(offer.Name);
+        QProcessEnvironment restricted;
+        restricted.insert(QStringLiteral("FONTCONFIG_FILE"), FontconfigFile(name, offer.Folders));
+        std::unique_ptr<QProcess> child = StartTestAlone(
+            QStringLiteral("PDFFont.ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith"),
+            kFontsAloneVariable, name, restricted);
+        EXPECT_TRUE(PassedAlone(*child));
     }
 }
 

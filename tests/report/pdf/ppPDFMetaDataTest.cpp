@@ -51,19 +51,6 @@ std::unique_ptr<TppPage> ArchivePage()
     return page;
 }
 
-// The check script's verdict: "ok" or the rules broken; skips without its
-// modules.
-void ExpectArchiveRulesKept(const QString& aFileName)
-{
-    const QString python = PythonWith(QStringLiteral("pikepdf, fontTools, PIL.ImageCms"));
-    if (python.isEmpty())
-        GTEST_SKIP() << "python3 lacks pikepdf, fontTools or Pillow";
-    const TToolResult run = RunTool(python, {TestOutput::SourcePath(QStringLiteral("tests/report/pdf/scripts/check_pdfa.py")),
-                                             aFileName});
-    EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString() << run.Errors.toStdString();
-    EXPECT_EQ(run.Output.trimmed(), QStringLiteral("ok"));
-}
-
 TEST(PDFArchive, FilesKeepTheArchiveRulesInBothEncodings)
 {
     for (const TppFontEncoding encoding : {feAnsi, feUnicode}) {

@@ -192,18 +192,6 @@ void AddPictures(TppPage& aPage, TPictures& aPictures)
     drawing->SetImageName(QStringLiteral("drawing"));
 }
 
-// The page as our own graphics device draws it, at the screen's resolution.
-QString WriteReferencePng(TppPage& aPage, const QString& aFileName)
-{
-    TppGraphicsDevice device(nullptr);
-    device.GetPage()->Assign(&aPage);
-    device.RenderPage();
-    QFile file(aFileName);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(WritePng(device.GetPageImage()->GetDib(), TDibAlpha::Ignored));
-    return aFileName;
-}
-
 // The share of pixels that differ clearly between the PDF drawn by poppler
 // and our own PNG, both reduced to a quarter so that glyph rasterising does
 // not count, only what is where; -1 when the tools are missing.

@@ -11,6 +11,8 @@ import re
 import sys
 
 import pikepdf
+from fontTools.cffLib import CFFFontSet
+from fontTools.pens.basePen import NullPen
 from fontTools.ttLib import TTFont
 from PIL import ImageCms, Image
 
@@ -121,22 +123,53 @@ def check_simple_truetype(font, name):
             fail(f"{name}: width of {char!r} is {int(width)}, the program's {advance}")
 
 
-def check_type0(font, name):
-    descendant = font.DescendantFonts[0]
-    key, program = font_program(descendant.FontDescriptor)
+def truetype_advances(program):
+    """The advance of each glyph id of a TrueType program, at an em of 1000."""
     tt = TTFont(io.BytesIO(program.read_bytes()))
     scale = 1000 / tt["head"].unitsPerEm
     order = tt.getGlyphOrder()
+    return lambda gid: round(tt["hmtx"][order[gid]][0] * scale)
+
+
+def cff_advances(program):
+    """The advance of each character id of a bare CFF program (CIDFontType0C):
+    a CID-keyed table names its glyphs by character id, any other is read by
+    glyph id."""
+    cff = CFFFontSet()
+    cff.decompile(io.BytesIO(program.read_bytes()), None)
+    top = cff[cff.fontNames[0]]
+    order = top.charset
+    cid_keyed = hasattr(top, "ROS")
+    names = {int(n[3:]): n for n in order if n.startswith("cid")} if cid_keyed else None
+    scale = 1000 * top.FontMatrix[0]
+
+    def advance(cid):
+        charstring = top.CharStrings[names.get(cid, ".notdef") if cid_keyed else order[cid]]
+        charstring.draw(NullPen())
+        return round(charstring.width * scale)
+
+    return advance
+
+
+def check_type0(font, name):
+    descendant = font.DescendantFonts[0]
+    key, program = font_program(descendant.FontDescriptor)
+    cff = key == "/FontFile3"
+    if cff != (descendant.Subtype == "/CIDFontType0") or (cff and program.get("/Subtype") != "/CIDFontType0C"):
+        fail(f"{name}: a {descendant.Subtype} font with a {key} program")
+        return
+    if cff and "/CIDToGIDMap" in descendant:
+        fail(f"{name}: a CIDFontType0 font with a /CIDToGIDMap")
+    advance = cff_advances(program) if cff else truetype_advances(program)
     widths = list(descendant.get("/W", []))
     i = 0
     while i < len(widths):
         start = int(widths[i])
         if isinstance(widths[i + 1], pikepdf.Array):
             for n, width in enumerate(widths[i + 1]):
-                gid = start + n
-                advance = round(tt["hmtx"][order[gid]][0] * scale)
-                if abs(advance - float(width)) > 1:
-                    fail(f"{name}: width of glyph {gid} is {width}, the program's {advance}")
+                code = start + n
+                if abs(advance(code) - float(width)) > 1:
+                    fail(f"{name}: width of code {code} is {width}, the program's {advance(code)}")
             i += 2
         else:
             i += 3
