@@ -11,6 +11,7 @@
 #include "report/export/ppOmlPackage.h"
 #include "report/export/ppRTFDevice.h"
 #include "report/export/ppXLSWriter.h"
+#include "report/foundation/ppOutputSettings.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/TestAlone.h"
 #include "tests/support/TestOutput.h"
