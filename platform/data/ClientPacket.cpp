@@ -1115,6 +1115,10 @@ constexpr size_t MostRowsExpected = size_t{1} << 20;
 
 class TTableFiller : public TPacketRowSink, TPacketValueTarget {
 public:
+    explicit TTableFiller(TPacketTextLength textLength = ptlAny) : FTextLength(textLength) {}
+
+    bool TextsWithinWidth() const override { return FTextLength == ptlWithinWidth; }
+
     void Structure(const TPacketTable& header) override
     {
         FHeader = header;
@@ -1364,6 +1368,7 @@ private:
         }
     }
 
+    TPacketTextLength FTextLength;
     TPacketTable FHeader;
     std::unique_ptr<TClientTable> FTable;
     TTableFill FRoot;
@@ -1379,9 +1384,9 @@ std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet)
     return filler.Take();
 }
 
-std::unique_ptr<TClientTable> LoadTable(TStream& stream)
+std::unique_ptr<TClientTable> LoadTable(TStream& stream, TPacketTextLength textLength)
 {
-    TTableFiller filler;
+    TTableFiller filler(textLength);
     ReadDataPacket(stream, filler);
     return filler.Take();
 }

@@ -25,4 +25,6 @@ std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet);
 // Reads a packet of either form from the stream's position to its end
 // straight into new storage: each row is stored as the reader hands it on,
 // so no whole packet model stands beside the table.
-std::unique_ptr<TClientTable> LoadTable(TStream& stream);
+// With ptlWithinWidth a string value longer than its column's declared
+// WIDTH raises EPacketTextTooLong before it is copied.
+std::unique_ptr<TClientTable> LoadTable(TStream& stream, TPacketTextLength textLength = ptlAny);

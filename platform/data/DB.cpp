@@ -321,12 +321,17 @@ void TField::AssignValue(const TField& source)
         SetValue(source.GetValue());
 }
 
-// A field of this field's own class: its stored values are this field's
-// kind of value (the typeid test skipped where the field is asked about its
-// own values).
+// A field of this field's value class: its stored values are this field's
+// kind of value (the test skipped where the field is asked about its own
+// values).
 bool TField::OfThisClass(const TField& source) const
 {
-    return &source == this || typeid(source) == typeid(*this);
+    return &source == this || source.ValueClass() == ValueClass();
+}
+
+const std::type_info& TField::ValueClass() const
+{
+    return typeid(*this);
 }
 
 bool TField::PassesAsStored(const TField& source, const TFieldData& data) const

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -255,6 +256,10 @@ protected:
     virtual std::optional<std::pair<int64_t, int64_t>> KeepsIntegers() const;
     // The lengths of the stored texts KeepsData keeps, likewise.
     virtual std::optional<std::pair<qsizetype, qsizetype>> KeepsTextLengths() const;
+    // The class whose stored values are this field's: its own, or its
+    // parent's for a class that only shows them otherwise, so that values
+    // pass as stored between it and its parent.
+    virtual const std::type_info& ValueClass() const;
 
 private:
     friend class TDataSet;

@@ -304,16 +304,16 @@ void TClientDataSet::OpenWithTable(std::unique_ptr<TClientTable> table)
     Open();
 }
 
-void TClientDataSet::LoadFromStream(TStream& stream)
+void TClientDataSet::LoadFromStream(TStream& stream, TPacketTextLength textLength)
 {
     CheckNotNested("LoadFromStream");
-    OpenWithTable(LoadTable(stream));
+    OpenWithTable(LoadTable(stream, textLength));
 }
 
-void TClientDataSet::LoadFromFile(const QString& fileName)
+void TClientDataSet::LoadFromFile(const QString& fileName, TPacketTextLength textLength)
 {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(stream);
+    LoadFromStream(stream, textLength);
 }
 
 void TClientDataSet::SaveToStream(TStream& stream, TDataPacketFormat format)

@@ -616,6 +616,52 @@ QString TPacketValueOwner::Text() const
     return QLatin1String(What) + u' ' + Name;
 }
 
+EPacketTextTooLong::EPacketTextTooLong(QString table, QString field, qsizetype length, int64_t width)
+    : EDBClient(QStringLiteral("Pacote de dados recusado: o valor da coluna %1 tem %2 caracteres, mais que os %3 "
+                               "declarados")
+                    .arg(field)
+                    .arg(length)
+                    .arg(width)),
+      Table(std::move(table)),
+      Field(std::move(field)),
+      Length(length),
+      Width(width)
+{
+}
+
+TPacketWidthBound::TPacketWidthBound(const std::vector<TPacketColumn>& columns)
+{
+    Add(columns, QString());
+}
+
+void TPacketWidthBound::Add(const std::vector<TPacketColumn>& columns, const QString& table)
+{
+    for (const TPacketColumn& column : columns) {
+        if (column.Kind == pfkNested)
+            Add(column.Children, column.Name);
+        if (column.Kind != pfkString && column.Kind != pfkWideString)
+            continue;
+        const TPacketProperty* width = FindPacketProperty(column.Properties, u"WIDTH");
+        int64_t value = 0;
+        if (width && !width->IsArray && width->Values.size() == 1 && PacketIntegerValue(width->Values.front(), value) &&
+            value > 0)
+            FBounds.emplace(&column, TBound{table, value});
+    }
+}
+
+int64_t TPacketWidthBound::Width(const TPacketColumn& column) const
+{
+    const auto found = FBounds.find(&column);
+    return found == FBounds.end() ? 0 : found->second.Width;
+}
+
+void TPacketWidthBound::Check(const TPacketColumn& column, qsizetype length) const
+{
+    const auto found = FBounds.find(&column);
+    if (found != FBounds.end() && length > found->second.Width)
+        throw EPacketTextTooLong(found->second.Table, column.Name, length, found->second.Width);
+}
+
 void RaisePacketError(const QString& message)
 {
     throw EDBClient(QStringLiteral("Pacote de dados inválido: ") + message);

@@ -101,6 +101,7 @@
 // (it reads back as null), field attribute bits above 8, the type-word flag
 // bits 24..31, dateTime fractions of a millisecond and r8 digits past the 16th.
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
 #include <QByteArray>
@@ -112,6 +113,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -400,6 +402,45 @@ private:
     std::vector<TTableNumbers> FTables;
 };
 
+// A string value longer than its column's declared WIDTH, refused for a sink
+// that bounds texts by width. Table is the nested column the value's table
+// stands in, empty for the top table; Length counts characters (string.uni:
+// UTF-16 units).
+class EPacketTextTooLong : public EDBClient {
+public:
+    EPacketTextTooLong(QString table, QString field, qsizetype length, int64_t width);
+    QString Table;
+    QString Field;
+    qsizetype Length;
+    int64_t Width;
+};
+
+// What a load takes of a string value longer than its column's declared
+// WIDTH: any length (the XML form widens a length prefix for it), or none.
+enum TPacketTextLength { ptlAny, ptlWithinWidth };
+
+// The declared widths of a packet's string columns, kept by a reader whose
+// sink bounds texts by width, so that it can refuse a value by its length
+// before copying it. The columns are the reader's own and stay in place
+// while it reads. Default-made, it bounds nothing.
+class TPacketWidthBound {
+public:
+    TPacketWidthBound() = default;
+    explicit TPacketWidthBound(const std::vector<TPacketColumn>& columns);
+    // The column's declared width, 0 when it is not bounded.
+    int64_t Width(const TPacketColumn& column) const;
+    // Raises EPacketTextTooLong when `length` is past the column's width.
+    void Check(const TPacketColumn& column, qsizetype length) const;
+
+private:
+    struct TBound {
+        QString Table;
+        int64_t Width;
+    };
+    void Add(const std::vector<TPacketColumn>& columns, const QString& table);
+    std::unordered_map<const TPacketColumn*, TBound> FBounds;
+};
+
 // Takes a packet as a reader goes through it: the columns and table
 // properties first, then every row, of any table, as soon as it is read
 // whole, numbered and without LINK_FIELD; so a whole packet never has to
@@ -417,6 +458,10 @@ public:
     // Asked after Structure: a sink that can take the values one by one
     // answers where they go, and then gets no Row calls.
     virtual TPacketValueTarget* ValueTarget() { return nullptr; }
+    // Whether a string value longer than its column's declared WIDTH is to be
+    // refused before it is copied (see TPacketWidthBound); a plain load takes
+    // it, as the XML form's widened length prefixes do.
+    virtual bool TextsWithinWidth() const { return false; }
     // The row is the sink's to spend.
     virtual void Row(size_t table, TPacketRow& row) = 0;
     virtual void Finish(const TPacketTable& header) = 0;

@@ -93,7 +93,11 @@ private:
     void Children(TPacketColumn& column, uint16_t descendants, int depth);
     std::vector<TPacketProperty> Properties();
     TPacketProperty Property();
-    TPacketData Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner);
+    // A column's value names its column, whose width bounds a string's
+    // length before the string is read.
+    TPacketData Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner,
+                     const TPacketColumn* column = nullptr);
+    qsizetype TextLength(uint16_t prefix, qsizetype unitBytes, const TPacketColumn* column);
     TPacketDecimal Decimal(const TPacketValueOwner& owner);
     TPacketTimeStamp TimeStamp(bool withOffset);
     TPacketData ColumnData(const TPacketColumn& column, int depth);
@@ -125,6 +129,7 @@ private:
     TPacketRowSink* FSink = nullptr;
     TReadRowNumbers* FNumbers = nullptr;
     TPacketValueTarget* FTarget = nullptr;
+    TPacketWidthBound FBound;
     // By table: the number of the nested table in each column.
     std::vector<std::vector<size_t>> FNestedTables;
 };
@@ -345,7 +350,16 @@ TPacketTimeStamp TBinaryReader::TimeStamp(bool withOffset)
     return value;
 }
 
-TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner)
+qsizetype TBinaryReader::TextLength(uint16_t prefix, qsizetype unitBytes, const TPacketColumn* column)
+{
+    const auto length = static_cast<qsizetype>(Number(prefix));
+    if (column)
+        FBound.Check(*column, length / unitBytes);
+    return length;
+}
+
+TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner,
+                                const TPacketColumn* column)
 {
     TPacketData data;
     switch (kind) {
@@ -382,10 +396,10 @@ TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPac
         data = std::bit_cast<double>(Number(8));
         break;
     case pfkString:
-        data = DecodeWin1252(View(static_cast<qsizetype>(Number(size))));
+        data = DecodeWin1252(View(TextLength(size, 1, column)));
         break;
     case pfkWideString:
-        data = MemoText(View(static_cast<qsizetype>(Number(size))), true);
+        data = MemoText(View(TextLength(size, 2, column)), true);
         break;
     case pfkBlob:
         data = Bytes(static_cast<qsizetype>(Number(size)));
@@ -412,7 +426,7 @@ TPacketData TBinaryReader::ColumnData(const TPacketColumn& column, int depth)
     case pfkStruct:
         return Rows(column.Children, 1, false, depth + 1);
     default:
-        return Data(column.Kind, column.Size, TPacketValueOwner{"coluna", column.Name});
+        return Data(column.Kind, column.Size, TPacketValueOwner{"coluna", column.Name}, &column);
     }
 }
 
@@ -526,7 +540,7 @@ void TBinaryReader::TargetRow(const std::vector<TPacketColumn>& columns, int dep
             break;
         case pfkString:
         case pfkBlob: {
-            const auto length = static_cast<qsizetype>(Number(column.Size));
+            const qsizetype length = TextLength(column.Size, 1, column.Kind == pfkString ? &column : nullptr);
             FTarget->Text(table, j, {Take(length), static_cast<size_t>(length)});
             break;
         }
@@ -598,6 +612,8 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     header.Properties = Properties();
     CheckRowCount(columns, rowCount, true);
     sink.Structure(header);
+    if (sink.TextsWithinWidth())
+        FBound = TPacketWidthBound(columns);
     // Each row goes on as soon as it is read, numbered.
     TReadRowNumbers numbers(columns);
     FSink = &sink;

@@ -1193,6 +1193,7 @@ private:
     void TargetValue(TPacketColumn& column, std::optional<bool> wideMemo, const TXmlScanner::TAttribute& attribute,
                      size_t table, size_t index);
     bool Latin1Value(const TXmlScanner::TAttribute& attribute, std::string_view& bytes);
+    void CheckWidth(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute);
 
     TXmlSource FSource;
     TXmlScanner FXml;
@@ -1200,6 +1201,7 @@ private:
     TPacketRowSink* FSink = nullptr;
     TReadRowNumbers* FNumbers = nullptr;
     TPacketValueTarget* FTarget = nullptr;
+    TPacketWidthBound FBound;
     std::string FLatin1;
 };
 
@@ -1483,6 +1485,15 @@ TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> w
     return data;
 }
 
+// A decoded value is never longer than its bytes: only a value with more
+// bytes than its column's width is counted.
+void TXmlReader::CheckWidth(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute)
+{
+    const int64_t width = FBound.Width(column);
+    if (width > 0 && static_cast<int64_t>(attribute.Raw.size()) > width)
+        FBound.Check(column, FXml.Length(attribute));
+}
+
 uint8_t TXmlReader::RowState(const TXmlScanner::TAttribute& attribute)
 {
     uint16_t state = 0;
@@ -1544,6 +1555,7 @@ bool TXmlReader::Latin1Value(const TXmlScanner::TAttribute& attribute, std::stri
 void TXmlReader::TargetValue(TPacketColumn& column, std::optional<bool> wideMemo,
                              const TXmlScanner::TAttribute& attribute, size_t table, size_t index)
 {
+    CheckWidth(column, attribute);
     const bool text = column.Kind == pfkString || column.Kind == pfkWideString;
     std::string_view bytes;
     if ((text || (wideMemo && !*wideMemo)) && Latin1Value(attribute, bytes)) {
@@ -1610,6 +1622,7 @@ TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& 
         const int index = layout.Find(attribute.Name, place);
         if (index < 0 || IsCompositeKind(columns[index].Kind))
             Fail(QStringLiteral("o atributo %1 não corresponde a nenhuma coluna").arg(FXml.Decode(attribute.Name)));
+        CheckWidth(columns[index], attribute);
         row.Values[index] = PacketValue(ColumnValue(columns[index], layout.WideMemo[static_cast<size_t>(index)], attribute));
     }
     while (NextChild()) {
@@ -1684,6 +1697,8 @@ void TXmlReader::GiveStructure(TPacketRowSink& sink, const TPacketTable& table)
 void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRowSink& sink)
 {
     GiveStructure(sink, table);
+    if (sink.TextsWithinWidth())
+        FBound = TPacketWidthBound(table.Columns);
     TReadRowNumbers numbers(table.Columns);
     FSink = &sink;
     FNumbers = &numbers;

@@ -594,6 +594,48 @@ QStringView TXmlScanner::View(const TAttribute& attribute)
     return FBuffer;
 }
 
+// The bytes of a document checked well-formed: a UTF-8 character takes two
+// units when its lead byte opens four bytes, one when it opens fewer, and
+// continuation bytes none; a single-byte character one.
+qsizetype TXmlScanner::Length(const TAttribute& attribute)
+{
+    qsizetype units = 0;
+    const auto count = [&](const char* from, const char* to) {
+        if (!FUtf8) {
+            units += to - from;
+            return;
+        }
+        for (const char* c = from; c < to; ++c) {
+            const auto byte = static_cast<uint8_t>(*c);
+            units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+        }
+    };
+    const char* p = attribute.Raw.data();
+    const char* end = p + attribute.Raw.size();
+    if (attribute.Plain) {
+        count(p, end);
+        return units;
+    }
+    const char* run = p;
+    while (p < end) {
+        const char c = *p;
+        if (c != '&' && c != '\r') {
+            ++p;
+            continue;
+        }
+        count(run, p);
+        if (c == '&') {
+            units += Reference(p) > 0xFFFF ? 2 : 1;
+        } else {
+            ++units;
+            p += p + 1 < end && p[1] == '\n' ? 2 : 1;
+        }
+        run = p;
+    }
+    count(run, end);
+    return units;
+}
+
 QString TXmlScanner::Text(const TAttribute& attribute)
 {
     return attribute.Plain ? Decode(attribute.Raw) : View(attribute).toString();

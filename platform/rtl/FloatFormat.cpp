@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -409,6 +410,17 @@ bool TFloatPicture::Has(int index) const
 
 QString TFloatPicture::Format(const TFloatDecimal& value, const TFormatSettings& settings) const
 {
+    return Written(value, settings, MaxFixedExponent);
+}
+
+QString TFloatPicture::FormatInPlace(const TFloatDecimal& value, const TFormatSettings& settings) const
+{
+    return Written(value, settings, std::numeric_limits<int>::max());
+}
+
+QString TFloatPicture::Written(const TFloatDecimal& value, const TFormatSettings& settings,
+                               int maxFixedExponent) const
+{
     if (value.Kind != TFloatDecimal::fkFinite)
         return SpecialText(value);
     const int wanted = value.IsZero() ? 2 : value.Negative ? 1 : 0;
@@ -417,7 +429,7 @@ QString TFloatPicture::Format(const TFloatDecimal& value, const TFormatSettings&
         return GeneralText(value, GeneralPrecision, settings);
     const TSection* p = &FSections[used];
     TFloatDecimal digits = RoundForPicture(value, *p);
-    if (!p->Scientific && digits.Exponent > MaxFixedExponent)
+    if (!p->Scientific && digits.Exponent > maxFixedExponent)
         return GeneralText(value, GeneralPrecision, settings);
     bool minus = wanted == 1 && used == 0;
     // A value that rounds to nothing in its section is shown as zero.
@@ -437,6 +449,11 @@ QString TFloatPicture::Format(Extended value, const TFormatSettings& settings) c
 QString FormatDecimal(const QString& picture, const TFloatDecimal& value, const TFormatSettings& settings)
 {
     return TFloatPicture(picture).Format(value, settings);
+}
+
+QString FormatFloatDigits(const QString& picture, Extended value, int precision, const TFormatSettings& settings)
+{
+    return TFloatPicture(picture).FormatInPlace(FloatToDecimal(value, precision, AllDecimals), settings);
 }
 
 QString FloatToStrF(Extended value, TFloatFormat format, int precision, int digits,

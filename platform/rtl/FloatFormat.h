@@ -31,6 +31,13 @@ QString DecimalToStrF(const TFloatDecimal& value, TFloatFormat format, int preci
                       const TFormatSettings& settings);
 QString FormatDecimal(const QString& picture, const TFloatDecimal& value, const TFormatSettings& settings);
 
+// Formats value by a picture with at most `precision` significant digits
+// (a double holds 15: the digits beyond are the binary form's, never
+// typed); a fixed picture writes its digits in place at any size, never in
+// the general form.
+QString FormatFloatDigits(const QString& picture, Extended value, int precision,
+                          const TFormatSettings& settings = FormatSettings());
+
 // A FormatFloat picture read once, for callers that format many values by
 // the same one: Format gives FormatFloat's (FormatDecimal's) text.
 class TFloatPicture {
@@ -39,6 +46,9 @@ public:
 
     QString Format(Extended value, const TFormatSettings& settings) const;
     QString Format(const TFloatDecimal& value, const TFormatSettings& settings) const;
+    // As Format, but a fixed section writes the digits in place however many
+    // integer digits they have.
+    QString FormatInPlace(const TFloatDecimal& value, const TFormatSettings& settings) const;
 
     // What writing a section does: print a literal text, fill a digit place,
     // place the decimal point, or print the exponent by its mark ("E+00").
@@ -61,6 +71,9 @@ public:
 
 private:
     bool Has(int index) const;
+    // The text of value; a fixed section with more integer digits than
+    // maxFixedExponent gives the general form.
+    QString Written(const TFloatDecimal& value, const TFormatSettings& settings, int maxFixedExponent) const;
 
     std::array<TSection, 3> FSections; // positive; negative; zero
 };

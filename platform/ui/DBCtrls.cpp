@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -71,6 +72,27 @@ bool IsShownNumber(const QString& text, const TFormatSettings& settings, bool de
                                  settings.CurrencyString, example));
 }
 
+// A float field keeps what a double holds: 15 significant digits. More
+// typed would be kept as another number, the digits beyond changed without
+// a word.
+void CheckSignificantDigits(const TField* field, const QString& text, const QString& digits)
+{
+    constexpr int Held = std::numeric_limits<double>::digits10;
+    if (!dynamic_cast<const TFloatField*>(field))
+        return;
+    const qsizetype first = digits.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+    if (first < 0)
+        return;
+    const qsizetype last = digits.lastIndexOf(QRegularExpression(QStringLiteral("[1-9]")));
+    const qsizetype significant = last - first + 1;
+    if (significant > Held)
+        throw EConvertError(QStringLiteral("\"%1\" tem %2 algarismos significativos, e um número guarda no máximo "
+                                           "%3: digite-o com menos algarismos.")
+                                .arg(text)
+                                .arg(significant)
+                                .arg(Held));
+}
+
 } // namespace
 
 QString FieldInputText(const TField* field, const QString& text)
@@ -86,7 +108,9 @@ QString FieldInputText(const TField* field, const QString& text)
         return plain;
     if (!IsShownNumber(plain, settings, HasDecimals(field)))
         NotANumber(text, settings, HasDecimals(field));
-    return plain.remove(settings.ThousandSeparator);
+    plain.remove(settings.ThousandSeparator);
+    CheckSignificantDigits(field, text, QString(plain).remove(QRegularExpression(QStringLiteral("[^0-9]"))));
+    return plain;
 }
 
 bool FieldAcceptsChar(const TField* field, QChar key)

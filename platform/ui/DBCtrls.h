@@ -19,8 +19,9 @@
 // and well-placed thousands separators typed or pasted with the digits are
 // left out before the field reads the text. A text that is no number so
 // written (a letter, an exponent, a separator out of place) raises
-// EConvertError saying how numbers are typed. Other fields' texts pass as
-// they are.
+// EConvertError saying how numbers are typed, and so does a float field's
+// number with more significant digits than a double holds (15). Other
+// fields' texts pass as they are.
 QString FieldInputText(const TField* field, const QString& text);
 // Whether the character may be typed into the field: a number field takes
 // digits, the minus sign, blanks, its separators (the decimal one with

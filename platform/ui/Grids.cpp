@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/Dialogs.h"
 
 #include <algorithm>
 
@@ -92,19 +93,19 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
 
 void TInplaceEdit::InsertChar(QChar ch)
 {
-    if (!FGrid || (FGrid->CanEditAcceptKey(ch) && FGrid->CanEditModify()))
+    if (!FGrid || (FGrid->CanEditAcceptKey(ch) && FGrid->CanEditModifyOrBeep()))
         TCustomEdit::InsertChar(ch);
 }
 
 void TInplaceEdit::DeleteChars(bool backward)
 {
-    if (!FGrid || FGrid->CanEditModify())
+    if (!FGrid || FGrid->CanEditModifyOrBeep())
         TCustomEdit::DeleteChars(backward);
 }
 
 void TInplaceEdit::PasteText(const QString& text)
 {
-    if (!FGrid || FGrid->CanEditModify())
+    if (!FGrid || FGrid->CanEditModifyOrBeep())
         TCustomEdit::PasteText(text);
 }
 
@@ -882,17 +883,26 @@ void TCustomGrid::KeyPress(QChar& key)
     if (key.isNull() || key.unicode() < 32 || !FOptions.Contains(goEditing) || GetEditorMode())
         return;
     ShowEditor();
-    if (GetEditorMode() && (!CanEditAcceptKey(key) || !CanEditModify())) {
-        key = QChar();
-        return;
-    }
-    if (GetEditorMode()) {
+    // A character typed where the cell takes none (a read-only cell, a row
+    // the dataset will not edit) is never lost without a word: the grid
+    // beeps, as the cell does for a character its field refuses.
+    if (!GetEditorMode())
+        MessageBeep(0);
+    if (GetEditorMode() && CanEditAcceptKey(key) && CanEditModifyOrBeep()) {
         // The typed character starts the new text, typed as any other: the
         // editor counts it as a change of its own.
         FEditor->SelectAll();
         FEditor->InsertChar(key);
-        key = QChar();
     }
+    key = QChar();
+}
+
+bool TCustomGrid::CanEditModifyOrBeep()
+{
+    if (CanEditModify())
+        return true;
+    MessageBeep(0);
+    return false;
 }
 
 int32_t TCustomGrid::SizingColumn(int32_t x, int32_t y) const

@@ -218,6 +218,9 @@ protected:
 
 private:
     friend class TInplaceEdit;
+    // CanEditModify; a refusal beeps, so that no key typed into a cell that
+    // takes none is lost without a word.
+    bool CanEditModifyOrBeep();
     // Where a column starts (x) or a row (y); -1 when scrolled away.
     int32_t ColumnLeft(int32_t col) const;
     int32_t RowTop(int32_t row) const;

@@ -1,5 +1,7 @@
 #include "tests/support/AddressSpaceCap.h"
 
+#include <QtGlobal>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,4 +22,17 @@ void CapAddressSpaceGrowth(size_t aBytes)
     limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + aBytes;
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         std::abort();
+}
+
+TNoQuarantine::TNoQuarantine() : FHad(std::getenv("ASAN_OPTIONS") != nullptr), FPrevious(qgetenv("ASAN_OPTIONS"))
+{
+    qputenv("ASAN_OPTIONS", FPrevious + (FPrevious.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+}
+
+TNoQuarantine::~TNoQuarantine()
+{
+    if (FHad)
+        qputenv("ASAN_OPTIONS", FPrevious);
+    else
+        qunsetenv("ASAN_OPTIONS");
 }

@@ -9,6 +9,9 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/AddressSpaceCap.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -410,3 +413,111 @@ TEST(ClientPacket, CorruptXmlPacketsEndInTheSameErrorBothWays)
 }
 
 }  // namespace
+
+namespace {
+
+// A top column T and a nested table ITENS with D, each five characters wide.
+TPacketTable WidthPacket(const QString& top, const QString& nested)
+{
+    TPacketColumn items = PacketColumn(u"ITENS"_s, pfkNested, 0);
+    items.Children = {StringPacketColumn(u"D"_s, pfkString, 5)};
+    TPacketTable table;
+    table.Columns = {StringPacketColumn(u"T"_s, pfkString, 5), items};
+    table.Rows = {StoredKindRow(
+        {PacketValue(top), PacketValue(std::vector<TPacketRow>{StoredKindRow({PacketValue(nested)})})})};
+    return table;
+}
+
+// The packet loaded with texts bounded by their width: empty when it loads,
+// else where the refusal says the value stands, its column and length.
+QString LoadWithinWidth(TStream& stream)
+{
+    try {
+        LoadTable(stream, ptlWithinWidth);
+        return {};
+    } catch (const EPacketTextTooLong& error) {
+        return u"%1.%2 %3/%4"_s.arg(error.Table, error.Field).arg(error.Length).arg(error.Width);
+    }
+}
+
+QString LoadWithinWidth(const QByteArray& bytes)
+{
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.SetPosition(0);
+    return LoadWithinWidth(stream);
+}
+
+}  // namespace
+
+// A load bounded by the declared widths refuses a text one character past
+// its column's width, in either form and in a nested table, counting
+// characters as decoded (entities and line ends count once); a text at the
+// width loads. A plain load still takes the longer text.
+TEST(ClientPacket, ATextPastItsDeclaredWidthIsRefusedByABoundedLoad)
+{
+    const struct {
+        QString Top;
+        QString Nested;
+        QString Refused;
+    } cases[] = {
+        {u"ABCDE"_s, u"VWXYZ"_s, {}},
+        {u"&<>\"'"_s, u"\r\n\t&&"_s, {}},
+        {u"ação€"_s, u"ÿ\r\nçã"_s, {}},
+        {u"ABCDEF"_s, u"VWXYZ"_s, u".T 6/5"_s},
+        {u"&<>\"'&"_s, u"VWXYZ"_s, u".T 6/5"_s},
+        {u"ABCDE"_s, u"\r\n\r\n\r\n"_s, u"ITENS.D 6/5"_s},
+        {u"ABCDE"_s, u"çãõéíú"_s, u"ITENS.D 6/5"_s},
+    };
+    for (const TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
+        for (const auto& c : cases) {
+            SCOPED_TRACE((c.Top + u"|"_s + c.Nested + u" "_s + QString::number(format)).toStdString());
+            const QByteArray packet = SaveDataPacket(WidthPacket(c.Top, c.Nested), format);
+            EXPECT_EQ(LoadWithinWidth(packet), c.Refused);
+            std::unique_ptr<TClientTable> plain;
+            EXPECT_EQ(LoadRead(packet, plain), QString());
+        }
+}
+
+// A 100 MiB text in a column five characters wide is refused before it is
+// copied: with the address space capped below a copy of it, in either form,
+// read from a file as the dataset reads it.
+TEST(ClientPacket, AHugeTextPastItsWidthIsRefusedBeforeItsMemoryIsTaken)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TNoQuarantine noQuarantine;
+    constexpr qsizetype Huge = qsizetype{100} << 20;
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        TDataPacketFormat Format;
+        QByteArray Length;  // the placeholder's length as the form writes it
+        size_t Cap;
+    } cases[] = {
+        {dfBinary, QByteArray("\x03\x00\x00\x00", 4), size_t{16} << 20},
+        // The document's window grows to hold the value's markup, 128 MiB
+        // copied from 64; a copy of the value would take 100 MiB more.
+        {dfXML, QByteArray(), size_t{212} << 20},
+    };
+    for (const auto& c : cases) {
+        TPacketTable table = WidthPacket(u"@@@"_s, u"VWXYZ"_s);
+        table.Columns[0].Size = 4;
+        QByteArray packet = SaveDataPacket(table, c.Format);
+        QByteArray value = c.Length.isEmpty() ? QByteArray() : QByteArray("\x00\x00\x40\x06", 4);
+        value.append(QByteArray(Huge, 'A'));
+        packet.replace(c.Length + "@@@", value);
+        const QString path = folder.filePath(u"huge"_s + QString::number(c.Format));
+        {
+            TFileStream file(path, fmCreate);
+            file.WriteBuffer(packet.constData(), packet.size());
+        }
+        packet.clear();
+        value.clear();
+        const auto refused = [&] {
+            CapAddressSpaceGrowth(c.Cap);
+            TFileStream stream(path, fmOpenRead);
+            return LoadWithinWidth(stream) == u".T 104857600/5"_s ? 0 : 1;
+        };
+        EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "") << c.Format;
+    }
+}

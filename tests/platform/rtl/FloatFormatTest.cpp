@@ -495,3 +495,32 @@ TEST(FloatToStr, GeneralWithFifteenDigits)
     EXPECT_EQ(FloatToStr(-2.5e-7), u"-2,5E-7"_qs);
     EXPECT_EQ(FloatToStr(1e4000L), u"1E4000"_qs);
 }
+
+// A number shown with the digits a double holds: the binary form's noise
+// beyond them never shows, and a fixed picture writes a value of any size in
+// place, its sign and literals with it.
+TEST(FormatFloatDigits, ShowsNoDigitBeyondThePrecisionAndKeepsThePictureAtAnySize)
+{
+    const struct {
+        QString Picture;
+        double Value;
+        QString Expected;
+    } cases[] = {
+        {u"#,0.00###;-#,0.00###"_qs, 99999999999.99, u"99.999.999.999,99"_qs},
+        {u"#,0.00###;-#,0.00###"_qs, 12000 * 123456789.12345, u"1.481.481.469.481,40"_qs},
+        {u"#,0.00###;-#,0.00###"_qs, -12000 * 123456789.12345, u"-1.481.481.469.481,40"_qs},
+        {u"#,0.00###;-#,0.00###"_qs, 0.125, u"0,125"_qs},
+        {u"#,0.00###;-#,0.00###"_qs, 0, u"0,00"_qs},
+        {u"R$ #,##0.00"_qs, 801481481471547.25, u"R$ 801.481.481.471.547,00"_qs},
+        {u"R$ #,##0.00"_qs, 2.01247126887943e20, u"R$ 201.247.126.887.943.000.000,00"_qs},
+        {u"#,0.#####;-#,0.#####"_qs, -1e19, u"-10.000.000.000.000.000.000"_qs},
+        {u"0.00"_qs, 1e19, u"10000000000000000000,00"_qs},
+        {u"#,0.##;-#,0.##"_qs, 99.99, u"99,99"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Picture.toStdString() + " with " + std::to_string(c.Value));
+        EXPECT_EQ(FormatFloatDigits(c.Picture, c.Value, 15), c.Expected);
+    }
+    // Below 19 integer digits and within 15 significant ones it is FormatFloat.
+    EXPECT_EQ(FormatFloatDigits(u"#,0.00"_qs, 123456.78, 15), FormatFloat(u"#,0.00"_qs, 123456.78));
+}

@@ -272,6 +272,34 @@ TEST(FieldInputTextTest, ANumberTakesWhatItsFieldShows)
                 << error.Message().toStdString();
         }
     }
+    // A float field takes what a double holds: fifteen significant digits,
+    // however many zeros stand around them; more is refused, saying so.
+    TCurrencyField money(nullptr);
+    for (const char* held : {"999.999.999.999.999", "99.999.999.999,99", "0,000123456789012345",
+                             "100.000.000.000.000.000.000", "123.456.789.012.345.000,00"})
+        EXPECT_NO_THROW(FieldInputText(&number, QString::fromUtf8(held))) << held;
+    const struct {
+        const TField* Field;
+        const char* Typed;
+        int Count;
+    } tooLong[] = {{&number, "123.456.789.012.345.678,12345", 23},
+                   {&number, "1.000.000.000.000.001", 16},
+                   {&number, "0,1234567890123456", 16},
+                   {&money, "R$ 9.999.999.999.999,999", 16}};
+    for (const auto& [field, typed, count] : tooLong) {
+        SCOPED_TRACE(typed);
+        try {
+            FieldInputText(field, QString::fromUtf8(typed));
+            ADD_FAILURE() << "taken";
+        } catch (const EConvertError& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("\"%1\" tem %2 algarismos significativos, e um número guarda "
+                                                      "no máximo 15: digite-o com menos algarismos.")
+                                           .arg(QString::fromUtf8(typed))
+                                           .arg(count));
+        }
+    }
+    EXPECT_EQ(FieldInputText(&integer, QStringLiteral("1.234.567.890")), QStringLiteral("1234567890"));
+
     for (const QChar key : {u'0', u'9', u'-', u',', u'.', u'R', u'$', u' '})
         EXPECT_TRUE(FieldAcceptsChar(&number, key)) << key.toLatin1();
     for (const QChar key : {u'a', u'x', u'Z', u'%', u';', u'e', u'E', u'+'})
