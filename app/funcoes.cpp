@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 
 namespace {
 
@@ -62,4 +63,9 @@ bool CNPJValido(const QString& Text)
     const int c1 = CheckDigit(first);
     const int c2 = CheckDigit(second + c1 * 2);
     return digits[12] == c1 && digits[13] == c2;
+}
+
+QString FormataNumero(const QString& Formato, Extended Valor)
+{
+    return FormatFloatDigits(Formato, Valor, std::numeric_limits<double>::digits10);
 }

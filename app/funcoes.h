@@ -1,6 +1,7 @@
 #pragma once
-// The project's small utility routines: decimal rounding of prices and the
-// check digits of a CNPJ (the Brazilian company tax number).
+// The project's small utility routines: decimal rounding of prices, numbers
+// as the form shows them and the check digits of a CNPJ (the Brazilian
+// company tax number).
 
 #include "platform/rtl/FloatDecimal.h"
 
@@ -20,6 +21,12 @@ inline Extended Arredonda(Extended Value, uint8_t Digits)
     // loaded unpriced: a zero is answered where it is asked.
     return Value == 0 ? 0 : ArredondaNaoNulo(Value, Digits);
 }
+
+// A number as the form shows and the proposal prints it, by the picture:
+// with no more significant digits than a double holds (15), so that no digit
+// nobody typed shows and screen and paper agree, and in place at any size
+// (never in exponent form, never without the picture's currency sign).
+QString FormataNumero(const QString& Formato, Extended Valor);
 
 // Whether characters 13 and 14 of Text are the two check digits of
 // characters 1 to 12. Text with anything but a digit among its first 14

@@ -304,6 +304,23 @@ QByteArray PacoteBinario(TClientDataSet* table)
     return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
 }
 
+// What a packet's top table lacks to be a quotation; empty when it has the
+// item table with its key. The names are compared as the copy compares them.
+QString FaltaNaCotacao(const TFieldDefs& defs)
+{
+    for (int32_t i = 0; i < defs.GetCount(); ++i) {
+        TFieldDef* itens = defs.GetItems(i);
+        if (itens->GetName() != QLatin1String("ITENSVELMIRA") || itens->GetDataType() != ftDataSet)
+            continue;
+        const TFieldDefs* colunas = itens->GetChildDefs();
+        for (int32_t j = 0; j < colunas->GetCount(); ++j)
+            if (UpperCase(Trim(colunas->GetItems(j)->GetName())) == QLatin1String("ITEMORC"))
+                return QString();
+        return QStringLiteral("sua tabela de itens (ITENSVELMIRA) não tem a coluna ITEMORC");
+    }
+    return QStringLiteral("não tem a tabela de itens (ITENSVELMIRA)");
+}
+
 }  // namespace
 
 TFPrincipal::TFPrincipal(TComponent* owner) : TForm(owner), PastaPrograma(ProgramPath())
@@ -851,7 +868,7 @@ void TFPrincipal::CarregaArquivo()
     // leaves the tables empty): let go before the file is read, its memory
     // serves the new one.
     cdsPrincipal->Close();
-    cdsPrincipalAux->LoadFromFile(EditCaminho->GetText());
+    LeArquivo();
     cdsPrincipalAux->Open();
     ConfereCotacao();
     if (CaminhoDeCarga != ccTabelasTomadas || !TomaTabelasCarregadas())
@@ -861,22 +878,45 @@ void TFPrincipal::CarregaArquivo()
     cdsFornec->First();
 }
 
-// A packet is a quotation when its top table has a column the copy takes:
-// a field of the quotation row, or the supplier or item table. Any other
-// would show as an empty quotation, which Confirmar would write as the
-// answer, deleting the file chosen.
+// The chosen file read into cdsPrincipalAux. Every refusal names the file,
+// in the user's words: an empty file as such; one the packet reader cannot
+// read as damaged or no quotation, the reader's own account after it for
+// whoever looks further.
+void TFPrincipal::LeArquivo()
+{
+    const QString arquivo = EditCaminho->GetText();
+    TFileStream stream(arquivo, fmOpenRead | fmShareDenyWrite);
+    if (stream.GetSize() == 0)
+        throw EDatabaseError(QStringLiteral("O arquivo %1 está vazio: não é uma cotação.").arg(arquivo));
+    // A text longer than its column's declared width is refused by the
+    // reader before it is copied: a file of a few huge values would
+    // otherwise take their size in memory, and the time to copy them, only
+    // to be refused by the copy.
+    try {
+        cdsPrincipalAux->LoadFromStream(stream, ptlWithinWidth);
+    } catch (const EPacketTextTooLong& longo) {
+        const QString onde = longo.Table == QLatin1String("DADOSFORNEC")    ? QStringLiteral(" (fornecedor)")
+                             : longo.Table == QLatin1String("ITENSVELMIRA") ? QStringLiteral(" (item)")
+                                                                             : QString();
+        RecusaTextoLongo(longo.Field + onde, longo.Length, longo.Width);
+    } catch (const EDBClient& e) {
+        throw EDatabaseError(QStringLiteral("O arquivo %1 não pôde ser lido: está danificado ou não é uma cotação. "
+                                            "Detalhe: %2")
+                                 .arg(arquivo, e.Message()));
+    }
+}
+
+// A quotation is known by its structure: every one a purchasing body sends
+// holds its items in the nested table ITENSVELMIRA, keyed by ITEMORC. A
+// packet without them holds nothing to answer (a client or supplier list
+// sharing a column name with a quotation among them), and would show as an
+// empty quotation that Confirmar writes as the answer, deleting the file.
 void TFPrincipal::ConfereCotacao() const
 {
-    TFieldDefs* defs = cdsPrincipalAux->GetFieldDefs();
-    for (int32_t i = 0; i < defs->GetCount(); ++i) {
-        const TFieldDef* def = defs->GetItems(i);
-        const QString name = def->GetName();
-        const bool tabela = name == QLatin1String("DADOSFORNEC") || name == QLatin1String("ITENSVELMIRA");
-        if (tabela ? def->GetDataType() == ftDataSet : cdsPrincipal->FindField(name) != nullptr)
-            return;
-    }
-    throw EDatabaseError(QStringLiteral("O arquivo %1 não é uma cotação: nenhuma de suas colunas é de uma cotação.")
-                             .arg(EditCaminho->GetText()));
+    const QString falta = FaltaNaCotacao(*cdsPrincipalAux->GetFieldDefs());
+    if (!falta.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("O arquivo %1 não é uma cotação: %2.").arg(EditCaminho->GetText(), falta));
 }
 
 // A text longer than its field would be cut by it without a word: the file
@@ -888,14 +928,19 @@ void TFPrincipal::CopiaCampos(const TCamposCopiados& campos, const std::function
         if (texto && texto->GetSize() > 0 && !source->IsNull()) {
             const qsizetype comprimento = ComprimentoDoTexto(*source);
             if (comprimento > texto->GetSize())
-                throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 tem %3 caracteres, "
-                                                    "mais que os %4 do campo.")
-                                         .arg(EditCaminho->GetText(), target->GetFieldName() + onde())
-                                         .arg(comprimento)
-                                         .arg(texto->GetSize()));
+                RecusaTextoLongo(target->GetFieldName() + onde(), comprimento, texto->GetSize());
         }
         target->AssignValue(*source);
     }
+}
+
+void TFPrincipal::RecusaTextoLongo(const QString& campo, qsizetype comprimento, int64_t largura) const
+{
+    throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 tem %3 caracteres, "
+                                        "mais que os %4 do campo.")
+                             .arg(EditCaminho->GetText(), campo)
+                             .arg(comprimento)
+                             .arg(largura));
 }
 
 void TFPrincipal::CopiaTabelasCarregadas()
@@ -1122,14 +1167,21 @@ void TFPrincipal::GridEmpenhoKeyDown(TObject* /*Sender*/, uint16_t& Key, TShiftS
     if (cdsItens->GetState() == dsEdit || cdsItens->GetState() == dsInsert)
         cdsItens->Post();
     cdsItens->Next();
-    GridEmpenho->SetSelectedField(cdsItensVALOR);
+    GridEmpenho->SetSelectedField(CampoPrecificado());
 }
 
 void TFPrincipal::GridEmpenhoKeyPress(TObject* /*Sender*/, QChar& Key)
 {
     if (Key != u'\r' || !cdsItens->GetActive() || cdsItens->IsEmpty())
         return;
-    GridEmpenho->SetSelectedField(cdsItensVALOR);
+    GridEmpenho->SetSelectedField(CampoPrecificado());
+}
+
+// The item's answer is typed into PERC in the percentage modes (VALOR is
+// read-only there, worked out from it) and into VALOR otherwise.
+TField* TFPrincipal::CampoPrecificado() const
+{
+    return ModoJulgamento() == mjPreco ? static_cast<TField*>(cdsItensVALOR) : cdsItensPERC;
 }
 
 namespace {
@@ -1777,6 +1829,16 @@ std::optional<std::vector<TCampoCopiado>> CamposDeRegistrosInteiros(const TClien
     return campos;
 }
 
+// Whether the field is of the class a loaded dataset's field of its type
+// would be, or the quotation's number field, which only shows a float
+// field's values otherwise.
+bool ComoOCarregado(const TField& field)
+{
+    const TClass classe = field.ClassType();
+    return classe == FieldClassOf(field.GetDataType()) ||
+           (classe == TCampoNumerico::ClassInfo() && FieldClassOf(field.GetDataType()) == TFloatField::ClassInfo());
+}
+
 // The columns of a loaded table of the target's structure, each read by its
 // target field: such a table has a column for each data field, in the
 // fields' order. A loaded dataset's field would be of the class its type
@@ -1792,7 +1854,7 @@ std::optional<std::vector<TCampoCopiado>> CamposTomados(const TClientDataSet* de
         if (field->GetFieldKind() != fkData)
             continue;
         if (field->GetDataType() != ftDataSet) {
-            if (field->ClassType() != FieldClassOf(field->GetDataType()))
+            if (!ComoOCarregado(*field))
                 return std::nullopt;
             campos.push_back({field, field, coluna, coluna, CampoDePreco(field, precos)});
         }
@@ -1916,9 +1978,18 @@ template <class TSum> TSum TFPrincipal::SomaItens()
     return sum;
 }
 
+Extended TFPrincipal::TotalGravado()
+{
+    try {
+        return SomaItens<Currency>().ToExtended();
+    } catch (const EOverflow&) {
+        return SomaItens<double>();
+    }
+}
+
 void TFPrincipal::MostraTotal()
 {
-    LbTotal->SetCaption(FormatFloat(FormatoTotal, SomaItens<double>()));
+    LbTotal->SetCaption(FormataNumero(FormatoTotal, SomaItens<double>()));
 }
 
 QHash<QString, Extended> TFPrincipal::SomaLotes()
@@ -1965,8 +2036,8 @@ bool TFPrincipal::ConfereLotes()
         const QString pergunta =
             QStringLiteral("Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\r") +
             QStringLiteral("Lote: ") + atual + u'\r' + QStringLiteral("Valor Total do Lote: ") +
-            FormatFloat(FormatoTotal, totalLote) + QStringLiteral("\r\r") +
-            QStringLiteral("Valor Total dos Itens do Lote (Digitado): ") + FormatFloat(FormatoTotal, digitado) +
+            FormataNumero(FormatoTotal, totalLote) + QStringLiteral("\r\r") +
+            QStringLiteral("Valor Total dos Itens do Lote (Digitado): ") + FormataNumero(FormatoTotal, digitado) +
             QStringLiteral("\r\r") + QStringLiteral("Tem certeza que deseja salvar assim mesmo?");
         if (MessageBox(pergunta, Atencao, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
             break;
@@ -1999,7 +2070,7 @@ void TFPrincipal::BtnOkClick(TObject* /*Sender*/)
     const QString retorno = GravaRetorno(recebido, pacote);
     RecarregaGravado(retorno, pacote);
     EditCaminho->SetText(retorno);
-    LbTotal->SetCaption(FormatCurr(FormatoTotal, SomaItens<Currency>()));
+    LbTotal->SetCaption(FormataNumero(FormatoTotal, TotalGravado()));
     if (!cdsPrincipal->IsEmpty())
         HabilitaBotoes(true);
     ApagaRecebido(recebido, retorno);

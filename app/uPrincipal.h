@@ -236,7 +236,11 @@ private:
     void CarregaArquivo();
     // A file's values are taken as the file holds them, unchecked.
     bool FCarregando = false;
-    // Raises, naming the file, when the loaded packet is no quotation.
+    // Reads the file named in the path edit into cdsPrincipalAux; raises,
+    // naming the file, when it is empty or no data packet.
+    void LeArquivo();
+    // Raises, naming the file and what it lacks, when the loaded packet is
+    // no quotation.
     void ConfereCotacao() const;
     // The loaded quotation copied into the declared tables.
     void CopiaTabelasCarregadas();
@@ -244,6 +248,7 @@ private:
     // raises, naming the file and the field, for a text longer than its
     // target field.
     void CopiaCampos(const TCamposCopiados& campos, const std::function<QString()>& onde) const;
+    [[noreturn]] void RecusaTextoLongo(const QString& campo, qsizetype comprimento, int64_t largura) const;
     // Where the loaded quotation is what a copy would make of it (the
     // declared structure once the fields are renamed as the copy renames
     // them, one quotation, values that pass as they are stored, no rule but
@@ -260,6 +265,8 @@ private:
     TModoJulgamento ModoJulgamento() const;
     static TModoJulgamento ModoJulgamento(const QString& tipo);
     void ConfiguraColunas();
+    // The item's field the user prices it by in the quotation's judgement.
+    TField* CampoPrecificado() const;
     // Adapts the form to a supplier the purchasing body has registered (its
     // name and tax numbers are the body's, shown, not typed) or to a new one.
     void ConfiguraFornecedor(bool Registered);
@@ -305,6 +312,11 @@ private:
     // never cut at the cell's edge.
     void AlargaColunasNumericas(bool todosOsItens);
     void MostraTotal();
+    // The saved quotation's sum as an amount of four decimals, each product
+    // rounded to them; a sum past what an amount holds (some 922 trillion)
+    // is added as MostraTotal adds it, never refused after the file is
+    // written.
+    Extended TotalGravado();
     // Every lot's typed sum (Arredonda(TOTAL, 5) of its items), by lot text.
     QHash<QString, Extended> SomaLotes();
     // Whether every lot's items add up to the lot's total, or the user chose

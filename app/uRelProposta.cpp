@@ -1,5 +1,7 @@
 #include "app/uRelProposta.h"
 
+#include "app/funcoes.h"
+
 #include "report/engine/ppReport.h"
 #include "report/model/ppDBPipe.h"
 
@@ -124,6 +126,15 @@ void NumeroInteiro(TObject* /*Sender*/, TObject* aDrawCommand)
     text->SetText(QString(qsizetype(std::max<int64_t>(caixa / largura(QStringLiteral("#"), desenhado), 1)), u'#'));
 }
 
+// Numbers print as the form shows them (FormataNumero): the same text as on
+// the screen, no digit the binary form of a double adds.
+void NumeroComoNaTela(TObject* /*Sender*/, QString DisplayFormat, TppDataType /*DataType*/, const Variant& Value,
+                      QString& Text)
+{
+    if (!Text.isEmpty())
+        Text = FormataNumero(DisplayFormat, Value.AsDouble());
+}
+
 TppDBText* Campo(TComponent* owner, TppBand* band, TppRegion* region, TppDataPipeline* pipeline,
                  const char* field, int32_t left, int32_t top, int32_t width, const TFonte& fonte,
                  TppTextAlignment alignment = taLeftJustified, const QString& format = QString())
@@ -136,6 +147,7 @@ TppDBText* Campo(TComponent* owner, TppBand* band, TppRegion* region, TppDataPip
     // Only numbers have a display format here.
     if (!format.isEmpty()) {
         text->SetDisplayFormat(format);
+        text->OnFormat = NumeroComoNaTela;
         text->OnDrawCommandCreate = NumeroInteiro;
     }
     return text;
@@ -427,6 +439,7 @@ void CriaSumario(TComponent* owner, TppReport* report, const TPipelinesProposta&
     soma->SetDataField(QStringLiteral("TOTAL"));
     soma->SetDBCalcType(dcSum);
     soma->SetDisplayFormat(FormatoSoma);
+    soma->OnFormat = NumeroComoNaTela;
     soma->SetTextAlignment(taRightJustified);
     soma->OnDrawCommandCreate = NumeroInteiro;
     Rotulo(owner, band, nullptr, QString(), LinhaEsquerda, 12700, LinhaLargura, {8, false}, taCentered)

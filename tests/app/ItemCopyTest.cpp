@@ -2,8 +2,8 @@
 // items copied as whole records, against the same file copied item by item
 // through the fields and their price rules: the tables, the return file and
 // the form must come out the same. A file of another structure than the
-// form's is copied; a file with a value a field would convert or cut takes
-// the copy item by item.
+// form's is copied; a file with a value a field would convert takes the copy
+// item by item.
 
 #include "tests/app/GeneratedQuotation.h"
 #include "tests/app/PrincipalFixture.h"
@@ -404,10 +404,11 @@ TEST_F(ItemCopyTest, AFileOfTheFormsOwnStructureIsTakenAsLoaded)
     });
 }
 
-TEST_F(ItemCopyTest, ATextBeyondItsDeclaredWidthIsCopiedItemByItem)
+TEST_F(ItemCopyTest, ATextBeyondItsDeclaredWidthIsRefusedByTheReaderOnEveryRoad)
 {
     // The packet declares the form's width and holds a longer text in its
-    // last item: only a field's assignment can cut it.
+    // last item: the reader refuses it before any road copies it, so no
+    // field's assignment can cut it.
     TFixtureQuotation quotation = DeclaredQuotation(*Form, PorPreco);
     for (TFixtureColumn& column : quotation.Itens->Columns)
         if (column.Name == QLatin1String("CADPRO"))
@@ -422,7 +423,18 @@ TEST_F(ItemCopyTest, ATextBeyondItsDeclaredWidthIsCopiedItemByItem)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(packet);
     file.close();
-    EXPECT_EQ(ExpectSameEveryWay(path), TFPrincipal::ccItemAItem);
+    for (const TCaminho road : {TFPrincipal::ccItemAItem, TFPrincipal::ccRegistrosInteiros,
+                                TFPrincipal::ccTabelasTomadas}) {
+        SCOPED_TRACE(road);
+        const TLoaded loaded = LoadBy(road, path);
+        EXPECT_FALSE(loaded.Taken);
+        EXPECT_EQ(loaded.Posts, 0);
+        EXPECT_EQ(loaded.Dialogs,
+                  QStringList(QStringLiteral("O arquivo %1 não foi carregado: o valor de CADPRO (item) tem 16 "
+                                             "caracteres, mais que os 15 do campo.")
+                                  .arg(path)));
+        EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+    }
 }
 
 TEST_F(ItemCopyTest, AnEmptyTextIsTakenAsNullARuleOfTheFormsOwnKeepsTheCopy)

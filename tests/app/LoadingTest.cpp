@@ -1,4 +1,6 @@
 #include "tests/app/PrincipalFixture.h"
+#include "tests/app/SampleQuotations.h"
+#include "tests/support/AddressSpaceCap.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +21,18 @@ bool ButtonsEnabled(TFPrincipal* form)
     return ok;
 }
 
-// A binary packet of one single-byte text column "A" and `rows` rows of one
-// character, written byte by byte: four bytes a row.
-QByteArray OneByteRows(uint32_t rows)
+// A binary packet of one single-byte text column of that name and `rows`
+// rows of one character, written byte by byte: four bytes a row.
+QByteArray OneByteRows(uint32_t rows, const QByteArray& column)
 {
     // Magic, version 1.0, descriptors at 24, one column, the row count, no flags.
     QByteArray packet = QByteArray::fromHex("9619E0BD01000000180000000100") +
                         QByteArray::fromHex("00000000000000000000");
     for (int byte = 0; byte < 4; ++byte)
         packet[14 + byte] = static_cast<char>((rows >> (8 * byte)) & 0xFF);
-    // "A", single-byte string with a one-byte length prefix, no attributes
-    // or properties; then no table properties.
-    packet += QByteArray::fromHex("014101004900000000000000");
+    // The column, single-byte string with a one-byte length prefix, no
+    // attributes or properties; then no table properties.
+    packet += static_cast<char>(column.size()) + column + QByteArray::fromHex("01004900000000000000");
     packet.reserve(packet.size() + qsizetype{4} * rows);
     for (uint32_t row = 0; row < rows; ++row)
         packet += QByteArray::fromRawData("\0\0\1x", 4);
@@ -62,33 +64,17 @@ int64_t PeakGrowth(const std::function<void()>& work)
     return StatusBytes("VmHWM") - before;
 }
 
-// While it stands, the programs started from here (a death test's child)
-// free memory at once under the address sanitizer instead of holding it in
-// quarantine, so that their peak is what the code holds.
-class TNoQuarantine {
-public:
-    TNoQuarantine() : FHad(std::getenv("ASAN_OPTIONS") != nullptr), FPrevious(qgetenv("ASAN_OPTIONS"))
-    {
-        qputenv("ASAN_OPTIONS", FPrevious + (FPrevious.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
-    }
-    ~TNoQuarantine()
-    {
-        if (FHad)
-            qputenv("ASAN_OPTIONS", FPrevious);
-        else
-            qunsetenv("ASAN_OPTIONS");
-    }
-    TNoQuarantine(const TNoQuarantine&) = delete;
-    TNoQuarantine& operator=(const TNoQuarantine&) = delete;
-
-private:
-    bool FHad;
-    QByteArray FPrevious;
-};
-
 QString Repeated(const char* text, qsizetype length)
 {
     return QString::fromLatin1(text).repeated(length + 1).left(length);
+}
+
+QString LongValueRefusal(const QString& path, const char* shown, qsizetype length, int32_t width)
+{
+    return QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 tem %3 caracteres, mais que os %4 do campo.")
+        .arg(path, QString::fromLatin1(shown))
+        .arg(length)
+        .arg(width);
 }
 
 }  // namespace
@@ -215,7 +201,7 @@ TEST_F(PrincipalTest, TheJudgementTypeSwitchesTheGridColumnsAndThePercentageRule
     }
 }
 
-TEST_F(PrincipalTest, FilesWithoutRowsOrNestedTablesLoadWhatTheyHave)
+TEST_F(PrincipalTest, AQuotationWithoutRowsLoadsEmpty)
 {
     TFixtureQuotation empty = StandardQuotation(MenorPreco);
     empty.Top.Rows.clear();
@@ -225,16 +211,6 @@ TEST_F(PrincipalTest, FilesWithoutRowsOrNestedTablesLoadWhatTheyHave)
     EXPECT_TRUE(Form->cdsItens->IsEmpty());
     EXPECT_FALSE(ButtonsEnabled(Form));
     EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
-
-    TFixtureQuotation flat = StandardQuotation(MenorPreco);
-    flat.Fornec.reset();
-    flat.Itens.reset();
-    WriteAndLoad(flat, QStringLiteral("plano.xml"));
-    EXPECT_EQ(Form->cdsPrincipal->GetRecordCount(), 1);
-    EXPECT_EQ(Value(Form->cdsPrincipal, "CONTATO"), QStringLiteral("MARIA SOUZA"));
-    EXPECT_TRUE(Form->cdsFornec->IsEmpty());
-    EXPECT_TRUE(Form->cdsItens->IsEmpty());
-    EXPECT_TRUE(ButtonsEnabled(Form));
 }
 
 // A quotation without rows opened after one with a row: nothing of the
@@ -419,52 +395,130 @@ TEST_F(PrincipalTest, ATitleWithTabsShowsExpandedInItsMemo)
     UiTest::SaveScreenshot(Form, QStringLiteral("title-with-tabs"));
 }
 
-// A valid data packet that is no quotation (none of its top table's columns
-// is one of a quotation's) is refused at loading, naming the file, also
-// after a quotation was shown: nothing of either stays, Confirmar is off,
-// and were it reached nothing is written or deleted.
+// A file that is no quotation is refused at loading, naming the file and
+// what it lacks, also after a quotation was shown: nothing of either stays,
+// Confirmar is off, and were it reached nothing is written or deleted. A
+// quotation is known by its item table ITENSVELMIRA keyed by ITEMORC, not by
+// a column name it shares with other packets; each look-alike comes in both
+// packet forms.
 TEST_F(PrincipalTest, APacketThatIsNoQuotationIsRefusedAndNothingIsWrittenOrDeleted)
 {
     TFixtureQuotation clientes;
-    clientes.Top.Columns = {{"CLIENTE", ftString, 40}, {"SALDO", ftFloat}};
+    clientes.Top.Columns = {{"NOME", ftString, 40}, {"SALDO", ftFloat}};
     clientes.Top.Rows = {{QStringLiteral("ACME"), 10.5}, {QStringLiteral("XYZ"), 2.0}};
-    // Older quotation names in a top table are the supplier's, not a quotation's.
-    TFixtureQuotation nomesDeFornecedor;
-    nomesDeFornecedor.Top.Columns = {{"RESPONSAVEL", ftString, 40}, {"CONDICAO_PAGTO", ftString, 40}};
-    nomesDeFornecedor.Top.Rows = {{QStringLiteral("JOSÉ"), QStringLiteral("30 DIAS")}};
-    const struct {
-        const char* Name;
+    TFixtureQuotation fornecedores;
+    fornecedores.Top.Columns = {
+        {"CNPJ", ftString, 18}, {"NOME", ftString, 50}, {"ENDERECO", ftString, 70}, {"CIDADE", ftString, 50}};
+    fornecedores.Top.Rows = {{QStringLiteral("11.222.333/0001-81"), QStringLiteral("PAPELARIA"),
+                              QStringLiteral("RUA A, 1"), QStringLiteral("SÃO JOSÉ")}};
+    // A quotation's top row, its supplier table, but no items.
+    TFixtureQuotation semItens = StandardQuotation(MenorPreco);
+    semItens.Itens.reset();
+    TFixtureQuotation plana = semItens;
+    plana.Fornec.reset();
+    // The item table without its key.
+    TFixtureQuotation semChave = StandardQuotation(MenorPreco);
+    TFixtureTable& itens = *semChave.Itens;
+    const auto chave = std::find_if(itens.Columns.begin(), itens.Columns.end(),
+                                    [](const TFixtureColumn& c) { return c.Name == QLatin1String("ITEMORC"); });
+    const auto posicao = chave - itens.Columns.begin();
+    itens.Columns.erase(chave);
+    for (std::vector<Variant>& row : itens.Rows)
+        row.erase(row.begin() + posicao);
+    // The names as columns of the top table, not as its item table.
+    TFixtureQuotation nomesSoltos;
+    nomesSoltos.Top.Columns = {{"ITENSVELMIRA", ftString, 20}, {"ITEMORC", ftInteger}};
+    nomesSoltos.Top.Rows = {{QStringLiteral("1"), int32_t(1)}};
+
+    const QString semTabela = QStringLiteral("não tem a tabela de itens (ITENSVELMIRA)");
+    const QString semColuna = QStringLiteral("sua tabela de itens (ITENSVELMIRA) não tem a coluna ITEMORC");
+    struct Case {
+        QString Name;
         QByteArray Packet;
-    } cases[] = {
-        {"clientes.xml", QuotationPacket(clientes, dfXML)},
-        {"clientes.cds", QuotationPacket(clientes, dfBinary)},
-        {"fornecedor.cds", QuotationPacket(nomesDeFornecedor, dfBinary)},
-        {"um-milhao.cds", OneByteRows(1000000)},
+        QString Lacks;  // empty: the whole message is Said
+        QString Said = QString();
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
+    std::vector<Case> cases;
+    const std::pair<const char*, TFixtureQuotation*> lookAlikes[] = {
+        {"clientes", &clientes}, {"fornecedores", &fornecedores}, {"sem-itens", &semItens},
+        {"plana", &plana},       {"sem-chave", &semChave},        {"nomes-soltos", &nomesSoltos}};
+    for (const auto& [name, quotation] : lookAlikes)
+        for (const auto& [extension, format] : {std::pair{".xml", dfXML}, std::pair{".cds", dfBinary}})
+            cases.push_back({QString::fromLatin1(name) + QString::fromLatin1(extension),
+                             QuotationPacket(*quotation, format),
+                             quotation == &semChave ? semColuna : semTabela});
+    cases.push_back({QStringLiteral("um-milhao.cds"), OneByteRows(1000000, "TITULO"), semTabela});
+    cases.push_back({QStringLiteral("vazio.cds"), QByteArray(), QString(), QStringLiteral("O arquivo %1 está vazio: não é uma cotação.")});
+    cases.push_back({QStringLiteral("cortado.xml"),
+                     QByteArray("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>"), QString(),
+                     QStringLiteral("O arquivo %1 não pôde ser lido: está danificado ou não é uma cotação. Detalhe: "
+                                    "Pacote de dados inválido: o documento termina antes do esperado (linha 1 do XML)")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
         QDir(Folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(Folder));
         WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
         ASSERT_TRUE(ButtonsEnabled(Form));
-        const QString name = QString::fromLatin1(c.Name);
-        WriteBytes(PathOf(name), c.Packet);
+        WriteBytes(PathOf(c.Name), c.Packet);
         NewRequests();
-        Load(PathOf(name), {IDOK});
+        Load(PathOf(c.Name), {IDOK});
         const std::vector<TDialogRequest> asked = NewRequests();
-        ASSERT_EQ(asked.size(), 2u);
+        ASSERT_EQ(asked.size(), 2u) << Texts(asked);
         EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
-        EXPECT_EQ(asked[1].Text,
-                  QStringLiteral("O arquivo %1 não é uma cotação: nenhuma de suas colunas é de uma cotação.")
-                      .arg(PathOf(name)));
+        EXPECT_EQ(asked[1].Text, c.Lacks.isEmpty() ? c.Said.arg(PathOf(c.Name))
+                                                   : QStringLiteral("O arquivo %1 não é uma cotação: %2.")
+                                                         .arg(PathOf(c.Name), c.Lacks));
         EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
         EXPECT_TRUE(Form->cdsFornec->IsEmpty());
         EXPECT_TRUE(Form->cdsItens->IsEmpty());
         EXPECT_FALSE(ButtonsEnabled(Form));
         Form->BtnOkClick(Form);
         EXPECT_TRUE(NewRequests().empty());
-        EXPECT_EQ(Files(), QStringList({"c123.xml", name}));
-        EXPECT_EQ(Bytes(name), c.Packet);
+        EXPECT_EQ(Files(), QStringList({"c123.xml", c.Name}));
+        EXPECT_EQ(Bytes(c.Name), c.Packet);
+    }
+}
+
+// Real quotations load by their structure, in both packet forms, with and
+// without the supplier table, and without rows: the samples and the
+// standard quotation.
+TEST_F(PrincipalTest, QuotationsWithTheirItemTableLoadWithOrWithoutTheSupplierTable)
+{
+    struct Case {
+        const char* Name;
+        TFixtureQuotation Quotation;
+        int32_t Items;
+    };
+    TFixtureQuotation semLinhas = StandardQuotation(MenorPreco);
+    semLinhas.Top.Rows.clear();
+    const Case cases[] = {{"desconto-lotes", SampleDiscountLots(), 8},
+                          {"preco-unitario", SampleUnitPrice(), 6},
+                          {"padrao", StandardQuotation(MenorPreco), 3},
+                          {"sem-linhas", semLinhas, 0}};
+    for (const Case& c : cases)
+        for (const bool fornecedor : {true, false})
+            for (const auto& [extension, format] : {std::pair{".xml", dfXML}, std::pair{".cds", dfBinary}}) {
+                TFixtureQuotation quotation = c.Quotation;
+                if (!fornecedor)
+                    quotation.Fornec.reset();
+                const QString name = QString::fromLatin1(c.Name) + (fornecedor ? "" : "-sem-fornecedor") +
+                                     QString::fromLatin1(extension);
+                SCOPED_TRACE(name.toStdString());
+                NewRequests();
+                WriteAndLoad(quotation, name, format);
+                const std::vector<TDialogRequest> asked = NewRequests();
+                ASSERT_EQ(asked.size(), 1u) << Texts(asked);  // the open dialog only
+                EXPECT_EQ(Form->cdsItens->GetRecordCount(), c.Items);
+                EXPECT_EQ(Form->cdsFornec->IsEmpty(), !fornecedor || c.Items == 0);
+                EXPECT_EQ(ButtonsEnabled(Form), c.Items > 0);
+            }
+    // The samples themselves, as shipped.
+    for (const char* sample : {"cotacao-desconto-lotes.xml", "cotacao-preco-unitario.cds"}) {
+        SCOPED_TRACE(sample);
+        NewRequests();
+        Load(SamplePath(QString::fromLatin1(sample)));
+        EXPECT_EQ(NewRequests().size(), 1u);
+        EXPECT_TRUE(ButtonsEnabled(Form));
     }
 }
 
@@ -529,11 +583,7 @@ TEST_F(PrincipalTest, AValueLongerThanItsFieldIsRefusedNamingTheField)
             }
             ASSERT_EQ(asked.size(), 2u);
             EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
-            EXPECT_EQ(asked[1].Text, QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 tem %3 caracteres, "
-                                                    "mais que os %4 do campo.")
-                                         .arg(PathOf(QStringLiteral("c123.cds")), QString::fromLatin1(c.Shown))
-                                         .arg(c.Length)
-                                         .arg(c.Width));
+            EXPECT_EQ(asked[1].Text, LongValueRefusal(PathOf(QStringLiteral("c123.cds")), c.Shown, c.Length, c.Width));
             EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
             EXPECT_FALSE(ButtonsEnabled(Form));
             Form->BtnOkClick(Form);
@@ -550,15 +600,16 @@ TEST_F(PrincipalTest, LoadingAFileWithAHugeValueCostsAFewTimesItsSize)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr qsizetype Huge = qsizetype{60} << 20;
-    constexpr int64_t Times = 4;
     const TNoQuarantine noQuarantine;
+    // A refused text is never copied: little beyond the file's bytes.
     const struct {
         const char* Table;
         const char* Column;
         bool Loads;
+        int64_t Times;
     } cases[] = {
-        {"Top", "TITULO", false},
-        {"Itens", "DESCRICAO_DETALHADA", true},
+        {"Top", "TITULO", false, 2},
+        {"Itens", "DESCRICAO_DETALHADA", true, 4},
     };
     for (const auto& c : cases) {
         const auto measured = [&] {
@@ -580,7 +631,7 @@ TEST_F(PrincipalTest, LoadingAFileWithAHugeValueCostsAFewTimesItsSize)
             const bool loaded = !Form->cdsPrincipal->IsEmpty();
             std::fprintf(stderr, "file %lld bytes, peak %lld bytes, %s\n", static_cast<long long>(size),
                          static_cast<long long>(peak), loaded ? "loaded" : "refused");
-            return loaded == c.Loads && peak > 0 && peak <= Times * size ? 0 : 1;
+            return loaded == c.Loads && peak > 0 && peak <= c.Times * size ? 0 : 1;
         };
         EXPECT_EXIT(std::_Exit(measured()), testing::ExitedWithCode(0), "") << c.Column;
     }

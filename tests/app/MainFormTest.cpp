@@ -337,26 +337,58 @@ TEST_F(PrincipalTest, FunctionKeysSelectPagesAndEnterWalksTheEdits)
     EXPECT_EQ(Form->EditEmail->GetText(), QStringLiteral("vendas@papelaria.com.br"));
 }
 
+// Enter posts the answer and goes to the next item's cell the user prices
+// by, in each judgement: every answer typed lands. A character typed into a
+// cell that takes none beeps and changes nothing.
 TEST_F(PrincipalTest, EnterInTheGridPostsThePriceAndGoesToTheNextItemsPrice)
 {
-    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço")), QStringLiteral("c123.xml"));
-    NewRequests();
-    Focus(Form->GridEmpenho);
-    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
-    for (int item = 1; item <= 3; ++item) {
-        SCOPED_TRACE(item);
-        EXPECT_EQ(Form->cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsInteger(), item);
-        UiTest::TypeText(QString::number(item * 2));
-        UiTest::Key(Qt::Key_Return);
+    const struct {
+        const char* Tipo;
+        const char* Priced;
+        const char* ReadOnly;
+        const char* Typed[3];
+        double Stored[3];
+    } modes[] = {
+        {"Menor Preço", "VALOR", "TOTAL", {"2", "4", "6"}, {2, 4, 6}},
+        {"Maior Desconto", "PERC", "VALOR", {"10", "99,99", "50"}, {10, 99.99, 50}},
+        {"Menor Acrescimo", "PERC", "VALOR", {"5", "7,5", "1"}, {5, 7.5, 1}},
+    };
+    int file = 0;
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.Tipo);
+        WriteAndLoad(StandardQuotation(QString::fromUtf8(mode.Tipo)), QStringLiteral("c%1.xml").arg(++file));
+        NewRequests();
+        TField* priced = Form->cdsItens->FieldByName(QString::fromLatin1(mode.Priced));
+        Focus(Form->GridEmpenho);
+        Form->GridEmpenho->SetSelectedField(priced);
+        for (int item = 1; item <= 3; ++item) {
+            SCOPED_TRACE(item);
+            EXPECT_EQ(Form->cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsInteger(), item);
+            UiTest::TypeText(QString::fromLatin1(mode.Typed[item - 1]));
+            UiTest::Key(Qt::Key_Return);
+            UiTest::ProcessEvents();
+            EXPECT_EQ(Form->GridEmpenho->GetSelectedField(), priced);
+            EXPECT_NE(Form->cdsItens->GetState(), dsEdit);
+        }
+        // The last row is posted and stays.
+        EXPECT_EQ(Form->cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsInteger(), 3);
+        for (int item = 1; item <= 3; ++item) {
+            ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(item), TLocateOptions()));
+            EXPECT_DOUBLE_EQ(priced->GetAsFloat(), mode.Stored[item - 1]);
+        }
+        // A read-only cell beeps at a character and keeps its value.
+        TField* readOnly = Form->cdsItens->FieldByName(QString::fromLatin1(mode.ReadOnly));
+        Form->cdsItens->First();
+        Form->GridEmpenho->SetSelectedField(readOnly);
+        const double kept = readOnly->GetAsFloat();
+        const int beeps = MessageBeepCount();
+        UiTest::TypeText(QStringLiteral("9"));
         UiTest::ProcessEvents();
-        EXPECT_EQ(Form->GridEmpenho->GetSelectedField(), Form->cdsItensVALOR);
-        EXPECT_NE(Form->cdsItens->GetState(), dsEdit);
-    }
-    // The last row is posted and stays.
-    EXPECT_EQ(Form->cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsInteger(), 3);
-    for (int item = 1; item <= 3; ++item) {
-        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(item), TLocateOptions()));
-        EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), item * 2);
+        EXPECT_EQ(MessageBeepCount(), beeps + 1);
+        EXPECT_EQ(readOnly->GetAsFloat(), kept);
+        EXPECT_FALSE(Form->GridEmpenho->GetEditorMode());
+        const std::vector<TDialogRequest> asked = NewRequests();
+        EXPECT_TRUE(asked.empty()) << Texts(asked);
     }
     // Ctrl+Delete asks nothing and deletes nothing.
     Focus(Form->GridEmpenho);
@@ -692,10 +724,10 @@ TEST_F(PrincipalTest, NumbersShowWholeInTheGridAndTheHeading)
     }
     WriteAndLoad(quotation, QStringLiteral("c123.xml"));
     NewRequests();
-    // Typed: a price of eighteen digits.
+    // Typed: a price of eighteen integer digits, fifteen of them significant.
     Focus(Form->GridEmpenho);
     Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
-    UiTest::TypeText(QStringLiteral("123.456.789.012.345.678,12345"));
+    UiTest::TypeText(QStringLiteral("123.456.789.012.345.000,00"));
     UiTest::Key(Qt::Key_Return);
     UiTest::ProcessEvents();
     ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));

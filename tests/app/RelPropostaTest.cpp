@@ -495,3 +495,103 @@ TEST_F(RelPropostaTest, NumbersWiderThanTheirBoxPrintWholeOrMarked)
     const QRegularExpressionMatch impressa = QRegularExpression(QStringLiteral(R"(Total:\s+(\S+))")).match(text);
     EXPECT_EQ(impressa.captured(1).size(), total.size()) << text.toStdString();
 }
+
+// Numbers show and print with no more significant digits than a double
+// holds, the same on the screen and on paper: a price typed, a total worked
+// out, the heading's sum before and after saving, and a sum past 10^18 with
+// its currency sign. A number typed with more digits is refused, saying so.
+TEST_F(RelPropostaTest, NumbersShowAndPrintTheDigitsADoubleHolds)
+{
+    if (const QStringList missing = MissingTools({QStringLiteral("pdftotext")}); !missing.isEmpty())
+        GTEST_SKIP() << missing.join(u' ').toStdString() << " not installed";
+    const auto palavras = [](const QString& aText) {
+        return aText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    };
+    const auto impresso = [&](const QString& aName) {
+        return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ImprimePdf(Form->Relatorio(), aName),
+                                                     u"-"_qs})->Output;
+    };
+    const auto totalImpresso = [](const QString& aText) {
+        return QRegularExpression(QStringLiteral(R"(Total:\s+(\S+))")).match(aText).captured(1);
+    };
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"));
+    // Item 2 (stored first): 12.000 × 123.456.789,12345, exactly 1.481.481.469.481,40.
+    quotation.Itens->At(0, "QTD") = 12000.0;
+    quotation.Itens->At(0, "VALOR") = 123456789.12345;
+    quotation.Itens->At(0, "TOTAL") = 12000.0 * 123456789.12345;
+    quotation.Itens->At(1, "QTD") = 1.0;
+    WriteAndLoad(quotation, QStringLiteral("digitos.xml"));
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 1.481.481.469.481,40"));
+    NewRequests();
+    // Item 1's price typed.
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    UiTest::TypeText(QStringLiteral("99.999.999.999,99"));
+    UiTest::Key(Qt::Key_Return);
+    UiTest::ProcessEvents();
+    std::vector<TDialogRequest> asked = NewRequests();
+    EXPECT_TRUE(asked.empty()) << Texts(asked);
+
+    const struct {
+        int32_t Item;
+        const char* Field;
+        const char* Shown;
+    } cells[] = {{1, "VALOR", "99.999.999.999,99"},
+                 {1, "TOTAL", "99.999.999.999,99"},
+                 {2, "VALOR", "123.456.789,12345"},
+                 {2, "TOTAL", "1.481.481.469.481,40"}};
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(std::to_string(cell.Item) + cell.Field);
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(cell.Item), TLocateOptions()));
+        EXPECT_EQ(Form->cdsItens->FieldByName(QString::fromLatin1(cell.Field))->GetDisplayText(),
+                  QString::fromLatin1(cell.Shown));
+    }
+    const QString soma = QStringLiteral("1.581.481.469.481,39");
+    QString text = impresso(QStringLiteral("digitos"));
+    const QStringList words = palavras(text);
+    for (const auto& cell : cells)
+        EXPECT_TRUE(words.contains(QString::fromLatin1(cell.Shown))) << cell.Shown << "\n" << text.toStdString();
+    EXPECT_EQ(totalImpresso(text), soma) << text.toStdString();
+    // Saved, the heading adds the items as an amount: the printed digits.
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ ") + soma);
+
+    // Past 10^18 the sum still shows with its currency sign; saving it (past what an amount of four decimals holds) succeeds, and
+    // the saved file shows it the same when opened again.
+    EditItem(3);
+    Form->cdsItensQTD->SetAsFloat(1000);
+    Form->cdsItensVALOR->SetAsFloat(201247126887943000.0);
+    Form->cdsItens->Post();
+    const QString enorme = QStringLiteral("201.247.128.469.424.000.000,00");
+    NewRequests();
+    App.Dialogs().Answer(IDOK);
+    Confirm();
+    asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("Arquivo salvo com sucesso!"));
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ ") + enorme);
+    Load(Form->EditCaminho->GetText());
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ ") + enorme);
+    NewRequests();
+
+    // Typed with more significant digits than a double holds: refused as
+    // typed, the cell keeping the text and the field its value.
+    Focus(Form->GridEmpenho);
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    const QString typed = QStringLiteral("123.456.789.012.345.678,12345");
+    App.Dialogs().Answer(IDOK);
+    UiTest::TypeText(typed);
+    UiTest::Key(Qt::Key_Return);
+    UiTest::ProcessEvents();
+    asked = NewRequests();
+    ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+    EXPECT_EQ(asked[0].Text, QStringLiteral("\"%1\" tem 23 algarismos significativos, e um número guarda no máximo 15: "
+                                            "digite-o com menos algarismos.")
+                                 .arg(typed));
+    EXPECT_TRUE(Form->GridEmpenho->GetEditorMode());
+    EXPECT_EQ(Form->GridEmpenho->GetInplaceEditor()->GetText(), typed);
+    EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), 99999999999.99);
+    UiTest::Key(Qt::Key_Escape);
+}

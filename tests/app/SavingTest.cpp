@@ -404,36 +404,23 @@ TEST_F(SavingTest, AReadOnlyFolderKeepsBothFiles)
 }
 
 // Without a supplier row the date stamp makes one; without items there is
-// nothing to sum; both are saved as usual.
+// nothing to sum; both are saved as usual. (A file without the nested tables
+// at all is no quotation: loading refuses it.)
 TEST_F(SavingTest, AQuotationWithoutSupplierOrItemsIsSaved)
 {
-    struct Case {
-        const char* Name;
-        bool NestedTables;  // false: the file has no supplier or item table at all
-    };
-    for (const Case c : {Case{"empty nested tables", true}, Case{"no nested tables", false}}) {
-        SCOPED_TRACE(c.Name);
-        QDir(Folder).removeRecursively();
-        QDir().mkpath(Folder);
-        TFixtureQuotation quotation = StandardQuotation(ModoMenorPreco);
-        if (c.NestedTables) {
-            quotation.Fornec->Rows.clear();
-            quotation.Itens->Rows.clear();
-        } else {
-            quotation.Fornec.reset();
-            quotation.Itens.reset();
-        }
-        WriteAndLoad(quotation, QStringLiteral("c123.xml"));
-        ASSERT_TRUE(Form->cdsFornec->IsEmpty());
-        NewRequests();
-        Confirm({IDOK});
-        EXPECT_TRUE(SavedWithSuccess());
-        EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
-        ASSERT_EQ(Form->cdsFornec->GetRecordCount(), 1);
-        EXPECT_EQ(Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->GetAsDateTime(), Date());
-        EXPECT_TRUE(Form->cdsItens->IsEmpty());
-        EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
-    }
+    TFixtureQuotation quotation = StandardQuotation(ModoMenorPreco);
+    quotation.Fornec->Rows.clear();
+    quotation.Itens->Rows.clear();
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    ASSERT_TRUE(Form->cdsFornec->IsEmpty());
+    NewRequests();
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    EXPECT_EQ(Files(), QStringList({"RET_C123.XML"}));
+    ASSERT_EQ(Form->cdsFornec->GetRecordCount(), 1);
+    EXPECT_EQ(Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->GetAsDateTime(), Date());
+    EXPECT_TRUE(Form->cdsItens->IsEmpty());
+    EXPECT_EQ(Form->LbTotal->GetCaption(), QStringLiteral("R$ 0,00"));
 }
 
 // A name chosen without a folder is relative to the working folder, and so
