@@ -1234,6 +1234,11 @@ TEST_F(Controls, TheActiveCanvasBeforeAndWithAWindow)
     TqaCanvas* screen = control->GetActiveCanvas();
     EXPECT_NE(dynamic_cast<TqaScreenCanvas*>(screen), nullptr);
     EXPECT_EQ(control->GetActiveCanvas(), screen);
+    // Usable at once: a control without a window measures and draws on it.
+    ASSERT_NE(screen->GetCanvas(), nullptr);
+    EXPECT_GT(screen->GetCanvas()->TextWidth(QStringLiteral("W")), 0);
+    screen->FillRect(Rect(0, 0, 4, 4), clRed);
+    EXPECT_EQ(screen->GetCanvas()->GetPixel(1, 1), clRed);
     control->HandleNeeded();
     EXPECT_EQ(control->GetActiveCanvas(), control->Canvas());
 }
