@@ -1321,6 +1321,44 @@ TEST_F(Controls, ADragBetweenControlsCopiesWithCtrlOverAnAcceptingTarget)
     EXPECT_EQ(ended, nullptr);
 }
 
+TEST_F(Controls, AControlFreedWhileDraggingEndsItsDragFirst)
+{
+    struct Case {
+        const char* where;
+        bool overTarget;
+    };
+    for (const Case& c : {Case{"over a target", true}, Case{"over nothing", false}}) {
+        SCOPED_TRACE(c.where);
+        auto* source = new TRefusingControl(Form);
+        source->SetBounds(5, 5, 100, 100);
+        source->SetParent(Form);
+        auto* target = new TPanel(Form);
+        target->SetBounds(150, 5, 100, 100);
+        target->SetParent(Form);
+        std::vector<TDragState> states;
+        target->OnDragOver = [&](TObject*, TObject*, int32_t, int32_t, TDragState state, bool& accept) {
+            states.push_back(state);
+            accept = true;
+        };
+        UiTest::ShowForm(Form);
+        bool ended = false;
+        source->OnEndDrag = [&](TObject*, TObject* to, int32_t, int32_t) { ended = to == nullptr; };
+        SetCursorPos(source->ClientToScreen({50, 50}));
+        source->BeginDrag(true);
+        ASSERT_TRUE(source->Dragging());
+        const TPoint to = c.overTarget ? target->ClientToScreen({50, 50}) : source->ClientToScreen({60, 60});
+        source->Perform(WM_MOUSEMOVE, 0, PointToLParam(source->ScreenToClient(to)));
+        ASSERT_EQ(states.empty(), !c.overTarget);
+        delete source;
+        // The target took its feedback down and the source heard the drag end.
+        if (c.overTarget)
+            EXPECT_EQ(states.back(), dsDragLeave);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(DragObject(), nullptr);
+        delete target;
+    }
+}
+
 namespace {
 
 // Drags between controls show a picture of its own: a lime field on the
