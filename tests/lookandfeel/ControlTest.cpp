@@ -1283,16 +1283,25 @@ protected:
     }
 };
 
+// A drag source and a panel beside it to drop on.
+std::pair<TRefusingControl*, TPanel*> SourceBesideTarget(TForm* form)
+{
+    auto* source = new TRefusingControl(form);
+    source->SetBounds(5, 5, 100, 100);
+    source->SetParent(form);
+    auto* target = new TPanel(form);
+    target->SetBounds(150, 5, 100, 100);
+    target->SetParent(form);
+    return {source, target};
+}
+
 } // namespace
 
 TEST_F(Controls, ADragBetweenControlsCopiesWithCtrlOverAnAcceptingTarget)
 {
-    auto* source = new TRefusingControl(Form);
-    source->SetBounds(5, 5, 100, 100);
-    source->SetParent(Form);
-    auto* target = new TPanel(Form);
-    target->SetBounds(150, 5, 100, 100);
-    target->SetParent(Form);
+    const auto placed = SourceBesideTarget(Form);
+    TRefusingControl* source = placed.first;
+    TPanel* target = placed.second;
     target->OnDragOver = [](TObject*, TObject*, int32_t, int32_t, TDragState, bool& accept) { accept = true; };
     UiTest::ShowForm(Form);
     const TPoint overTarget = target->ClientToScreen({50, 50});
@@ -1329,12 +1338,7 @@ TEST_F(Controls, AControlFreedWhileDraggingEndsItsDragFirst)
     };
     for (const Case& c : {Case{"over a target", true}, Case{"over nothing", false}}) {
         SCOPED_TRACE(c.where);
-        auto* source = new TRefusingControl(Form);
-        source->SetBounds(5, 5, 100, 100);
-        source->SetParent(Form);
-        auto* target = new TPanel(Form);
-        target->SetBounds(150, 5, 100, 100);
-        target->SetParent(Form);
+        const auto [source, target] = SourceBesideTarget(Form);
         std::vector<TDragState> states;
         target->OnDragOver = [&](TObject*, TObject*, int32_t, int32_t, TDragState state, bool& accept) {
             states.push_back(state);
