@@ -18,10 +18,16 @@ TqaComponent::TqaComponent(TComponent* owner) : TComponent(owner) {}
 
 TqaComponent::~TqaComponent()
 {
-    // Destroying from the first destructor on, so IsDestroying holds
-    // throughout.
+    // A component on the stack skips BeforeDestruction.
     Destroying();
     ClearObjectLinks(this);
+}
+
+void TqaComponent::BeforeDestruction()
+{
+    TComponent::BeforeDestruction();
+    if (!IsDestroying())
+        Destroying();
 }
 
 void TqaComponent::Loaded()

@@ -23,6 +23,9 @@ public:
     bool IsDesigning() const { return GetComponentState().Contains(csDesigning); }
     bool IsDestroying() const { return GetComponentState().Contains(csDestroying); }
     void Loaded() override;
+    // Marks the component destroying before any destructor runs, so the
+    // descendants' destructors see IsDestroying too.
+    void BeforeDestruction() override;
 
     // Three references the designer records, so the form stream keeps the
     // components GetFakeComponentLinks names.

@@ -257,6 +257,9 @@ void TqaControl::WndProc(TMessage& message)
 TqaControl::~TqaControl()
 {
     qeResourceStringsRepository()->RemoveListener(this);
+    // A drag this control leads ends properly: the target takes its feedback
+    // down and OnEndDrag is heard, while the control is still whole.
+    EndDrag(false);
     SetPopupMenu(nullptr);
     while (!FChildComponents.empty())
         RemoveChildComponent(FChildComponents.back());

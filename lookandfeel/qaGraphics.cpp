@@ -1947,25 +1947,20 @@ void TqaCanvas::SetFontAngle(int32_t value)
 
 VELMIRA_CLASS_INFO(TqaScreenCanvas, table) {}
 
-TqaScreenCanvas::TqaScreenCanvas() : TqaCanvas(nullptr) {}
+// The surface exists from creation on, so a control without a window can
+// measure and draw on it at once.
+TqaScreenCanvas::TqaScreenCanvas() : TqaCanvas(nullptr), FScreen(std::make_unique<TBitmap>())
+{
+    FScreen->SetPixelFormat(pf32bit);
+    FScreen->SetSize(Screen()->GetWidth(), Screen()->GetHeight());
+    SetCanvas(FScreen->GetCanvas());
+}
 
 TqaScreenCanvas::~TqaScreenCanvas() = default;
 
-TCanvas* TqaScreenCanvas::Acquire()
-{
-    if (!FScreen) {
-        FScreen = std::make_unique<TBitmap>();
-        FScreen->SetPixelFormat(pf32bit);
-        FScreen->SetSize(Screen()->GetWidth(), Screen()->GetHeight());
-        SetCanvas(FScreen->GetCanvas());
-    }
-    return GetCanvas();
-}
-
 void TqaScreenCanvas::Dormant()
 {
-    SetCanvas(nullptr);
-    FScreen.reset();
+    FScreen->Dormant();
 }
 
 VELMIRA_CLASS_INFO(TqaPaintCanvas, table) {}

@@ -236,7 +236,8 @@ private:
 };
 
 // A canvas over the whole screen: a raster canvas at the screen's resolution,
-// taken on first use and given back by Dormant.
+// ready from creation. The raster holds no device handle, so Dormant has
+// nothing to give back.
 class TqaScreenCanvas : public TqaCanvas {
     VELMIRA_CLASS(TqaScreenCanvas, TqaCanvas)
 
@@ -244,7 +245,6 @@ public:
     TqaScreenCanvas();
     ~TqaScreenCanvas() override;
     void Dormant();
-    TCanvas* Acquire();
 
 private:
     std::unique_ptr<TBitmap> FScreen;

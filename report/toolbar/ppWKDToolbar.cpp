@@ -335,6 +335,19 @@ void TppWKCustomToolbar::UnwrapControl(TControl* control)
         }
 }
 
+void TppWKCustomToolbar::GetChildren(const TGetChildProc& proc, TComponent* root)
+{
+    FItem->GetChildren(proc, root);
+    for (int32_t i = 0; i < GetControlCount(); ++i)
+        if (GetControl(i)->GetOwner() == root)
+            proc(GetControl(i));
+}
+
+void TppWKCustomToolbar::SetChildOrder(TComponent* child, int32_t order)
+{
+    FItem->SetChildOrder(child, order);
+}
+
 void TppWKCustomToolbar::Loaded()
 {
     TppWKCustomDockableWindow::Loaded();

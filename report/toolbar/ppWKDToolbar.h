@@ -138,6 +138,11 @@ public:
 
     std::function<void(TMessage& message, bool& handled)> OnShortCut;
 
+    // Streaming: the items first, then the child controls the root owns; an
+    // item's order is its place among the items.
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+    void SetChildOrder(TComponent* child, int32_t order) override;
+
 protected:
     void Dispatch(TMessage& message) override;
     void Paint() override;

@@ -101,6 +101,38 @@ TEST(qaClasses, LinksClearedWhenTheObjectGoes)
     EXPECT_EQ(AddObjectLink(nullptr), nullptr);
 }
 
+namespace {
+
+// Records what its own destructor, the first to run, sees.
+class TDestroyingWitness : public TqaComponent {
+public:
+    TDestroyingWitness(TComponent* owner, bool& seen) : TqaComponent(owner), FSeen(seen) {}
+    ~TDestroyingWitness() override { FSeen = IsDestroying(); }
+
+private:
+    bool& FSeen;
+};
+
+} // namespace
+
+TEST(qaClasses, DestroyingHoldsInTheDescendantsDestructor)
+{
+    struct Case {
+        const char* road;
+        bool byOwner;
+    };
+    for (const Case& c : {Case{"freed itself", false}, Case{"freed by its owner", true}}) {
+        SCOPED_TRACE(c.road);
+        bool seen = false;
+        auto* owner = new TComponent(nullptr);
+        auto* witness = new TDestroyingWitness(c.byOwner ? owner : nullptr, seen);
+        if (!c.byOwner)
+            delete witness;
+        delete owner;
+        EXPECT_TRUE(seen);
+    }
+}
+
 TEST(qaClasses, ObjectListOwnsWhenAsked)
 {
     TqaObjectList list(true);

@@ -1234,6 +1234,11 @@ TEST_F(Controls, TheActiveCanvasBeforeAndWithAWindow)
     TqaCanvas* screen = control->GetActiveCanvas();
     EXPECT_NE(dynamic_cast<TqaScreenCanvas*>(screen), nullptr);
     EXPECT_EQ(control->GetActiveCanvas(), screen);
+    // Usable at once: a control without a window measures and draws on it.
+    ASSERT_NE(screen->GetCanvas(), nullptr);
+    EXPECT_GT(screen->GetCanvas()->TextWidth(QStringLiteral("W")), 0);
+    screen->FillRect(Rect(0, 0, 4, 4), clRed);
+    EXPECT_EQ(screen->GetCanvas()->GetPixel(1, 1), clRed);
     control->HandleNeeded();
     EXPECT_EQ(control->GetActiveCanvas(), control->Canvas());
 }
@@ -1278,16 +1283,25 @@ protected:
     }
 };
 
+// A drag source and a panel beside it to drop on.
+std::pair<TRefusingControl*, TPanel*> SourceBesideTarget(TForm* form)
+{
+    auto* source = new TRefusingControl(form);
+    source->SetBounds(5, 5, 100, 100);
+    source->SetParent(form);
+    auto* target = new TPanel(form);
+    target->SetBounds(150, 5, 100, 100);
+    target->SetParent(form);
+    return {source, target};
+}
+
 } // namespace
 
 TEST_F(Controls, ADragBetweenControlsCopiesWithCtrlOverAnAcceptingTarget)
 {
-    auto* source = new TRefusingControl(Form);
-    source->SetBounds(5, 5, 100, 100);
-    source->SetParent(Form);
-    auto* target = new TPanel(Form);
-    target->SetBounds(150, 5, 100, 100);
-    target->SetParent(Form);
+    const auto placed = SourceBesideTarget(Form);
+    TRefusingControl* source = placed.first;
+    TPanel* target = placed.second;
     target->OnDragOver = [](TObject*, TObject*, int32_t, int32_t, TDragState, bool& accept) { accept = true; };
     UiTest::ShowForm(Form);
     const TPoint overTarget = target->ClientToScreen({50, 50});
@@ -1314,6 +1328,39 @@ TEST_F(Controls, ADragBetweenControlsCopiesWithCtrlOverAnAcceptingTarget)
     source->BeginDrag(true);
     EXPECT_FALSE(source->Dragging());
     EXPECT_EQ(ended, nullptr);
+}
+
+TEST_F(Controls, AControlFreedWhileDraggingEndsItsDragFirst)
+{
+    struct Case {
+        const char* where;
+        bool overTarget;
+    };
+    for (const Case& c : {Case{"over a target", true}, Case{"over nothing", false}}) {
+        SCOPED_TRACE(c.where);
+        const auto [source, target] = SourceBesideTarget(Form);
+        std::vector<TDragState> states;
+        target->OnDragOver = [&](TObject*, TObject*, int32_t, int32_t, TDragState state, bool& accept) {
+            states.push_back(state);
+            accept = true;
+        };
+        UiTest::ShowForm(Form);
+        bool ended = false;
+        source->OnEndDrag = [&](TObject*, TObject* to, int32_t, int32_t) { ended = to == nullptr; };
+        SetCursorPos(source->ClientToScreen({50, 50}));
+        source->BeginDrag(true);
+        ASSERT_TRUE(source->Dragging());
+        const TPoint to = c.overTarget ? target->ClientToScreen({50, 50}) : source->ClientToScreen({60, 60});
+        source->Perform(WM_MOUSEMOVE, 0, PointToLParam(source->ScreenToClient(to)));
+        ASSERT_EQ(states.empty(), !c.overTarget);
+        delete source;
+        // The target took its feedback down and the source heard the drag end.
+        if (c.overTarget)
+            EXPECT_EQ(states.back(), dsDragLeave);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(DragObject(), nullptr);
+        delete target;
+    }
 }
 
 namespace {

@@ -913,6 +913,48 @@ TEST_F(Toolbars, AToolbarStoredAtDesignTimeAndLoadedFloatingLandsWhereItStoodOnI
     }
 }
 
+TEST_F(Toolbars, TheItemsAndTheOwnedControlsStreamAsTheToolbarsChildren)
+{
+    auto* toolbar = MakeToolbar(FTop, "Filhos", 3);
+    auto* edit = new TEdit(FForm);
+    edit->SetName(QStringLiteral("Campo"));
+    edit->SetParent(toolbar);
+    auto* stranger = new TEdit(nullptr);
+    stranger->SetParent(toolbar);
+    std::vector<TComponent*> children;
+    toolbar->GetChildren([&](TComponent* child) { children.push_back(child); }, FForm);
+    std::vector<TComponent*> expected;
+    for (int32_t i = 0; i < toolbar->GetItems()->GetCount(); ++i)
+        expected.push_back(toolbar->GetItems()->GetItem(i));
+    expected.push_back(edit);
+    EXPECT_EQ(children, expected);
+
+    // A stream's child position moves an item among the items; anything
+    // else keeps its place.
+    TppWKCustomItem* last = toolbar->GetItems()->GetItem(toolbar->GetItems()->GetCount() - 1);
+    toolbar->SetChildOrder(last, 0);
+    EXPECT_EQ(toolbar->GetItems()->GetItem(0), last);
+    toolbar->SetChildOrder(edit, 0);
+    EXPECT_EQ(toolbar->GetItems()->GetItem(0), last);
+    delete stranger;
+
+    // Written and read back, the items come home.
+    TppWKCustomToolbar loose(nullptr);
+    auto* item = new TppWKCustomItem(&loose);
+    item->SetName(QStringLiteral("Salvar"));
+    loose.GetItems()->Add(item);
+    TMemoryStream stream;
+    WriteComponentToStream(stream, &loose);
+    EXPECT_TRUE(ObjectBinaryToText(QByteArray(static_cast<const char*>(stream.Memory()),
+                                              static_cast<qsizetype>(stream.GetSize())))
+                    .contains("object Salvar: TppWKCustomItem"));
+    stream.SetPosition(0);
+    TppWKCustomToolbar read(nullptr);
+    ReadComponentFromStream(stream, &read);
+    ASSERT_EQ(read.GetItems()->GetCount(), 1);
+    EXPECT_EQ(read.GetItems()->GetItem(0)->GetName(), QStringLiteral("Salvar"));
+}
+
 namespace {
 
 // Tells when loading is done with it, and lets presses through one child.
