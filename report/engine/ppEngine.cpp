@@ -325,26 +325,76 @@ void TppEngine::RequestPage(TppPageRequest* aPageRequest)
     request.Assign(aPageRequest);
     FPageRequest = &request;
     TppCustomReport* report = GetReport();
+    if (outer) {
+        FRunStop = report->GetParentReport() ? TppRunStop{} : report->GetPublisher()->GetRunStop();
+        FHeldAtRunStop = false;
+    }
     SavePipelineState(FMasterDataPipeline ? FMasterDataPipeline : report->GetDataPipeline(),
                       FRestoreMasterDataPipelineState);
     SavePipelineState(FDetailDataPipeline, FRestoreDetailDataPipelineState);
     try {
-        if (report->GetPassSetting() == psTwoPass && !report->GetParentReport() &&
-            !(GetState().Contains(esInitialized) && GetFirstPassCompleted())) {
-            const TppPageSettingType setting = request.GetPageSetting();
-            request.SetPageSetting(psAll);
-            GeneratePages();
-            request.SetPageSetting(setting);
-            if (!GetStopPrinting())
-                GeneratePages();
-        } else {
-            GeneratePages();
-        }
+        GenerateRequest(request);
     } catch (...) {
+        if (outer)
+            NoteRunStop();
         RestoreRequestPositions(report);
         throw;
     }
+    if (outer && !FHeldAtRunStop && GetStopPrinting())
+        NoteRunStop();
     RestoreRequestPositions(report);
+    // The devices still waiting for pages this request could not make hear
+    // of the end as they did of the stopped run's.
+    if (outer && FHeldAtRunStop)
+        report->GetPublisher()->CancelJob();
+}
+
+void TppEngine::GenerateRequest(TppPageRequest& aRequest)
+{
+    TppCustomReport* report = GetReport();
+    if (report->GetPassSetting() != psTwoPass || report->GetParentReport() ||
+        (GetState().Contains(esInitialized) && GetFirstPassCompleted())) {
+        GeneratePages();
+        return;
+    }
+    if (FRunStop.PageNo > 0 && !FRunStop.CountKnown) {
+        // The first pass would reach the stop again before it knew the page
+        // count: it makes the page asked for, preliminary, and no final page
+        // comes.
+        GeneratePages();
+        HoldAtRunStop();
+        return;
+    }
+    const TppPageSettingType setting = aRequest.GetPageSetting();
+    aRequest.SetPageSetting(psAll);
+    GeneratePages();
+    aRequest.SetPageSetting(setting);
+    if (!GetStopPrinting())
+        GeneratePages();
+}
+
+bool TppEngine::ReachesRunStop() const
+{
+    const bool secondPass = GetReport()->GetPassSetting() != psOnePass && GetFirstPassCompleted();
+    return FRunStop.PageNo > 0 && GetAbsolutePageNo() >= FRunStop.PageNo && secondPass == FRunStop.CountKnown;
+}
+
+void TppEngine::HoldAtRunStop()
+{
+    FHeldAtRunStop = true;
+    SetStopPrinting(true);
+}
+
+void TppEngine::NoteRunStop()
+{
+    TppCustomReport* report = GetReport();
+    if (report->GetParentReport())
+        return;
+    const bool counted = report->GetPassSetting() != psOnePass && GetFirstPassCompleted();
+    // The first page the run did not finish: a cancel may come after the page
+    // it made last, at the end of its request.
+    const int32_t unfinished = GetAbsolutePageNo() + (GetGenerateCompleted() ? 1 : 0);
+    report->GetPublisher()->SetRunStop({std::max(unfinished, 1), counted});
 }
 
 void TppEngine::RestoreRequestPositions(TppCustomReport* aReport)
@@ -366,6 +416,10 @@ void TppEngine::GeneratePages()
     report->DoOnBeforeGenerate();
     InitPageNo();
     while (!GetGenerateCompleted() && !GetStopPrinting()) {
+        if (ReachesRunStop()) {
+            HoldAtRunStop();
+            break;
+        }
         SetSpaceUsed(0);
         StartPass();
         GeneratePage();

@@ -6,6 +6,7 @@
 // page, so that any page can be generated again from the page before it.
 
 #include "report/model/ppClass.h"
+#include "report/foundation/ppDevice.h"
 #include "report/model/ppDB.h"
 
 #include <atomic>
@@ -100,6 +101,16 @@ public:
 private:
     // ---- Request and run
     void GeneratePages();
+    // The request runs the two passes, or only the first where a run that
+    // stopped before the page count was known left no way to a final page.
+    void GenerateRequest(TppPageRequest& aRequest);
+    // Whether the page about to be made is the stop of the run, or past it,
+    // in the pass the run stopped in: a later request of that run stops
+    // there and ends as the stopped run did.
+    bool ReachesRunStop() const;
+    void HoldAtRunStop();
+    // Tells the publisher where this run failed or was cancelled.
+    void NoteRunStop();
     void StartPass();
     void CheckEndOfPass();
     void InitPageNo();
@@ -200,6 +211,10 @@ private:
     // Two threads never generate at once: the first takes the engine, the
     // second's request is ignored.
     std::atomic<std::thread::id> FGeneratingThread;
+    // The main report's outer request: where an earlier run of it stopped,
+    // and whether this request stopped there.
+    TppRunStop FRunStop;
+    bool FHeldAtRunStop = false;
 };
 
 // Phases of a page: the index of the band list being generated.

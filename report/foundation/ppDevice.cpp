@@ -554,6 +554,7 @@ void TppPublisher::Reset()
     FPageRequestsGranted = false;
     FFirstPageRequest = true;
     FPageRequest->Reset();
+    FRunStop.store({});
     FreeCache();
     SendEventNotify(this, ppevPublisherReset, nullptr);
 }

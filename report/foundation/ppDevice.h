@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -181,6 +182,14 @@ private:
     bool FWaitingForPage = true;
 };
 
+// Where a run that failed or was cancelled stopped: the page it was making
+// and whether the report's page count was known by then (a two-pass report
+// in its second pass). None while PageNo is 0.
+struct TppRunStop {
+    int32_t PageNo = 0;
+    bool CountKnown = false;
+};
+
 class TppPublisher : public TppCommunicator {
     VELMIRA_CLASS(TppPublisher, TppCommunicator)
 
@@ -229,6 +238,12 @@ public:
     bool GetPageRequestsGranted() const { return FPageRequestsGranted; }
     bool GetReportCompleted() const { return FReportCompleted; }
     int32_t GetAbsolutePageCount() const { return FAbsolutePageCount; }
+    // The stop of the last run that failed or was cancelled, until a new run
+    // (Reset, or the producer's next job): the later requests of the ended
+    // run make no page from it on, as they would fail on it again. Written
+    // by whichever thread generates, read by the devices.
+    TppRunStop GetRunStop() const { return FRunStop.load(); }
+    void SetRunStop(TppRunStop aValue) { FRunStop.store(aValue); }
 
     TppPageRequestEvent OnPageRequest;
 
@@ -265,6 +280,7 @@ private:
     bool FRequestingPages = false;
     bool FGeneratingPages = false;
     bool FBusy = false;
+    std::atomic<TppRunStop> FRunStop;
 };
 
 // The class names of the preview's two screen devices.

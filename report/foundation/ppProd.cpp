@@ -598,6 +598,8 @@ void TppProducer::StartJob()
     DoOnBeforePrint();
     if (!FInitialized && !FPrintCancelled)
         FPublisher->Reset();
+    // A new job tries every page again, the one a run stopped on too.
+    FPublisher->SetRunStop({});
     FInitialized = true;
     FPrintCancelled = false;
     FPublisher->StartJob();

@@ -251,7 +251,6 @@ void TppCustomPreview::EventNotify(TppCommunicator* aCommunicator, int32_t aEven
             break;
         case ppevPrintStateChange:
             PrintStateChange();
-            ResumeOutput();
             break;
         case ppevStatusChange:
             StatusChange();
@@ -303,7 +302,7 @@ TppCustomSearchPreview* TppCustomPreview::ObtainSearchPreview()
 void TppCustomPreview::BeforePreview()
 {
     SetCancelled(false);
-    FWaitingOutput.reset();
+    FViewer->DropWaitingOutput();
     FReport = FViewer->GetReport();
     FViewer->GetScreenDevice()->SetActive(true);
     FViewer->Initialize();
@@ -455,23 +454,9 @@ void TppCustomPreview::KeyDown(uint16_t& Key, TShiftState Shift)
 
 bool TppCustomPreview::WaitForTheRun(TppPreviewActionType aAction)
 {
-    if (!FViewer->GetBusy())
-        return false;
-    FWaitingOutput = aAction;
-    return true;
-}
-
-void TppCustomPreview::ResumeOutput()
-{
-    if (!FWaitingOutput || FViewer->GetBusy())
-        return;
-    const TppPreviewActionType action = *FWaitingOutput;
-    FWaitingOutput.reset();
-    if (Cancelled() || FViewer->GetScreenDevice()->GetCancelled())
-        return;
-    TThread::ForceQueue(nullptr, [this, life = std::weak_ptr<bool>(FLife), action] {
-        if (!life.expired())
-            PerformPreviewAction(action);
+    return FViewer->WaitForTheRun([this, life = std::weak_ptr<bool>(FLife), aAction] {
+        if (!life.expired() && !Cancelled())
+            PerformPreviewAction(aAction);
     });
 }
 

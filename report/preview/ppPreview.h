@@ -138,11 +138,9 @@ protected:
 
 private:
     bool IsWalkieTalkie(TppCommunicator* aCommunicator) const;
-    // True when the action has to wait for the run, which keeps it.
+    // True when the action has to wait for the run, which the viewer keeps
+    // it for.
     bool WaitForTheRun(TppPreviewActionType aAction);
-    // The output kept is posted once the run is over: its end is still
-    // being told beneath the notice.
-    void ResumeOutput();
     template <class TBar>
     void ShowViewerStatus(TBar* aBar);
 
@@ -153,7 +151,6 @@ private:
     TStatusBar* FStatusBar = nullptr;
     TppWKVStatusBar* FStatusBarWkv = nullptr;
     bool FDestroying = false;
-    std::optional<TppPreviewActionType> FWaitingOutput;
     std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
 };
 

@@ -102,12 +102,19 @@ TppScreenDevice::TppScreenDevice(TComponent* aOwner) : TppCustomScreenDevice(aOw
 
 bool TppScreenDevice::ShowsFirstPage() const
 {
-    return GetPage()->GetAbsolutePageNo() == 1 || (FRunEnded && FLastPageMade == 0);
+    return GetPage()->GetAbsolutePageNo() == 1 || (FRunEnded && LastPageWithinReach() == 0);
 }
 
 bool TppScreenDevice::ShowsLastPage() const
 {
-    return GetPage()->GetLastPage() || (FRunEnded && GetPage()->GetAbsolutePageNo() >= FLastPageMade);
+    return GetPage()->GetLastPage() || (FRunEnded && GetPage()->GetAbsolutePageNo() >= LastPageWithinReach());
+}
+
+int32_t TppScreenDevice::LastPageWithinReach() const
+{
+    const TppPublisher* publisher = GetPublisher();
+    const int32_t beforeStop = publisher ? publisher->GetRunStop().PageNo - 1 : 0;
+    return std::max(FLastPageMade, beforeStop);
 }
 
 bool TppScreenDevice::AtFirst() const
@@ -138,7 +145,7 @@ void TppScreenDevice::LastPage()
     if (AtLast())
         return;
     if (FRunEnded)
-        GotoPage(FLastPageMade);
+        GotoPage(LastPageWithinReach());
     else
         Request(psLastPage);
 }
@@ -157,7 +164,7 @@ void TppScreenDevice::PriorPage()
 
 void TppScreenDevice::GotoPage(int32_t aPageNo)
 {
-    const int32_t pageNo = FRunEnded ? std::min(aPageNo, FLastPageMade) : aPageNo;
+    const int32_t pageNo = FRunEnded ? std::min(aPageNo, LastPageWithinReach()) : aPageNo;
     if (GetBusy() || pageNo == GetPage()->GetAbsolutePageNo() || (FRunEnded && pageNo < 1))
         return;
     Request(psSinglePage, pageNo);

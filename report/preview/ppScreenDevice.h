@@ -115,14 +115,16 @@ private:
     bool AtFirst() const;
     bool AtLast() const;
     void Request(TppPageSettingType aSetting, int32_t aPageNo = 1);
+    // Once a cancel or a failure ended the run, the pages up to this one are
+    // browsed and none past it is asked for, until a new run: those the
+    // device was shown and those the engine passed before the page the run
+    // stopped on (it makes them again without reaching that page).
+    int32_t LastPageWithinReach() const;
 
     // The page in view while a job asks for another: a job that ends
     // without its page (cancelled, or failed) leaves it in view.
     std::unique_ptr<TppPage> FPageInView;
-    // The highest page of the run that reached the device (the pages the
-    // engine passes on the way to the one asked for do not). Once a cancel
-    // or a failure ended the run, the pages up to it are browsed and none
-    // past it is asked for (the report would fail again), until a new run.
+    // The highest final page of the run that reached the device.
     int32_t FLastPageMade = 0;
     bool FRunEnded = false;
 };

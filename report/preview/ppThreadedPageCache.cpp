@@ -124,6 +124,11 @@ void TppPageRequestThread::RunRequest(const TRequest& aRequest)
     std::exception_ptr error;
     try {
         FDevice->SetPublisher(FReport->GetPublisher());
+        // The pages from the first on are a new run: it tries the page an
+        // earlier one stopped on again. Here, after that run's own note of
+        // its stop, which this thread made.
+        if (FDevice->GetPageRequested() == 1)
+            FReport->GetPublisher()->SetRunStop({});
         // Messages are the main thread's: the engine must not pump them here.
         FReport->SetEnableProcessMessages(false);
         ppBeginThreadedGeneration();

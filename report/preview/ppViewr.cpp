@@ -234,6 +234,7 @@ void TppViewer::ConnectDevice()
 
 void TppViewer::SetReport(TppProducer* aValue)
 {
+    const bool another = aValue != FProducer;
     if (FProducer) {
         FScreenDevice->StopGeneration();
         FWalkieTalkie->RemoveEventNotify(FProducer);
@@ -247,6 +248,10 @@ void TppViewer::SetReport(TppProducer* aValue)
         return;
     FWalkieTalkie->AddNotify(FProducer);
     FWalkieTalkie->AddEventNotify(FProducer);
+    // Nothing of the last report's run (its pages, where it ended) holds
+    // for this one.
+    if (another)
+        Reset();
 }
 
 void TppViewer::WalkieTalkieNotify(TppCommunicator* aCommunicator, TppOperationType aOperation)
@@ -803,6 +808,29 @@ void TppViewer::DoOnPrintStateChange()
     FWalkieTalkie->SendEventNotify(FWalkieTalkie.get(), ppevPrintStateChange, nullptr);
     if (!GetBusy())
         DoOnEndGenerate();
+    ResumeOutput();
+}
+
+bool TppViewer::WaitForTheRun(std::function<void()> aOutput)
+{
+    if (!GetBusy())
+        return false;
+    FWaitingOutput = std::move(aOutput);
+    return true;
+}
+
+void TppViewer::ResumeOutput()
+{
+    if (!FWaitingOutput || GetBusy())
+        return;
+    std::function<void()> output = std::move(FWaitingOutput);
+    FWaitingOutput = nullptr;
+    if (FScreenDevice->GetCancelled())
+        return;
+    TThread::ForceQueue(nullptr, [life = GetLife(), output] {
+        if (!life.expired())
+            output();
+    });
 }
 
 void TppViewer::DoOnEndGenerate()
@@ -865,7 +893,7 @@ void TppViewer::DisplayAutoSearchDialog()
 
 void TppViewer::Print()
 {
-    if (GetBusy() || !FProducer)
+    if (!FProducer || WaitForTheRun([this] { Print(); }))
         return;
     FScreenDevice->SetPublisher(nullptr);
     const int32_t pageNo = FScreenDevice->GetAbsolutePageNo();
@@ -899,7 +927,7 @@ void TppViewer::PrintingComplete()
 
 void TppViewer::ExportToFile(const QString& aDeviceType, const QString& aFileName)
 {
-    if (GetBusy() || !FProducer)
+    if (!FProducer || WaitForTheRun([this, aDeviceType, aFileName] { ExportToFile(aDeviceType, aFileName); }))
         return;
     FScreenDevice->SetPublisher(nullptr);
     const QString deviceType = FProducer->GetDeviceType();

@@ -162,6 +162,11 @@ public:
     // Sends the report to a file; the report's settings come back also when
     // that failed.
     void ExportToFile(const QString& aDeviceType = QString(), const QString& aFileName = QString());
+    // An output (print, file, e-mail) asked while pages are made waits for
+    // the run and goes, once, when it ends whole; a run that ends cancelled
+    // or failed drops it. A later one replaces it. True when it waits.
+    bool WaitForTheRun(std::function<void()> aOutput);
+    void DropWaitingOutput() { FWaitingOutput = nullptr; }
 
     TppCommunicator* GetWalkieTalkie() const { return FWalkieTalkie.get(); }
     // Expires as the viewer begins to go: a call posted for later keeps it
@@ -201,6 +206,9 @@ private:
     void WalkieTalkieEvent(TppCommunicator* aCommunicator, int32_t aEventID);
     void WalkieTalkieNotify(TppCommunicator* aCommunicator, TppOperationType aOperation);
     void ConnectDevice();
+    // The output kept is posted once the run is over: its end is still
+    // being told beneath the notice.
+    void ResumeOutput();
     void PaintBoxPaint();
     void PaintBoxClick();
     void PaintBoxMouseDown(TMouseButton aButton, TShiftState aShift, int32_t aX, int32_t aY);
@@ -246,6 +254,7 @@ private:
     bool FEraseBackground = true;
     bool FInitialized = false;
     bool FDestroying = false;
+    std::function<void()> FWaitingOutput;
     std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
     // Where the mouse last was over the paint box: clicks land there.
     TPoint FMousePos;

@@ -99,11 +99,12 @@ TppLabel* PreviewFixture::AddLink(const QString& aHyperlink)
     return label;
 }
 
-void PreviewFixture::FailAtPage(int32_t aPageNo)
+void PreviewFixture::FailAtPage(int32_t aPageNo, bool aThatPageOnly)
 {
-    Report->OnEndPage = [report = Report, aPageNo](TObject*) {
+    Report->OnEndPage = [report = Report, aPageNo, aThatPageOnly](TObject*) {
         const TppCustomEngine* engine = report->GetEngine();
-        if (engine->GetFirstPassCompleted() && engine->GetAbsolutePageNo() >= aPageNo)
+        const int32_t pageNo = engine->GetAbsolutePageNo();
+        if (engine->GetFirstPassCompleted() && (aThatPageOnly ? pageNo == aPageNo : pageNo >= aPageNo))
             throw Exception(FailureMessage());
     };
 }

@@ -26,10 +26,11 @@ public:
     // A label on every item, at the right, with the link; its click runs
     // the handler when given.
     TppLabel* AddLink(const QString& aHyperlink);
-    // The report fails at the end of that page once its page count is known
-    // (on whichever thread generates it), as a report whose data breaks part
-    // way does; the failure's message is FailureMessage().
-    void FailAtPage(int32_t aPageNo);
+    // The report fails at the end of that page, and of every later one unless
+    // that page only, once its page count is known (on whichever thread
+    // generates it), as a report whose data breaks part way does; the
+    // failure's message is FailureMessage().
+    void FailAtPage(int32_t aPageNo, bool aThatPageOnly = false);
     static QString FailureMessage();
 
     TPipelineForm Tables;

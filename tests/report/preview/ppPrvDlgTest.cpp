@@ -427,15 +427,16 @@ TEST_F(ppPrvDlgTest, AfterACancelThePageBoxFollowsThePageInViewAndOneEscapeClose
 
 TEST_F(ppPrvDlgTest, AFailedRunEndsAsACancelOnEveryRoadInBothLayouts)
 {
-    // The report breaks on page 5. The failure is told once; the page in
-    // view keeps its number in the page box and the status bar; no road
-    // that a cancelled run blocks (scroll, Ctrl+End, the last page, a jump,
-    // a search) runs the failing report again; the pages made stay
-    // browsable; and one Escape closes the window.
+    // The report breaks on page 5 (the single page, which jumps, on the last
+    // page it goes to: the pages before stay within its reach). The failure
+    // is told once; the page in view keeps its number in the page box and
+    // the status bar; no road that a cancelled run blocks (scroll, Ctrl+End,
+    // the last page, a jump, a search) runs the failing page again; the
+    // pages made stay browsable; and one Escape closes the window.
     for (const bool singlePage : {false, true}) {
         SCOPED_TRACE(singlePage ? "single page" : "continuous");
         PreviewFixture report(PreviewFixture::RowsPerPage() * 40);
-        report.FailAtPage(5);
+        report.FailAtPage(singlePage ? 40 : 5, singlePage);
         report.Report->GetTextSearchSettings()->SetEnabled(true);
         report.Report->GetPreviewFormSettings()->SetSinglePageOnly(singlePage);
         QStringList raised;
@@ -974,6 +975,57 @@ TEST_F(ppPrvDlgTest, PrintAndEmailAskedWhilePagesAreMadeWaitForTheRunOrAreGrey)
         }
         delete form;
     }
+}
+
+// The viewer's own print and file output, asked by code while pages are
+// made, keep the request as the preview's buttons do: it goes once when the
+// run ends whole, and a cancel of the run takes it along.
+TEST_F(ppPrvDlgTest, TheViewersPrintAndFileOutputAskedWhilePagesAreMadeWaitForTheRun)
+{
+    RegisterExportClasses();
+    const QString file = TestOutput::FilePath(QStringLiteral("viewer-waiting.txt"));
+    const struct {
+        const char* Road;
+        std::function<void(TppViewer*)> Ask;
+    } roads[] = {
+        {"print", [](TppViewer* aViewer) { aViewer->Print(); }},
+        {"a file", [file](TppViewer* aViewer) { aViewer->ExportToFile(QStringLiteral("TextFile"), file); }},
+    };
+    for (const auto& road : roads)
+        for (const bool cancelAfter : {false, true}) {
+            SCOPED_TRACE(road.Road);
+            SCOPED_TRACE(cancelAfter ? "then Cancelar" : "the run ends whole");
+            PreviewFixture report(PreviewFixture::RowsPerPage() * 12);
+            report.Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+            int32_t done = 0;
+            report.Report->OnPrintingComplete = [&](TObject*) { ++done; };
+            TPageHold hold(report.Report);
+            TppPrintPreview* form = Open(report);
+            ASSERT_NE(form, nullptr);
+            UiTest::ShowForm(form);
+            TppViewer* viewer = Viewer(form);
+            auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+            ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 1; }));
+            hold.Arm();
+            ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); })) << "the report ended before a page was held";
+
+            // The preview's own job counts as output too.
+            const int32_t before = done;
+            road.Ask(viewer);
+            EXPECT_EQ(done, before) << "went while pages are made";
+            if (cancelAfter) {
+                ASSERT_TRUE(UiTest::WaitUntil(
+                    [&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
+                ClickLastButton(form);
+            }
+            hold.Release();
+            ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }));
+            if (!cancelAfter)
+                EXPECT_TRUE(UiTest::WaitUntil([&] { return done == before + 1; })) << "dropped";
+            UiTest::ProcessEvents();
+            EXPECT_EQ(done - before, cancelAfter ? 0 : 1);
+            delete form;
+        }
 }
 
 TEST_F(ppPrvDlgTest, AModalPreviewReturnsWhenTheUserClosesIt)

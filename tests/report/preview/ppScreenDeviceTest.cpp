@@ -205,37 +205,117 @@ TEST_F(ppScreenDeviceTest, AFailedPageLeavesNothingBusy)
     EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
 }
 
-// A run that failed on its way to a page is over as a cancelled one is:
-// the page in view stays, with its number and status, and the pages the
-// run brought before the failure are browsed; none past them is asked for.
-TEST_F(ppScreenDeviceTest, AFailedRunKeepsThePageInViewAndItsPagesBrowsable)
+// A run that fails, or that the user cancels, on its way to the first
+// page, a jump or the last page is over: the page in view stays, and the
+// pages before the one it stopped on are browsed by every way of moving,
+// preliminary ones of a two-pass report whose count never came too. The
+// engine makes them again without reaching that page; none past them is
+// asked for and the page the run stopped on is never made again.
+TEST_F(ppScreenDeviceTest, AfterARunStopsEveryWayOfMovingReachesThePagesBeforeItsStop)
 {
-    Single(600, 500);
-    PreviewFixture report(PreviewFixture::RowsPerPage() * 40);
-    Viewer->SetReport(report.Report);
-    report.FailAtPage(5);
-    report.Report->PrintToDevices();
-    Viewer->GotoPage(4);
-    Viewer->GotoPage(1);
-    ASSERT_EQ(Viewer->GetAbsolutePageNo(), 1);
-    EXPECT_THROW(Viewer->LastPage(), Exception);
-    EXPECT_EQ(Viewer->GetAbsolutePageNo(), 1);
-    EXPECT_EQ(Viewer->GetStatus(), QStringLiteral("Página 1"));
-
-    TppViewer* viewer = Viewer;
+    constexpr int32_t Pages = 8;
+    enum TAsk { FirstRequest, Jump, Last };
     const struct {
-        const char* Road;
-        std::function<void()> Go;
-        int32_t PageNo;
-    } roads[] = {{"last", [viewer] { viewer->LastPage(); }, 4},
-                 {"next past the pages made", [viewer] { viewer->NextPage(); }, 4},
-                 {"a jump past them", [viewer] { viewer->GotoPage(500); }, 4},
-                 {"first", [viewer] { viewer->FirstPage(); }, 1},
-                 {"next", [viewer] { viewer->NextPage(); }, 2},
-                 {"prior", [viewer] { viewer->PriorPage(); }, 1}};
-    for (const auto& road : roads) {
-        EXPECT_NO_THROW(road.Go()) << road.Road;
-        EXPECT_EQ(Viewer->GetAbsolutePageNo(), road.PageNo) << road.Road;
+        const char* Case;
+        bool TwoPass;
+        TAsk Ask;
+        bool Cancel;
+        // The page the run stops on and whether only once the count is known
+        // (a two-pass report's second pass).
+        int32_t StopPageNo;
+        bool Counted;
+        int32_t LastReached;
+    } cases[] = {
+        {"one pass, fails making the first page", false, FirstRequest, false, 1, false, 0},
+        {"two passes, the first pass fails", true, FirstRequest, false, 5, false, 4},
+        {"one pass, fails on the way to a jump", false, Jump, false, 5, false, 4},
+        {"two passes, a jump fails", true, Jump, false, 7, true, 6},
+        {"one pass, fails on the way to the last page", false, Last, false, 5, false, 4},
+        {"two passes, the last page fails", true, Last, false, Pages, true, Pages - 1},
+        {"one pass, cancelled making the first page", false, FirstRequest, true, 1, false, 1},
+        {"two passes, cancelled in the first pass", true, FirstRequest, true, 5, false, 5},
+        {"one pass, cancelled on the way to a jump", false, Jump, true, 5, false, 5},
+        {"two passes, cancelled making a jump's page", true, Jump, true, 7, true, 7},
+        {"one pass, cancelled on the way to the last page", false, Last, true, 5, false, 5},
+        {"two passes, cancelled making the last page", true, Last, true, Pages, true, Pages},
+    };
+    Single(600, 500);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        PreviewFixture report(PreviewFixture::RowsPerPage() * Pages);
+        report.Report->SetPassSetting(c.TwoPass ? psTwoPass : psOnePass);
+        Viewer->SetReport(report.Report);
+        // The pages made in the pass of the stop, once the run stopped: none
+        // past those within reach.
+        int32_t stops = 0;
+        int32_t highestAfterStop = 0;
+        report.Report->OnEndPage = [&](TObject*) {
+            const TppCustomEngine* engine = report.Report->GetEngine();
+            const int32_t pageNo = engine->GetAbsolutePageNo();
+            if (c.Counted && !engine->GetFirstPassCompleted())
+                return;
+            if (stops > 0)
+                highestAfterStop = std::max(highestAfterStop, pageNo);
+            if (pageNo != c.StopPageNo || (c.Cancel && stops > 0))
+                return;
+            ++stops;
+            if (!c.Cancel)
+                throw Exception(PreviewFixture::FailureMessage());
+            Viewer->Cancel();
+        };
+        const auto ask = [&] {
+            switch (c.Ask) {
+            case FirstRequest:
+                report.Report->PrintToDevices();
+                break;
+            case Jump:
+                Viewer->GotoPage(7);
+                break;
+            case Last:
+                Viewer->LastPage();
+                break;
+            }
+        };
+        if (c.Ask != FirstRequest) {
+            report.Report->PrintToDevices();
+            Viewer->GotoPage(3);
+            ASSERT_EQ(Viewer->GetAbsolutePageNo(), 3);
+        }
+        if (c.Cancel)
+            ask();
+        else
+            EXPECT_THROW(ask(), Exception);
+        ASSERT_EQ(stops, 1);
+        EXPECT_FALSE(Viewer->GetBusy());
+        const int32_t inView = c.Ask == FirstRequest ? std::min(c.LastReached, 1) : 3;
+        EXPECT_EQ(Viewer->GetAbsolutePageNo(), inView);
+
+        const auto expectAt = [&](const char* aRoad, int32_t aPageNo) {
+            EXPECT_EQ(Viewer->GetAbsolutePageNo(), aPageNo) << aRoad;
+            EXPECT_FALSE(Viewer->GetBusy()) << aRoad;
+        };
+        Viewer->LastPage();
+        expectAt("last", c.LastReached);
+        Viewer->NextPage();
+        expectAt("next past the pages within reach", c.LastReached);
+        Viewer->GotoPage(500);
+        expectAt("a jump past them", c.LastReached);
+        Viewer->FirstPage();
+        expectAt("first", std::min(c.LastReached, 1));
+        for (int32_t pageNo = 2; pageNo <= c.LastReached; ++pageNo) {
+            Viewer->NextPage();
+            expectAt("next", pageNo);
+        }
+        for (int32_t pageNo = c.LastReached - 1; pageNo >= 1; --pageNo) {
+            Viewer->PriorPage();
+            expectAt("prior", pageNo);
+        }
+        for (int32_t pageNo = c.LastReached; pageNo >= 1; --pageNo) {
+            Viewer->GotoPage(pageNo);
+            expectAt("a jump", pageNo);
+        }
+        EXPECT_EQ(stops, 1);
+        EXPECT_LE(highestAfterStop, c.LastReached) << "a page past the stop was made";
+        Viewer->SetReport(nullptr);
     }
-    EXPECT_FALSE(Viewer->GetBusy());
 }
