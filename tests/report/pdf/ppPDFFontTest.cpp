@@ -8,7 +8,7 @@
 #include "report/pdf/ppPDFUtils.h"
 #include "tests/report/pdf/PdfTestSupport.h"
 #include "tests/support/QStringPrint.h"
-#include "tests/support/TestAlone.h"
+#include "tests/support/FontOffers.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
@@ -626,21 +626,6 @@ TEST(PDFFont, ACharacterTheFaceLacksIsDrawnFromAnInstalledFaceThatHasIt)
 // Names a child program of the test below by the fontconfig file it sees.
 constexpr char kFontsAloneVariable[] = "VELMIRA_TEST_FONTS_ALONE";
 
-// A fontconfig file offering only the fonts of the folders.
-QString FontconfigFile(const QString& aName, const QStringList& aFolders)
-{
-    QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-    for (const QString& folder : aFolders)
-        text += "<dir>" + folder.toUtf8() + "</dir>\n";
-    text += "<cachedir>" + TestOutput::FilePath(aName + QStringLiteral("-cache")).toUtf8() + "</cachedir>\n";
-    text += "</fontconfig>\n";
-    const QString fileName = TestOutput::FilePath(aName + QStringLiteral(".conf"));
-    QFile file(fileName);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    return fileName;
-}
-
 // The first and last columns with ink in the PNG; {-1, -1} without ink.
 std::pair<int, int> InkColumns(const QString& aPng)
 {
@@ -750,27 +735,12 @@ TEST(PDFFont, ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith)
         ExpectTheScreensFallbackFacesPrinted();
         return;
     }
-    const QString liberation = QStringLiteral("/usr/share/fonts/truetype/liberation2");
-    const struct {
-        const char* Name;
-        QStringList Folders;
-    } offers[] = {
-        {"truetype", {liberation, QStringLiteral("/usr/share/fonts/truetype/dejavu")}},
-        {"cff", {liberation, QStringLiteral("/usr/share/fonts/opentype/urw-base35")}},
-        {"cid", {liberation, TestOutput::DataPath(QStringLiteral("fonts"))}},
-    };
-    for (const auto& offer : offers) {
-        SCOPED_TRACE(offer.Name);
-        if (!std::all_of(offer.Folders.begin(), offer.Folders.end(), [](const QString& f) { return QFile::exists(f); }))
-            continue; // the fonts are not installed
-        const QString name = QStringLiteral("fonts-") + QString::fromLatin1(offer.Name);
-        QProcessEnvironment restricted;
-        restricted.insert(QStringLiteral("FONTCONFIG_FILE"), FontconfigFile(name, offer.Folders));
-        std::unique_ptr<QProcess> child = StartTestAlone(
-            QStringLiteral("PDFFont.ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith"),
-            kFontsAloneVariable, name, restricted);
-        EXPECT_TRUE(PassedAlone(*child));
-    }
+    // Where no face has the character there is no face to print it from.
+    std::vector<TFontOffer> offers = FallbackFontOffers();
+    std::erase_if(offers, [](const TFontOffer& aOffer) { return aOffer.Name == QLatin1String("alone"); });
+    offers.push_back({QStringLiteral("cid"), {offers.front().Folders.front(), TestOutput::DataPath(QStringLiteral("fonts"))}});
+    ExpectPassedUnderEachOffer(QStringLiteral("PDFFont.ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith"),
+                               kFontsAloneVariable, offers);
 }
 
 // One face and style in two character sets on one page are two PDF fonts,
