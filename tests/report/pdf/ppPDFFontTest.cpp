@@ -643,7 +643,8 @@ std::pair<int, int> InkColumns(const QString& aPng)
 // What the child program sees: the face the screen measures each lacking
 // character with is the one the PDF embeds and prints it from, on every
 // road to a PDF file; the text copies as typed and the page looks like the
-// screen's drawing of it.
+// screen's drawing of it. Where no face shows the character, it keeps the
+// width the screen measured it with and shows nothing on either.
 void ExpectTheScreensFallbackFacesPrinted()
 {
     const QString text = QString::fromUtf16(u"Pre\u00E7o \u2200x \u2714\uFE0F 7");
@@ -651,9 +652,6 @@ void ExpectTheScreensFallbackFacesPrinted()
     TFont arial;
     arial.SetName(QStringLiteral("Arial"));
     const TFallbackGlyph forAll = arial.Instance()->FallbackGlyph(U'\u2200');
-    ASSERT_TRUE(forAll.Font) << "no face offered has the character";
-    const TFontOutlineMetric& shown = forAll.Font->Face().Metrics();
-    const QString kind = shown.CffOutlines ? QStringLiteral("CID Type 0C") : QStringLiteral("CID TrueType");
     const struct {
         const char* Name;
         std::function<void(TppPDFSettings&)> Set;
@@ -702,10 +700,14 @@ void ExpectTheScreensFallbackFacesPrinted()
                     << line.toStdString();
             }
         }
-        EXPECT_TRUE(fonts.contains(QRegularExpression(
-            QStringLiteral("(\\+|^)%1\\S* +%2 +Identity-H +yes ").arg(QString(shown.FamilyName).remove(u' '), kind),
-            QRegularExpression::MultilineOption)))
-            << fonts.toStdString();
+        if (forAll.Font) {
+            const TFontOutlineMetric& shown = forAll.Font->Face().Metrics();
+            const QString kind = shown.CffOutlines ? QStringLiteral("CID Type 0C") : QStringLiteral("CID TrueType");
+            EXPECT_TRUE(fonts.contains(QRegularExpression(
+                QStringLiteral("(\\+|^)%1\\S* +%2 +Identity-H +yes ").arg(QString(shown.FamilyName).remove(u' '), kind),
+                QRegularExpression::MultilineOption)))
+                << fonts.toStdString();
+        }
         // Drawn by poppler, the large line ends where the screen ends it;
         // the screen rounds each advance to whole pixels, half a pixel at
         // most for each of the line's ten characters.
@@ -727,17 +729,15 @@ void ExpectTheScreensFallbackFacesPrinted()
 }
 
 // A character Arial's face lacks, under a fontconfig that offers for it
-// only a face of TrueType outlines, only faces of CFF outlines, or only a
-// CID-keyed CFF face whose character ids are not its glyph ids.
+// only a face of TrueType outlines, only faces of CFF outlines, only a
+// CID-keyed CFF face whose character ids are not its glyph ids, or none.
 TEST(PDFFont, ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith)
 {
     if (qEnvironmentVariableIsSet(kFontsAloneVariable)) {
         ExpectTheScreensFallbackFacesPrinted();
         return;
     }
-    // Where no face has the character there is no face to print it from.
     std::vector<TFontOffer> offers = FallbackFontOffers();
-    std::erase_if(offers, [](const TFontOffer& aOffer) { return aOffer.Name == QLatin1String("alone"); });
     offers.push_back({QStringLiteral("cid"), {offers.front().Folders.front(), TestOutput::DataPath(QStringLiteral("fonts"))}});
     ExpectPassedUnderEachOffer(QStringLiteral("PDFFont.ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith"),
                                kFontsAloneVariable, offers);
