@@ -1026,6 +1026,13 @@ struct TPainterCanvas::TImpl {
         std::vector<QList<quint32>> indexes;
         std::vector<QList<QPointF>> positions;
         for (size_t i = 0; i < run.Glyphs.size(); ++i) {
+            // The engine leaves the face's .notdef only where no glyph of
+            // any face shows the character, not even the replacement
+            // character, or none is meant to (a control character): it
+            // keeps the width it was measured with and draws nothing, as
+            // the PDF writer draws it.
+            if (run.Glyphs[i] == 0)
+                continue;
             const TFontInstance* font = &run.GlyphFont(i);
             auto piece = std::find_if(pieces.begin(), pieces.end(), [font](const TGlyphPiece& p) { return p.Font == font; });
             if (piece == pieces.end()) {

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Dib.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/FontOffers.h"
 
 #include <gtest/gtest.h>
 
@@ -1358,4 +1359,115 @@ TEST(CanvasText, ACharacterTheFontLacksIsDrawnFromAFaceThatHasIt)
             EXPECT_EQ(arial->Rows(), shown->Rows());
         }
     }
+}
+
+namespace {
+
+// Names a child program of the test below by the fonts it is offered.
+constexpr char kFontOfferVariable[] = "VELMIRA_TEST_FONT_OFFER";
+
+// How a character Arial's face may be shown.
+enum class TShownBy { OwnFace, TrueTypeFace, CffFace, Replacement, Nothing };
+
+// The text drawn in the font on a canvas of the screen, as an image canvas
+// draws it or through a painter as a window and the printer draw it.
+std::vector<std::string> DrawnRows(bool aThroughPainter, const std::function<void(TCanvas&)>& aDraw)
+{
+    TTestCanvas image(140, 60);
+    if (!aThroughPainter) {
+        aDraw(*image);
+        return image.Rows();
+    }
+    {
+        QPainter painter(&image.Image);
+        TPainterCanvas canvas(&painter, TDeviceCaps{DT_RASDISPLAY, 140, 60, 96, 96});
+        aDraw(canvas);
+    }
+    return image.Rows();
+}
+
+// What a child program sees: each character of the table is drawn with the
+// glyph it was measured with, between two letters of the face's own, at
+// the advance it was measured with; one no face shows leaves no ink, never
+// the face's .notdef box.
+void ExpectEachCharacterDrawnAsMeasured()
+{
+    const QString offer = qEnvironmentVariable(kFontOfferVariable);
+    const bool trueType = offer == QLatin1String("fonts-truetype"), cff = offer == QLatin1String("fonts-cff");
+    const struct {
+        char32_t Character;
+        TShownBy ShownBy;
+    } cases[] = {
+        {U'\u00E7', TShownBy::OwnFace},
+        {U'\u2200', trueType ? TShownBy::TrueTypeFace : cff ? TShownBy::CffFace : TShownBy::Nothing},
+        {U'\u0378', trueType ? TShownBy::Replacement : TShownBy::Nothing}, // unassigned
+    };
+    const auto arial = [](TCanvas& aCanvas, const QString& aFace = QStringLiteral("Arial")) {
+        aCanvas.GetFont()->SetName(aFace);
+        aCanvas.GetFont()->SetHeight(-32);
+        aCanvas.GetFont()->SetColor(clBlack);
+        aCanvas.SetTextAlign(TA_LEFT | TA_BASELINE);
+        aCanvas.SetBkMode(TRANSPARENT);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(uint32_t(c.Character));
+        const QString character = QString::fromUcs4(&c.Character, 1);
+        const QString text = QStringLiteral("H") + character + QStringLiteral("H");
+        TFont font;
+        font.SetName(QStringLiteral("Arial"));
+        font.SetHeight(-32);
+        const std::shared_ptr<const TFontInstance> measured = font.Instance();
+        // The face fontconfig offers for the character, or for the
+        // replacement character.
+        const char32_t shownCharacter = c.ShownBy == TShownBy::Replacement ? U'\uFFFD' : c.Character;
+        const QString shownFamily = c.ShownBy == TShownBy::OwnFace ? QStringLiteral("Arial")
+                                    : c.ShownBy == TShownBy::Nothing
+                                        ? QString()
+                                        : FamilyCoveringCharacters(QStringLiteral("Arial"), {shownCharacter});
+        ASSERT_EQ(shownFamily.isEmpty(), c.ShownBy == TShownBy::Nothing) << shownFamily.toStdString();
+        TFont shownFont;
+        shownFont.SetName(shownFamily.isEmpty() ? QStringLiteral("Arial") : shownFamily);
+        shownFont.SetHeight(-32);
+        const std::shared_ptr<const TFontInstance> shown = shownFont.Instance();
+        if (c.ShownBy == TShownBy::TrueTypeFace || c.ShownBy == TShownBy::CffFace) {
+            EXPECT_EQ(shown->Face().Metrics().CffOutlines, c.ShownBy == TShownBy::CffFace);
+        }
+        const int32_t letter = measured->CharAdvance(U'H');
+        const int32_t advance = c.ShownBy == TShownBy::Nothing ? measured->GlyphAdvance(0)
+                                                               : shown->CharAdvance(shownCharacter);
+        EXPECT_EQ(measured->TextWidth(text), 2 * letter + advance);
+        EXPECT_EQ(measured->CharAdvances(text), (std::vector<int32_t>{letter, advance, letter}));
+        for (const bool throughPainter : {false, true}) {
+            SCOPED_TRACE(throughPainter ? "through a painter" : "on an image");
+            const std::vector<std::string> drawn = DrawnRows(throughPainter, [&](TCanvas& aCanvas) {
+                arial(aCanvas);
+                aCanvas.TextOut(10, 40, text);
+            });
+            const std::vector<std::string> expected = DrawnRows(throughPainter, [&](TCanvas& aCanvas) {
+                arial(aCanvas);
+                aCanvas.TextOut(10, 40, QStringLiteral("H"));
+                aCanvas.TextOut(10 + letter + advance, 40, QStringLiteral("H"));
+                if (c.ShownBy == TShownBy::Nothing)
+                    return;
+                arial(aCanvas, shownFamily);
+                aCanvas.TextOut(10 + letter, 40, QString::fromUcs4(&shownCharacter, 1));
+            });
+            EXPECT_EQ(drawn, expected);
+        }
+    }
+}
+
+} // namespace
+
+// A character Arial's face lacks, under a fontconfig that offers for it a
+// TrueType face (and one with the replacement character for a character no
+// face has), only CFF faces (and no replacement character), or nothing.
+TEST(CanvasText, ACharacterIsDrawnWithTheGlyphItIsMeasuredWithAndNeverAsABox)
+{
+    if (qEnvironmentVariableIsSet(kFontOfferVariable)) {
+        ExpectEachCharacterDrawnAsMeasured();
+        return;
+    }
+    ExpectPassedUnderEachOffer(QStringLiteral("CanvasText.ACharacterIsDrawnWithTheGlyphItIsMeasuredWithAndNeverAsABox"),
+                               kFontOfferVariable, FallbackFontOffers());
 }

@@ -2,11 +2,14 @@
 
 #include "PrintingTestSupport.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/PainterCanvas.h"
 #include "platform/printing/PaperSizes.h"
 #include "platform/printing/PdfPageCopies.h"
+#include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/FontOffers.h"
 #include "tests/support/QStringPrint.h"
 
 #include <QFile>
@@ -411,4 +414,213 @@ TEST_F(FilePrinterTest, AFailedJobsMessageNamesTheFileAndTheReasonWithoutInterna
     } catch (const EPrinter& error) {
         EXPECT_EQ(error.Message(), QStringLiteral("A impressora \"Sem Impressora\" não está instalada."));
     }
+}
+
+namespace {
+
+// Names a child program of the test below by the fonts it is offered.
+constexpr char kFontOfferVariable[] = "VELMIRA_TEST_FONT_OFFER";
+
+// The printed line: Arial's own characters, one its face lacks that other
+// faces have (∀) and an unassigned one no face has (U+0378), at 24 points.
+const QString kLackingText = QString::fromUtf16(u"Pre\u00E7o \u2200x \u0378 7");
+
+void UseLineFont(TCanvas& canvas)
+{
+    canvas.GetFont()->SetName(QStringLiteral("Arial"));
+    canvas.GetFont()->SetHeight(-100);
+    canvas.GetFont()->SetColor(clBlack);
+    canvas.SetBkMode(TRANSPARENT);
+}
+
+// The line's band: 1,400 by 200 pixels from 100 pixels left of and 50 above
+// where the line starts.
+constexpr int32_t kBandWidth = 1400, kBandHeight = 200, kBandLeft = 100, kBandTop = 50;
+
+// The line as the screen draws it at the printer's 300 pixels per inch.
+QImage ScreenBand()
+{
+    QImage image(kBandWidth, kBandHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TPainterCanvas canvas(&image);
+    UseLineFont(canvas);
+    canvas.TextOut(kBandLeft, kBandTop, kLackingText);
+    return image;
+}
+
+// The line's band of a page drawn at 300 pixels per inch, the line printed
+// at (300, 600) of the printable area, a quarter of an inch in.
+QImage PageBand(const QImage& page)
+{
+    return page.copy(375 - kBandLeft, 675 - kBandTop, kBandWidth, kBandHeight);
+}
+
+QImage RenderedBand(const QString& pdf)
+{
+    const QString stem = pdf + QStringLiteral("-band");
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, stem});
+    return PageBand(QImage(stem + QStringLiteral(".png")));
+}
+
+std::vector<bool> InkedColumns(const QImage& band)
+{
+    std::vector<bool> inked(size_t(band.width()), false);
+    for (int x = 0; x < band.width(); ++x)
+        for (int y = 0; y < band.height() && !inked[size_t(x)]; ++y)
+            inked[size_t(x)] = qGray(band.pixel(x, y)) < 128;
+    return inked;
+}
+
+// The columns inked in one drawing with no ink in the other within a
+// column either side: glyphs drawn as on the screen leave none; a glyph
+// from another face, or a box, leaves a run of them.
+int32_t UnmatchedColumns(const QImage& drawn, const QImage& screen)
+{
+    const std::vector<bool> a = InkedColumns(drawn), b = InkedColumns(screen);
+    if (a.size() != b.size())
+        return int32_t(std::max(a.size(), b.size()));
+    const auto near = [](const std::vector<bool>& ink, size_t x) {
+        return ink[x] || (x > 0 && ink[x - 1]) || (x + 1 < ink.size() && ink[x + 1]);
+    };
+    int32_t unmatched = 0;
+    for (size_t x = 0; x < a.size(); ++x)
+        unmatched += (a[x] && !near(b, x)) || (b[x] && !near(a, x));
+    return unmatched;
+}
+
+// The line's cells of the characters no glyph of any face shows, in
+// columns of the band, within a column of their neighbours' ink.
+std::vector<std::pair<int32_t, int32_t>> UnshownCells(const TFontInstance& font)
+{
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    const std::vector<int32_t> advances = font.CharAdvances(kLackingText);
+    int32_t x = kBandLeft;
+    for (qsizetype i = 0; i < kLackingText.size(); ++i) {
+        const char32_t c = kLackingText[i].unicode();
+        if (!QChar::isSpace(c) && font.Face().GlyphIndex(c) == 0 && !font.FallbackGlyph(c).Font)
+            cells.emplace_back(x + 2, x + advances[size_t(i)] - 2);
+        x += advances[size_t(i)];
+    }
+    return cells;
+}
+
+// The line as a document's text layer holds it: Qt's PDF writer copies a
+// glyph as the character its face maps to it, so the replacement character
+// copies as itself and a character no glyph shows not at all.
+QString CopiedText(const TFontInstance& font)
+{
+    QString copied;
+    for (const char32_t c : kLackingText.toUcs4()) {
+        const TFallbackGlyph fallback = font.FallbackGlyph(c);
+        if (font.Face().GlyphIndex(c) != 0 || (fallback.Font && !fallback.Replacement))
+            copied += QString::fromUcs4(&c, 1);
+        else if (fallback.Font)
+            copied += QChar(0xFFFD);
+    }
+    return copied.simplified();
+}
+
+// What a child program sees: on every road of a print job to a PDF file,
+// every font is embedded, the character Arial lacks is printed from the
+// face the screen measured it with, and the page shows the line as the
+// screen draws it, with no box for the character no face shows.
+void ExpectPrintedAsTheScreenDrawsIt(const QString& folder)
+{
+    TFont arial;
+    arial.SetName(QStringLiteral("Arial"));
+    arial.SetHeight(-100);
+    const std::shared_ptr<const TFontInstance> font = arial.Instance();
+    const TFallbackGlyph forAll = font->FallbackGlyph(U'\u2200');
+    const QImage screen = ScreenBand();
+    const auto print = [](TPrintJob& job, const QString& outputFile = QString()) {
+        job.BeginDoc(QStringLiteral("Lacking"), outputFile);
+        TCanvas& canvas = job.StartPage();
+        UseLineFont(canvas);
+        canvas.TextOut(300, 600, kLackingText);
+        job.EndDoc();
+        return job.GetOutputFileName();
+    };
+    const struct {
+        const char* Name;
+        std::function<QString()> Print;
+        bool PngPages;
+    } roads[] = {
+        {"file printer",
+         [&] {
+             TPrintJob job(FilePrinterName(), FileMode());
+             return print(job);
+         },
+         false},
+        {"output file",
+         [&] {
+             TPrintJob job(FilePrinterName(), FileMode());
+             return print(job, folder + QStringLiteral("/named.pdf"));
+         },
+         false},
+        {"pdf printer",
+         [&] {
+             const TSpoolerQueues shown(false);
+             const TPdfFileQuery previous =
+                 SetPdfPrinterFileQuery([&](const QString&) { return folder + QStringLiteral("/asked.pdf"); });
+             TPrintJob job(PdfPrinterName(), PrinterCapabilities(PdfPrinterName())->Defaults);
+             const QString pdf = print(job);
+             SetPdfPrinterFileQuery(previous);
+             return pdf;
+         },
+         false},
+        {"png pages",
+         [&] {
+             SetFilePrinterPngPages(true);
+             TPrintJob job(FilePrinterName(), FileMode());
+             const QString pdf = print(job);
+             SetFilePrinterPngPages(false);
+             return pdf;
+         },
+         true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        const QString pdf = road.Print();
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString fonts = *RunTool(QStringLiteral("pdffonts"), {pdf});
+        for (const QString& line : fonts.split(u'\n', Qt::SkipEmptyParts).mid(2))
+            EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(" yes +(yes|no) +yes "))))
+                << line.toStdString();
+        if (forAll.Font) {
+            EXPECT_TRUE(fonts.contains(forAll.Font->Face().Metrics().PostScriptName)) << fonts.toStdString();
+        }
+        EXPECT_EQ(PageText(pdf, 1)->simplified(), CopiedText(*font));
+        const QImage printed = RenderedBand(pdf);
+        printed.save(pdf + QStringLiteral("-printed.png"));
+        screen.save(pdf + QStringLiteral("-screen.png"));
+        std::vector<QImage> drawn{printed};
+        if (road.PngPages)
+            drawn.push_back(PageBand(QImage(pdf.chopped(4) + QStringLiteral("-p0001.png"))));
+        for (const QImage& band : drawn) {
+            EXPECT_EQ(UnmatchedColumns(band, screen), 0);
+            const std::vector<bool> inked = InkedColumns(band);
+            for (const auto& [from, to] : UnshownCells(*font)) {
+                EXPECT_EQ(std::count(inked.begin() + from, inked.begin() + to, true), 0) << "a box at " << from;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// A character Arial's face lacks, under a fontconfig that offers for it a
+// TrueType face (and one with the replacement character for a character no
+// face has), only CFF faces (and no replacement character), or nothing.
+TEST_F(FilePrinterTest, ACharacterTheFaceLacksPrintsAsTheScreenDrawsIt)
+{
+    SKIP_WITHOUT("pdffonts");
+    SKIP_WITHOUT("pdftotext");
+    SKIP_WITHOUT("pdftoppm");
+    if (qEnvironmentVariableIsSet(kFontOfferVariable)) {
+        ExpectPrintedAsTheScreenDrawsIt(Folder);
+        return;
+    }
+    ExpectPassedUnderEachOffer(QStringLiteral("FilePrinterTest.ACharacterTheFaceLacksPrintsAsTheScreenDrawsIt"),
+                               kFontOfferVariable, FallbackFontOffers());
 }

@@ -8,7 +8,7 @@
 #include "report/pdf/ppPDFUtils.h"
 #include "tests/report/pdf/PdfTestSupport.h"
 #include "tests/support/QStringPrint.h"
-#include "tests/support/TestAlone.h"
+#include "tests/support/FontOffers.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
@@ -626,21 +626,6 @@ TEST(PDFFont, ACharacterTheFaceLacksIsDrawnFromAnInstalledFaceThatHasIt)
 // Names a child program of the test below by the fontconfig file it sees.
 constexpr char kFontsAloneVariable[] = "VELMIRA_TEST_FONTS_ALONE";
 
-// A fontconfig file offering only the fonts of the folders.
-QString FontconfigFile(const QString& aName, const QStringList& aFolders)
-{
-    QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-    for (const QString& folder : aFolders)
-        text += "<dir>" + folder.toUtf8() + "</dir>\n";
-    text += "<cachedir>" + TestOutput::FilePath(aName + QStringLiteral("-cache")).toUtf8() + "</cachedir>\n";
-    text += "</fontconfig>\n";
-    const QString fileName = TestOutput::FilePath(aName + QStringLiteral(".conf"));
-    QFile file(fileName);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    return fileName;
-}
-
 // The first and last columns with ink in the PNG; {-1, -1} without ink.
 std::pair<int, int> InkColumns(const QString& aPng)
 {
@@ -658,7 +643,8 @@ std::pair<int, int> InkColumns(const QString& aPng)
 // What the child program sees: the face the screen measures each lacking
 // character with is the one the PDF embeds and prints it from, on every
 // road to a PDF file; the text copies as typed and the page looks like the
-// screen's drawing of it.
+// screen's drawing of it. Where no face shows the character, it keeps the
+// width the screen measured it with and shows nothing on either.
 void ExpectTheScreensFallbackFacesPrinted()
 {
     const QString text = QString::fromUtf16(u"Pre\u00E7o \u2200x \u2714\uFE0F 7");
@@ -666,9 +652,6 @@ void ExpectTheScreensFallbackFacesPrinted()
     TFont arial;
     arial.SetName(QStringLiteral("Arial"));
     const TFallbackGlyph forAll = arial.Instance()->FallbackGlyph(U'\u2200');
-    ASSERT_TRUE(forAll.Font) << "no face offered has the character";
-    const TFontOutlineMetric& shown = forAll.Font->Face().Metrics();
-    const QString kind = shown.CffOutlines ? QStringLiteral("CID Type 0C") : QStringLiteral("CID TrueType");
     const struct {
         const char* Name;
         std::function<void(TppPDFSettings&)> Set;
@@ -717,10 +700,14 @@ void ExpectTheScreensFallbackFacesPrinted()
                     << line.toStdString();
             }
         }
-        EXPECT_TRUE(fonts.contains(QRegularExpression(
-            QStringLiteral("(\\+|^)%1\\S* +%2 +Identity-H +yes ").arg(QString(shown.FamilyName).remove(u' '), kind),
-            QRegularExpression::MultilineOption)))
-            << fonts.toStdString();
+        if (forAll.Font) {
+            const TFontOutlineMetric& shown = forAll.Font->Face().Metrics();
+            const QString kind = shown.CffOutlines ? QStringLiteral("CID Type 0C") : QStringLiteral("CID TrueType");
+            EXPECT_TRUE(fonts.contains(QRegularExpression(
+                QStringLiteral("(\\+|^)%1\\S* +%2 +Identity-H +yes ").arg(QString(shown.FamilyName).remove(u' '), kind),
+                QRegularExpression::MultilineOption)))
+                << fonts.toStdString();
+        }
         // Drawn by poppler, the large line ends where the screen ends it;
         // the screen rounds each advance to whole pixels, half a pixel at
         // most for each of the line's ten characters.
@@ -742,35 +729,18 @@ void ExpectTheScreensFallbackFacesPrinted()
 }
 
 // A character Arial's face lacks, under a fontconfig that offers for it
-// only a face of TrueType outlines, only faces of CFF outlines, or only a
-// CID-keyed CFF face whose character ids are not its glyph ids.
+// only a face of TrueType outlines, only faces of CFF outlines, only a
+// CID-keyed CFF face whose character ids are not its glyph ids, or none.
 TEST(PDFFont, ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith)
 {
     if (qEnvironmentVariableIsSet(kFontsAloneVariable)) {
         ExpectTheScreensFallbackFacesPrinted();
         return;
     }
-    const QString liberation = QStringLiteral("/usr/share/fonts/truetype/liberation2");
-    const struct {
-        const char* Name;
-        QStringList Folders;
-    } offers[] = {
-        {"truetype", {liberation, QStringLiteral("/usr/share/fonts/truetype/dejavu")}},
-        {"cff", {liberation, QStringLiteral("/usr/share/fonts/opentype/urw-base35")}},
-        {"cid", {liberation, TestOutput::DataPath(QStringLiteral("fonts"))}},
-    };
-    for (const auto& offer : offers) {
-        SCOPED_TRACE(offer.Name);
-        if (!std::all_of(offer.Folders.begin(), offer.Folders.end(), [](const QString& f) { return QFile::exists(f); }))
-            continue; // the fonts are not installed
-        const QString name = QStringLiteral("fonts-") + QString::fromLatin1(offer.Name);
-        QProcessEnvironment restricted;
-        restricted.insert(QStringLiteral("FONTCONFIG_FILE"), FontconfigFile(name, offer.Folders));
-        std::unique_ptr<QProcess> child = StartTestAlone(
-            QStringLiteral("PDFFont.ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith"),
-            kFontsAloneVariable, name, restricted);
-        EXPECT_TRUE(PassedAlone(*child));
-    }
+    std::vector<TFontOffer> offers = FallbackFontOffers();
+    offers.push_back({QStringLiteral("cid"), {offers.front().Folders.front(), TestOutput::DataPath(QStringLiteral("fonts"))}});
+    ExpectPassedUnderEachOffer(QStringLiteral("PDFFont.ACharacterTheFaceLacksPrintsFromTheFaceTheScreenMeasuredItWith"),
+                               kFontsAloneVariable, offers);
 }
 
 // One face and style in two character sets on one page are two PDF fonts,
