@@ -1020,8 +1020,9 @@ TEST_F(ppPrvDlgTest, TheViewersPrintAndFileOutputAskedWhilePagesAreMadeWaitForTh
             }
             hold.Release();
             ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }));
-            if (!cancelAfter)
+            if (!cancelAfter) {
                 EXPECT_TRUE(UiTest::WaitUntil([&] { return done == before + 1; })) << "dropped";
+            }
             UiTest::ProcessEvents();
             EXPECT_EQ(done - before, cancelAfter ? 0 : 1);
             delete form;
