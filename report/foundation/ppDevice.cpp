@@ -554,7 +554,7 @@ void TppPublisher::Reset()
     FPageRequestsGranted = false;
     FFirstPageRequest = true;
     FPageRequest->Reset();
-    FRunStop.store({});
+    SetRunStop({});
     FreeCache();
     SendEventNotify(this, ppevPublisherReset, nullptr);
 }

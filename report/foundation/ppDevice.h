@@ -242,8 +242,15 @@ public:
     // (Reset, or the producer's next job): the later requests of the ended
     // run make no page from it on, as they would fail on it again. Written
     // by whichever thread generates, read by the devices.
-    TppRunStop GetRunStop() const { return FRunStop.load(); }
-    void SetRunStop(TppRunStop aValue) { FRunStop.store(aValue); }
+    TppRunStop GetRunStop() const
+    {
+        const int64_t packed = FRunStop.load();
+        return {static_cast<int32_t>(packed >> 1), (packed & 1) != 0};
+    }
+    void SetRunStop(TppRunStop aValue)
+    {
+        FRunStop.store(static_cast<int64_t>(aValue.PageNo) * 2 + (aValue.CountKnown ? 1 : 0));
+    }
 
     TppPageRequestEvent OnPageRequest;
 
@@ -280,7 +287,9 @@ private:
     bool FRequestingPages = false;
     bool FGeneratingPages = false;
     bool FBusy = false;
-    std::atomic<TppRunStop> FRunStop;
+    // The stop's page number and its count flag in one word: a structure
+    // in an atomic takes a library call in unoptimised clang builds.
+    std::atomic<int64_t> FRunStop{0};
 };
 
 // The class names of the preview's two screen devices.
