@@ -75,6 +75,28 @@ struct ppPrvDlgTest : ppPrinterTest {
         return form;
     }
 
+    // The report's preview, shown, with its run held on a page after the
+    // first ones: pages are being made while the test asks. Null, after a
+    // failure, where it does not come to that.
+    TppPrintPreview* OpenHeldWhileMakingPages(PreviewFixture& aReport, TPageHold& aHold)
+    {
+        TppPrintPreview* form = Open(aReport);
+        if (!form)
+            return nullptr;
+        UiTest::ShowForm(form);
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer(form)->GetScreenDevice());
+        if (!UiTest::WaitUntil([&] { return device->PagesGenerated() > 1; })) {
+            ADD_FAILURE() << "no page made";
+            return nullptr;
+        }
+        aHold.Arm();
+        if (!UiTest::WaitUntil([&] { return aHold.Held(); })) {
+            ADD_FAILURE() << "the report ended before a page was held";
+            return nullptr;
+        }
+        return form;
+    }
+
     static TppPreview* Preview(TppPrintPreview* aForm) { return dynamic_cast<TppPreview*>(aForm->GetPreview()); }
     static TppViewer* Viewer(TppPrintPreview* aForm) { return aForm->GetPreview()->GetViewer(); }
 
@@ -333,14 +355,10 @@ TEST_F(ppPrvDlgTest, ACancelIsFinalAndFecharEscapeAndTheCloseBoxThenEachCloseThe
     TPageHold hold(report.Report);
     for (const auto& way : ways) {
         SCOPED_TRACE(way.Way);
-        TppPrintPreview* form = Open(report);
+        TppPrintPreview* form = OpenHeldWhileMakingPages(report, hold);
         ASSERT_NE(form, nullptr);
-        UiTest::ShowForm(form);
         TppViewer* viewer = Viewer(form);
         auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 1; }));
-        hold.Arm();
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); })) << "the report ended before a page was held";
         ASSERT_TRUE(
             UiTest::WaitUntil([&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
 
@@ -939,13 +957,8 @@ TEST_F(ppPrvDlgTest, PrintAndEmailAskedWhilePagesAreMadeWaitForTheRunOrAreGrey)
         settings->SetReportFormat(QStringLiteral("TextFile"));
         settings->GetRecipients()->SetText(QStringLiteral("compras@prefeitura.example"));
         TPageHold hold(report.Report);
-        TppPrintPreview* form = Open(report);
+        TppPrintPreview* form = OpenHeldWhileMakingPages(report, hold);
         ASSERT_NE(form, nullptr);
-        UiTest::ShowForm(form);
-        auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer(form)->GetScreenDevice());
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 1; }));
-        hold.Arm();
-        ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); })) << "the report ended before a page was held";
         UiTest::ProcessEvents();
         int32_t printed = 0;
         form->GetPreview()->BeforePrint = [&](TObject*) { ++printed; };
@@ -1000,14 +1013,9 @@ TEST_F(ppPrvDlgTest, TheViewersPrintAndFileOutputAskedWhilePagesAreMadeWaitForTh
             int32_t done = 0;
             report.Report->OnPrintingComplete = [&](TObject*) { ++done; };
             TPageHold hold(report.Report);
-            TppPrintPreview* form = Open(report);
+            TppPrintPreview* form = OpenHeldWhileMakingPages(report, hold);
             ASSERT_NE(form, nullptr);
-            UiTest::ShowForm(form);
             TppViewer* viewer = Viewer(form);
-            auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
-            ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 1; }));
-            hold.Arm();
-            ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); })) << "the report ended before a page was held";
 
             // The preview's own job counts as output too.
             const int32_t before = done;
