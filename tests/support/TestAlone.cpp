@@ -8,6 +8,11 @@ std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVari
     auto program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(aVariable), aValue);
+    // Some of these programs are killed on purpose: what they leave goes
+    // into a folder this program removes, unless the test named a temporary
+    // folder of its own.
+    if (env.contains(QStringLiteral("VELMIRA_TEST_CHILD_TMP")) && !env.contains(QStringLiteral("TMPDIR")))
+        env.insert(QStringLiteral("TMPDIR"), env.value(QStringLiteral("VELMIRA_TEST_CHILD_TMP")));
     env.insert(aMore);
     program->setProcessEnvironment(env);
     program->setProcessChannelMode(QProcess::MergedChannels);

@@ -4,10 +4,15 @@
 
 #include "platform/rtl/FormatSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 #ifdef VELMIRA_TEST_GUI
 #include <QApplication>
@@ -47,10 +52,22 @@ int main(int argc, char** argv)
     // The user's settings and data folders are the program's own (ctest runs
     // each test in a program of its own): tests side by side, or two runs of
     // the suite at once, never read or overwrite each other's settings files.
-    const QTemporaryDir userFolders;
-    if (userFolders.isValid()) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(userFolders.filePath(QStringLiteral("data"))));
+    // A death test's child is this program run again, and it ends in _Exit,
+    // removing nothing it made: it keeps its parent's folders and makes its
+    // temporary files in one its parent removes, so no run leaves them behind.
+    const bool deathTestChild = std::any_of(argv, argv + argc, [](const char* argument) {
+        return std::string_view(argument).starts_with("--gtest_internal_run_death_test");
+    });
+    std::optional<QTemporaryDir> userFolders;
+    if (deathTestChild) {
+        if (qEnvironmentVariableIsSet("VELMIRA_TEST_CHILD_TMP"))
+            qputenv("TMPDIR", qgetenv("VELMIRA_TEST_CHILD_TMP"));
+    } else if (userFolders.emplace(); userFolders->isValid()) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders->filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(userFolders->filePath(QStringLiteral("data"))));
+        const QString children = userFolders->filePath(QStringLiteral("children"));
+        if (QDir().mkpath(children))
+            qputenv("VELMIRA_TEST_CHILD_TMP", QFile::encodeName(children));
     }
     // The machine's CUPS queues stay out of sight (the spooler tests show
     // them again): a real default printer must change no report, page or
