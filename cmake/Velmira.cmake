@@ -59,6 +59,13 @@ endfunction()
 # address (100 starts each, side by side on a loaded machine).
 function(velmira_test_executable target)
   target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
+  # The tests' own code is compiled unoptimised under the sanitizers: GCC's
+  # sanitizer code generation at -O1 took nearly half of a cold build's time
+  # on the test batches alone, twice what -O0 takes, and the work a test
+  # checks runs in the libraries, which stay at -O1.
+  if(VELMIRA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
@@ -93,10 +100,12 @@ function(velmira_test target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   # A parameterised test is named by its case's name or index, not by the
   # parameter's printed bytes, which hold addresses that change every build.
+  # Each case is a ctest test of its own, labelled "case": CI runs each
+  # program whole instead (scripts/test.sh), the label leaves them out there.
   gtest_discover_tests(${target}
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VELMIRA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    PROPERTIES ENVIRONMENT "VELMIRA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" LABELS case
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -6,8 +6,13 @@
 #
 # runs (default 1) runs the whole suite that many times, to find tests that
 # fail now and then; each run's failures are listed at the end. Each run
-# also runs every test program whole, all its cases in one process, so
-# state a case leaves behind shows in the cases after it.
+# runs every test program whole, all its cases in one process, so state a
+# case leaves behind shows in the cases after it, and ctest's tests that are
+# not a program's cases (the programs driven by real input, the end-to-end
+# run, the fuzz targets' seeds, the scripts' checks). A case in a process of
+# its own pays the program's start once more for each of the suite's cases,
+# which would double the run on a two-core machine: that is ctest's run of
+# the build, `ctest --test-dir build/asan`, which a maintainer runs too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-1}
@@ -58,7 +63,7 @@ mkdir -p "$(dirname "$log")"
 for ((run = 1; run <= runs; run++)); do
   ((runs == 1)) || echo "=== run $run of $runs"
   result=0
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log" || result=$?
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --label-exclude case | tee "$log" || result=$?
   if ((result != 0)); then
     status=$result
     failed=$(sed -n '/The following tests FAILED:/,$ s/^\s*[0-9]* - \(.*\) (.*)$/\1/p' "$log" | tr '\n' ' ')
