@@ -78,7 +78,7 @@ for ((run = 1; run <= runs; run++)); do
 done
 tested=$(date +%s)
 # The figures again below the test output, where a CI log is read.
-echo "ten slowest tests of the last run:"
+echo "ten slowest ctest tests of the last run:"
 # awk stops printing, not reading: a reader that left early would fail the
 # pipeline under pipefail.
 sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn |
