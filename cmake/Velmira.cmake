@@ -13,10 +13,25 @@ else()
 endif()
 
 # Fuzzing instruments every library for coverage; the fuzz programs add the
-# libFuzzer main themselves.
+# libFuzzer main themselves. A build that only builds the fuzz programs and
+# replays their seeds (CI's, beside the tests) runs no campaign, so it leaves
+# the coverage instrumentation out: it slows every compile by a sixth.
+option(VELMIRA_FUZZ_COVERAGE "Instrument every unit for the fuzzers' coverage" ON)
 if(VELMIRA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(VELMIRA_FUZZ_COVERAGE)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
+endif()
+
+# A build that only checks what the compiler says of every unit: nothing is
+# generated, so only the objects are built (scripts/test.sh runs GCC so over
+# the tree the clang build compiles for real). try_compile does not see
+# directory options, so the compiler checks at configure time still link.
+option(VELMIRA_SYNTAX_ONLY "Only check every unit's syntax and warnings" OFF)
+if(VELMIRA_SYNTAX_ONLY)
+  add_compile_options(-fsyntax-only)
 endif()
 
 # -O1, as AddressSanitizer advises: the tests run several times faster than
@@ -59,12 +74,13 @@ endfunction()
 # address (100 starts each, side by side on a loaded machine).
 function(velmira_test_executable target)
   target_compile_options(${target} PRIVATE ${VELMIRA_WARNINGS})
-  # The tests' own code is compiled unoptimised under the sanitizers: GCC's
-  # sanitizer code generation at -O1 took nearly half of a cold build's time
-  # on the test batches alone, twice what -O0 takes, and the work a test
-  # checks runs in the libraries, which stay at -O1.
+  # The tests' own code is compiled unoptimised and with AddressSanitizer
+  # alone: the work a test checks runs in the libraries, which stay at -O1
+  # with both sanitizers, while the undefined-behaviour checks of the tests'
+  # assertions doubled the time their batches took to compile, and their
+  # optimisation doubled it again.
   if(VELMIRA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
