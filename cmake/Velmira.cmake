@@ -18,11 +18,12 @@ endif()
 # the coverage instrumentation out: it slows every compile by a sixth.
 option(VELMIRA_FUZZ_COVERAGE "Instrument every unit for the fuzzers' coverage" ON)
 if(VELMIRA_FUZZ)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  set(sanitizers address,undefined)
   if(VELMIRA_FUZZ_COVERAGE)
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    set(sanitizers fuzzer-no-link,${sanitizers})
   endif()
+  add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # A build that only checks what the compiler says of every unit: nothing is
