@@ -34,7 +34,7 @@ public:
 
 [[noreturn]] void RaiseEmptyPropName()
 {
-    throw EReadError(QStringLiteral("TReader: nome de propriedade vazio"));
+    throw EReadError(QStringLiteral("nome de propriedade vazio"));
 }
 
 [[noreturn]] void RaiseInvalidValue()
@@ -155,7 +155,7 @@ public:
     {
         if (++FReader.FDepth > MaxNesting) {
             --FReader.FDepth;
-            throw EReadError(QStringLiteral("TReader: aninhamento excessivo no fluxo"));
+            throw EReadError(QStringLiteral("aninhamento excessivo no fluxo"));
         }
     }
     ~TDepthGuard() { --FReader.FDepth; }
@@ -183,7 +183,7 @@ void TReader::SetPosition(int64_t value)
 QByteArray TReader::ReadBytes(int64_t count)
 {
     if (count < 0 || count > FStream.GetSize() - FStream.GetPosition())
-        throw EReadError(QStringLiteral("TReader: fim inesperado do fluxo"));
+        throw EReadError(QStringLiteral("fim inesperado do fluxo"));
     QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
     FStream.ReadBuffer(bytes.data(), count);
     return bytes;
@@ -193,7 +193,7 @@ QByteArray TReader::ReadBytes(int64_t count)
 void TReader::SkipBytes(int64_t count)
 {
     if (count < 0 || count > FStream.GetSize() - FStream.GetPosition())
-        throw EReadError(QStringLiteral("TReader: fim inesperado do fluxo"));
+        throw EReadError(QStringLiteral("fim inesperado do fluxo"));
     FStream.Seek(count, soCurrent);
 }
 
@@ -206,7 +206,7 @@ int64_t TReader::ReadLength()
 {
     const int32_t length = FStream.ReadInt32();
     if (length < 0)
-        throw EReadError(QStringLiteral("TReader: comprimento inválido %1").arg(length));
+        throw EReadError(QStringLiteral("comprimento inválido %1").arg(length));
     return length;
 }
 
@@ -214,7 +214,7 @@ TValueType TReader::ReadValue()
 {
     const uint8_t type = FStream.ReadUInt8();
     if (type > vaDouble)
-        throw EReadError(QStringLiteral("TReader: tipo de valor inválido %1").arg(type));
+        throw EReadError(QStringLiteral("tipo de valor inválido %1").arg(type));
     return static_cast<TValueType>(type);
 }
 
@@ -521,7 +521,7 @@ Variant TReader::ReadVariant()
 void TReader::ReadSignature()
 {
     if (ReadBytes(4) != QByteArray(Signature))
-        throw EReadError(QStringLiteral("TReader: formato de fluxo inválido"));
+        throw EReadError(QStringLiteral("formato de fluxo inválido"));
 }
 
 void TReader::ReadPrefix(TFilerFlags& flags, int32_t& childPos)

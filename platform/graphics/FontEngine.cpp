@@ -261,7 +261,7 @@ std::shared_ptr<const TFontFace> TFontFace::Load(const QString& fileName, int32_
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EOutOfResources(QStringLiteral("TFontFace.Load: cannot read the font file '%1'").arg(fileName));
+        throw EOutOfResources(QStringLiteral("O arquivo de fonte '%1' não pôde ser lido.").arg(fileName));
     const qint64 size = file.size();
     void* mapped = size > 0 ? mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.handle(), 0)
                             : MAP_FAILED;
@@ -850,7 +850,7 @@ std::shared_ptr<const TFontInstance> TFontEngine::Font(const TLogFont& logFont)
     }
     if (!face)
         throw EOutOfResources(
-            QStringLiteral("TFontEngine.Font: no usable font is installed for '%1'").arg(logFont.FaceName));
+            QStringLiteral("Nenhuma fonte utilizável está instalada para '%1'.").arg(logFont.FaceName));
     if (cache.Fonts.size() >= kMaxCachedFonts)
         cache.Fonts.clear();
     return cache.Fonts.emplace(key, std::make_shared<const TFontInstance>(face, logFont)).first->second;

@@ -166,7 +166,7 @@ void TMetafile::LoadFromStream(TStream& stream)
         return;
     }
     if (!IsPlaceable(bytes))
-        throw EInvalidGraphic(QStringLiteral("TMetafile.LoadFromStream: o conteúdo não é um metafile"));
+        RaiseInvalidGraphic(QStringLiteral("Metafile"), QStringLiteral("o conteúdo não é um metafile"));
     TMetafile converted;
     ConvertPlaceableWmf(bytes, converted);
     TakeData(converted.FContent.Data, false, qFromLittleEndian<uint16_t>(bytes.constData() + 14));

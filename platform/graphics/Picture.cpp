@@ -66,9 +66,9 @@ void TPicture::LoadFromFile(const QString& fileName)
     if (byContent && (!graphicClass || !ContentMatchesClass(head, graphicClass)))
         graphicClass = byContent;
     if (!graphicClass)
-        throw EInvalidGraphic(QStringLiteral("TPicture.LoadFromFile: extensão de arquivo de imagem desconhecida (%1)")
+        throw EInvalidGraphic(QStringLiteral("Extensão de arquivo de imagem desconhecida (%1)")
                                   .arg(ExtractFileExt(fileName)));
-    LoadGraphic(graphicClass, stream, QStringLiteral("LoadFromFile"));
+    LoadGraphic(graphicClass, stream);
 }
 
 void TPicture::SaveToFile(const QString& fileName)
@@ -81,18 +81,14 @@ void TPicture::LoadFromStream(TStream& stream)
 {
     const TGraphicClass graphicClass = GraphicClassForContent(PeekHead(stream));
     if (!graphicClass)
-        throw EInvalidGraphic(QStringLiteral("TPicture.LoadFromStream: formato de imagem desconhecido"));
-    LoadGraphic(graphicClass, stream, QStringLiteral("LoadFromStream"));
+        throw EInvalidGraphic(QStringLiteral("Formato de imagem desconhecido"));
+    LoadGraphic(graphicClass, stream);
 }
 
-void TPicture::LoadGraphic(TGraphicClass graphicClass, TStream& stream, const QString& method)
+void TPicture::LoadGraphic(TGraphicClass graphicClass, TStream& stream)
 {
     std::unique_ptr<TGraphic> graphic = CreateGraphic(graphicClass);
-    try {
-        graphic->LoadFromStream(stream);
-    } catch (const EInvalidGraphic& error) {
-        throw EInvalidGraphic(QStringLiteral("TPicture.%1: ").arg(method) + error.Message());
-    }
+    graphic->LoadFromStream(stream);
     TakeGraphic(std::move(graphic), true);
 }
 
@@ -134,7 +130,7 @@ void TPicture::ReadData(TStream& stream)
     }
     const TGraphicClass graphicClass = GraphicClassForData(className);
     if (!graphicClass)
-        throw EInvalidGraphic(QStringLiteral("TPicture.ReadData: classe de imagem desconhecida (%1)").arg(className));
+        throw EInvalidGraphic(QStringLiteral("Tipo de imagem desconhecido (%1)").arg(className));
     std::unique_ptr<TGraphic> graphic = CreateGraphic(graphicClass);
     graphic->ReadData(stream);
     TakeGraphic(std::move(graphic), true);

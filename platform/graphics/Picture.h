@@ -66,7 +66,7 @@ protected:
 
 private:
     void TakeGraphic(std::unique_ptr<TGraphic> graphic, bool announce);
-    void LoadGraphic(TGraphicClass graphicClass, TStream& stream, const QString& method);
+    void LoadGraphic(TGraphicClass graphicClass, TStream& stream);
 
     std::unique_ptr<TGraphic> FGraphic;
 };

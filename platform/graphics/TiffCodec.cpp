@@ -162,6 +162,23 @@ bool TakeAlphaAsStored(TIFF* tiff)
     return false;
 }
 
+// The kinds libtiff's reader refuses, in the program's words; empty for any
+// other refusal, whose reason libtiff gives.
+QString RefusedKind(TIFF* tiff)
+{
+    uint16_t format = SAMPLEFORMAT_UINT, photometric = 0, inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+    if (format == SAMPLEFORMAT_IEEEFP)
+        return QStringLiteral("imagens de amostras em ponto flutuante não são lidas");
+    if (photometric == PHOTOMETRIC_ICCLAB || photometric == PHOTOMETRIC_ITULAB)
+        return QStringLiteral("imagens em cores Lab ICC ou ITU não são lidas");
+    if (photometric == PHOTOMETRIC_SEPARATED && inkSet != INKSET_CMYK)
+        return QStringLiteral("imagens em tintas que não sejam as quatro do CMYK não são lidas");
+    return {};
+}
+
 // libtiff's pixels are red, green, blue, alpha bytes; a bitmap's blue,
 // green, red, alpha, with straight alpha.
 void ToBgra(TDib& image, bool premultiplied)
@@ -189,8 +206,10 @@ TDib ReadTiff(const QByteArray& data)
     const bool premultiplied = TakeAlphaAsStored(tiff.get());
     char message[1024] = {};
     TIFFRGBAImage reader{};
-    if (!TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&reader, tiff.get(), 1, message))
-        memory.Fail(QString::fromUtf8(message));
+    if (!TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&reader, tiff.get(), 1, message)) {
+        const QString kind = RefusedKind(tiff.get());
+        memory.Fail(kind.isEmpty() ? QString::fromUtf8(message) : kind);
+    }
     reader.req_orientation = ORIENTATION_TOPLEFT;
     TDib image(int32_t(width), int32_t(height), 32);
     const int read = TIFFRGBAImageGet(&reader, reinterpret_cast<uint32_t*>(image.Bits()), width, height);

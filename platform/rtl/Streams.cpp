@@ -23,8 +23,8 @@ namespace {
 constexpr int64_t MaxMemoryStreamSize = std::numeric_limits<int32_t>::max();
 constexpr int64_t CopyBlockSize = 64 * 1024;
 
-QString ReadErrorMessage() { return QStringLiteral("Erro de leitura do stream"); }
-QString WriteErrorMessage() { return QStringLiteral("Erro de escrita no stream"); }
+QString ReadErrorMessage() { return QStringLiteral("Erro de leitura do fluxo"); }
+QString WriteErrorMessage() { return QStringLiteral("Erro de escrita no fluxo"); }
 
 void CheckNewSize(const char* method, int64_t newSize)
 {
@@ -83,7 +83,7 @@ int64_t SeekTarget(const char* method, int64_t base, int64_t offset)
 {
     int64_t target = 0;
     if (__builtin_add_overflow(base, offset, &target) || target < 0)
-        throw EStreamError(QStringLiteral("%1: posição inválida no stream (%2 a partir de %3)")
+        throw EStreamError(QStringLiteral("%1: posição inválida no fluxo (%2 a partir de %3)")
                                .arg(QString::fromLatin1(method))
                                .arg(offset)
                                .arg(base));

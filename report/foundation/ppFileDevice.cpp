@@ -205,7 +205,7 @@ void TppFileDevice::SendFileByEmail(TppEmailSettings& aSettings, const QString& 
     if (!FAllowEmail || !FEmailFile || aSettings.GetRecipients()->GetCount() == 0)
         return;
     if (!FSMTP)
-        throw EEmailError(QStringLiteral("TppFileDevice.SendFileByEmail: no mail sender is registered"));
+        throw EEmailError(QStringLiteral("Nenhum serviço de envio de e-mail está registrado."));
     TppEmailMessage message;
     message.AssignSettingsToMessage(&aSettings);
     message.AddSignatureToBody();

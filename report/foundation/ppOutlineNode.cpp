@@ -1,6 +1,7 @@
 #include "report/foundation/ppOutlineNode.h"
 
 #include "platform/core/Classes.h"
+#include "report/foundation/ppUtils.h"
 
 #include <unordered_set>
 #include <utility>
@@ -134,16 +135,18 @@ TppTreeNode* TppTreeNode::Add()
 
 TppTreeNode* TppTreeNode::CloneNode(TppTreeNode* aNewParent, bool aRecurse)
 {
-    auto* clone = dynamic_cast<TppTreeNode*>(CreateComponent(ClassType(), nullptr));
+    std::unique_ptr<TppTreeNode> clone(dynamic_cast<TppTreeNode*>(CreateComponent(ClassType(), nullptr)));
     if (!clone)
         return nullptr;
-    clone->SetParent(aNewParent);
     clone->Assign(this);
     if (aRecurse)
         for (int32_t i = 0; i < GetChildCount(); ++i)
             if (TppTreeNode* child = GetChildNodes(i))
-                child->CloneNode(clone, true);
-    return clone;
+                child->CloneNode(clone.get(), true);
+    // Placed last, so that a copy put inside the subtree it copies holds the
+    // subtree as it stood, instead of copying itself without end.
+    clone->SetParent(aNewParent);
+    return clone.release();
 }
 
 bool TppTreeNode::IsEqualTo(TppTreeNode* aNode, bool aRecurse)
@@ -360,9 +363,128 @@ void TppOutlineNode::CopyActiveChildren(TppOutlineNode* aSource, TppOutlineNode*
     }
 }
 
+// ---------------------------------------------------------------------------
+// Adapter
+
+namespace {
+
+const std::vector<TAdapterName<TppTreeNode>>& TreeNodeNames()
+{
+    using T = TppTreeNode;
+    static const std::vector<TAdapterName<T>> names = {
+        {"AbsoluteChildNodeCount", daInteger, nullptr, nullptr,
+         [](T& t) { return TraValue(t.GetAbsoluteChildNodeCount()); }, {}},
+        {"ChildNodeCount", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetChildNodeCount()); }, {}},
+        {"Level", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetLevel()); }, {}},
+        {"ParentNode", daClass, nullptr, &TppTreeNode::ClassInfo, [](T& t) { return TraValue(t.GetParentNode()); },
+         [](T& t, const TraValue& v) { ppSetParentFromScript(&t, dynamic_cast<TppTreeNode*>(v.AsObject())); }},
+    };
+    return names;
+}
+
+// A method of the node: its parameters before the node it answers, which
+// is its result.
+struct TTreeNodeParam {
+    const char* Name;
+    TraDataType DataType;
+};
+struct TTreeNodeMethod {
+    const char* Name;
+    std::vector<TTreeNodeParam> Params;
+    TppTreeNode* (*Call)(TppTreeNode& aNode, const std::vector<TraValue>& aArgs);
+};
+
+const std::vector<TTreeNodeMethod>& TreeNodeMethods()
+{
+    using T = TppTreeNode;
+    using A = const std::vector<TraValue>&;
+    static const std::vector<TTreeNodeMethod> methods = {
+        {"Add", {}, [](T& t, A) { return t.Add(); }},
+        {"ChildNodes", {{"Index", daInteger}},
+         [](T& t, A a) { return t.GetChildNodes(static_cast<int32_t>(a[0].AsOrdinal())); }},
+        {"CloneNode", {{"aNewParent", daClass}, {"aRecurse", daBoolean}},
+         [](T& t, A a) { return t.CloneNode(dynamic_cast<TppTreeNode*>(a[0].AsObject()), AsBool(a[1])); }},
+        {"GetFirstChild", {}, [](T& t, A) { return t.GetFirstChild(); }},
+        {"GetLastChild", {}, [](T& t, A) { return t.GetLastChild(); }},
+        {"GetLastChildDescendent", {}, [](T& t, A) { return t.GetLastChildDescendent(); }},
+        {"GetNext", {}, [](T& t, A) { return t.GetNext(); }},
+        {"GetNextSibling", {}, [](T& t, A) { return t.GetNextSibling(); }},
+        {"GetPrevious", {}, [](T& t, A) { return t.GetPrevious(); }},
+        {"GetPreviousSibling", {}, [](T& t, A) { return t.GetPreviousSibling(); }},
+    };
+    return methods;
+}
+
+const TTreeNodeMethod* FindTreeNodeMethod(const QString& aName)
+{
+    for (const TTreeNodeMethod& method : TreeNodeMethods())
+        if (ppSameText(aName, QLatin1String(method.Name)))
+            return &method;
+    return nullptr;
+}
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TraTppTreeNodeRTTI, table) {}
+
+TraTppTreeNodeRTTI::TraTppTreeNodeRTTI() : TraNamedRTTI(TreeNodeNames()) {}
+
+void TraTppTreeNodeRTTI::GetPropList(TClass aClass, TraPropList& aPropList) const
+{
+    inherited::GetPropList(aClass, aPropList);
+    for (const auto& name : TreeNodeNames())
+        aPropList.AddProp(QLatin1String(name.Name));
+    for (const TTreeNodeMethod& method : TreeNodeMethods())
+        aPropList.AddMethod(QLatin1String(method.Name));
+}
+
+TClass TraTppTreeNodeRTTI::RefClass() const
+{
+    return TppTreeNode::ClassInfo();
+}
+
+bool TraTppTreeNodeRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    if (const TTreeNodeMethod* method = FindTreeNodeMethod(aPropName)) {
+        aPropRec = MethodToRec(QLatin1String(method->Name), true);
+        return true;
+    }
+    return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
+}
+
+std::unique_ptr<TraParamList> TraTppTreeNodeRTTI::GetParams(const QString& aMethodName) const
+{
+    const TTreeNodeMethod* method = FindTreeNodeMethod(aMethodName);
+    if (!method)
+        return inherited::GetParams(aMethodName);
+    auto params = std::make_unique<TraParamList>();
+    for (const TTreeNodeParam& param : method->Params)
+        params->AddParam(QLatin1String(param.Name), param.DataType, false, true, QString(),
+                         param.DataType == daClass ? TppTreeNode::ClassInfo() : nullptr);
+    params->AddParam(QStringLiteral("Result"), daClass, false, false, QString(), TppTreeNode::ClassInfo());
+    return params;
+}
+
+bool TraTppTreeNodeRTTI::CallMethod(TObject* aObject, const QString& aMethodName, bool aGet,
+                                    TraParamList* aParams) const
+{
+    auto* node = dynamic_cast<TppTreeNode*>(aObject);
+    const TTreeNodeMethod* method = FindTreeNodeMethod(aMethodName);
+    if (!node || !method)
+        return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
+    if (!aParams)
+        return true;
+    std::vector<TraValue> args(method->Params.size());
+    for (size_t i = 0; i < args.size(); ++i)
+        aParams->GetParamValue(static_cast<int32_t>(i), &args[i]);
+    aParams->SetParamValue(static_cast<int32_t>(args.size()), TraValue(method->Call(*node, args)));
+    return true;
+}
+
 void ppRegisterOutlineNodeClasses()
 {
     static const bool registered = [] {
+        RegisterRTTIClass(RTTIClass<TraTppTreeNodeRTTI>());
         RegisterClasses({TppTreeNode::ClassInfo(), TppOutlineNode::ClassInfo()});
         return true;
     }();

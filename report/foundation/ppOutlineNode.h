@@ -9,6 +9,7 @@
 // children without owning them, so a page copies nothing however long the
 // report.
 
+#include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppRelatv.h"
 #include "report/foundation/ppTypes.h"
 
@@ -170,5 +171,22 @@ private:
     TppRelative* FNodeCreator = nullptr;
 };
 
-// Registers the node classes for streaming; safe to call again.
+// The adapter of tree nodes: the counts, the level and the parent (which a
+// script may set), the child at an index ("ChildNodes"), the walks, a new
+// child ("Add") and a copy ("CloneNode").
+class TraTppTreeNodeRTTI : public TraNamedRTTI<TraTppRelativeRTTI, TppTreeNode> {
+    VELMIRA_CLASS(TraTppTreeNodeRTTI, TraTppRelativeRTTI)
+
+public:
+    TraTppTreeNodeRTTI();
+
+    void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    TClass RefClass() const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
+    std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
+    bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
+};
+
+// Registers the node classes for streaming and the tree node's adapter;
+// safe to call again.
 void ppRegisterOutlineNodeClasses();

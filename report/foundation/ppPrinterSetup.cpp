@@ -772,7 +772,7 @@ void TppPrinterSetup::LoadDeviceSettingsFromFile(const QString& aFileName)
     const int64_t size = stream.GetSize();
     if (size == 0)
         return;
-    const TDeviceMode mode = ReadStoredSettings(stream, size, QStringLiteral("o arquivo \"%1\"").arg(aFileName));
+    const TDeviceMode mode = ReadStoredSettings(stream, size, QStringLiteral("do arquivo \"%1\"").arg(aFileName));
     SetDeviceSettings(&mode);
 }
 
@@ -780,7 +780,7 @@ void TppPrinterSetup::LoadDeviceSettingsFromFile(const QString& aFileName)
 QString TppPrinterSetup::StoredSettingsSource() const
 {
     const QString name = FOwner ? FOwner->GetName() : QString();
-    return name.isEmpty() ? QStringLiteral("o relatório") : QStringLiteral("o relatório \"%1\"").arg(name);
+    return name.isEmpty() ? QStringLiteral("do relatório") : QStringLiteral("do relatório \"%1\"").arg(name);
 }
 
 // A block that holds less than it says is refused before anything is
@@ -789,7 +789,7 @@ TDeviceMode TppPrinterSetup::ReadStoredSettings(TStream& aStream, int64_t aSize,
 {
     const auto refuse = [&aSource](const QString& why) {
         return EReadError(
-            QStringLiteral("As configurações de impressora de %1 não puderam ser lidas: %2").arg(aSource, why));
+            QStringLiteral("As configurações de impressora %1 não puderam ser lidas: %2").arg(aSource, why));
     };
     if (aSize > aStream.GetSize() - aStream.GetPosition())
         throw refuse(QStringLiteral("o bloco termina antes do esperado"));

@@ -227,7 +227,7 @@ void TppProducer::SendMail()
         return;
     if (!FEmail) {
         if (!EmailerFactory())
-            throw EEmailError(QStringLiteral("TppProducer.SendMail: no e-mailer is installed"));
+            throw EEmailError(QStringLiteral("Nenhum serviço de e-mail está instalado."));
         FEmail = EmailerFactory()();
     }
     DoOnBeforeEmail();

@@ -339,10 +339,19 @@ bool TraTppRelativeRTTI::SetPropValue(TObject* aObject, const QString& aPropName
     else if (relative && ppSameText(aPropName, QStringLiteral("Position")))
         relative->SetPosition(static_cast<int32_t>(aValue.AsOrdinal()));
     else if (relative && ppSameText(aPropName, QStringLiteral("Parent")))
-        relative->SetParent(dynamic_cast<TppRelative*>(aValue.AsObject()));
+        ppSetParentFromScript(relative, dynamic_cast<TppRelative*>(aValue.AsObject()));
     else
         return inherited::SetPropValue(aObject, aPropName, aValue);
     return true;
+}
+
+void ppSetParentFromScript(TppRelative* aRelative, TppRelative* aParent)
+{
+    for (const TppRelative* above = aParent; above; above = above->GetParent())
+        if (above == aRelative)
+            throw EFolioforgeError(QStringLiteral("\"%1\" não pode ficar dentro de si mesmo nem de algo que contém.")
+                                       .arg(aRelative->GetName()));
+    aRelative->SetParent(aParent);
 }
 
 // ---------------------------------------------------------------------------

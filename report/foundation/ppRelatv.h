@@ -122,6 +122,11 @@ private:
     int32_t FPosition = -1;
 };
 
+// Sets the parent a script asks for. A parent that is the relative itself
+// or lies below it would close a loop in the tree (every walk up it would
+// run for ever): EFolioforgeError, and the relative stays where it was.
+void ppSetParentFromScript(TppRelative* aRelative, TppRelative* aParent);
+
 // The adapter of TppRelative.
 class TraTppRelativeRTTI : public TraTppCommunicatorRTTI {
     VELMIRA_CLASS(TraTppRelativeRTTI, TraTppCommunicatorRTTI)

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tiffio.h>
+#include <vector>
 
 namespace {
 
@@ -373,6 +375,51 @@ TEST(ImageCodecs, MalformedFilesRaiseClearErrors)
             }
         } else {
             EXPECT_THROW(c.Read(c.Data), EOutOfResources);
+        }
+    }
+}
+
+// The kinds libtiff's reader refuses are named in the program's words (the
+// README lists them), not in libtiff's English.
+TEST(ImageCodecs, TiffKindsTheReaderRefusesAreNamedInPortuguese)
+{
+    struct Case {
+        const char* Name;
+        uint16_t Photometric, Bits, Samples, Format, InkSet;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"floating-point samples", PHOTOMETRIC_RGB, 32, 3, SAMPLEFORMAT_IEEEFP, 0, "amostras em ponto flutuante"},
+        {"ICC Lab", PHOTOMETRIC_ICCLAB, 8, 3, SAMPLEFORMAT_UINT, 0, "cores Lab ICC ou ITU"},
+        {"ITU Lab", PHOTOMETRIC_ITULAB, 8, 3, SAMPLEFORMAT_UINT, 0, "cores Lab ICC ou ITU"},
+        {"five inks", PHOTOMETRIC_SEPARATED, 8, 5, SAMPLEFORMAT_UINT, INKSET_MULTIINK, "as quatro do CMYK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = TestOutput::FilePath(QStringLiteral("refused.tif"));
+        TIFF* out = TIFFOpen(path.toUtf8().constData(), "w");
+        ASSERT_NE(out, nullptr);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 2);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, c.Bits);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, c.Samples);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, c.Photometric);
+        TIFFSetField(out, TIFFTAG_SAMPLEFORMAT, c.Format);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        if (c.InkSet)
+            TIFFSetField(out, TIFFTAG_INKSET, c.InkSet);
+        std::vector<uint8_t> row(size_t(2) * c.Samples * c.Bits / 8);
+        for (uint32_t y = 0; y < 2; ++y)
+            ASSERT_EQ(TIFFWriteScanline(out, row.data(), y, 0), 1);
+        TIFFClose(out);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        try {
+            ReadTiff(file.readAll());
+            ADD_FAILURE() << "read";
+        } catch (const EInvalidGraphic& error) {
+            EXPECT_TRUE(error.Message().startsWith(QStringLiteral("TIFF inválido: imagens"))) << error.what();
+            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.Message))) << error.what();
         }
     }
 }

@@ -556,8 +556,7 @@ TEST(MetafilePlayer, RejectsEveryTruncation)
                 LoadMetafile(whole.left(size));
                 ADD_FAILURE() << "a metafile cut at " << size << " bytes loads";
             } catch (const EInvalidGraphic& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Metafile inválido: ")) ||
-                            e.Message().startsWith(QStringLiteral("TMetafile.LoadFromStream: ")))
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Metafile inválido: ")))
                     << e.Message().toStdString();
             }
         }

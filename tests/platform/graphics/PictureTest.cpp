@@ -101,7 +101,7 @@ TEST(Picture, LoadFailuresNameTheProblem)
         ADD_FAILURE() << "no exception";
     } catch (const EInvalidGraphic& error) {
         EXPECT_EQ(error.Message(),
-                  QStringLiteral("TPicture.LoadFromFile: extensão de arquivo de imagem desconhecida (.xyz)"));
+                  QStringLiteral("Extensão de arquivo de imagem desconhecida (.xyz)"));
     }
     EXPECT_THROW(picture.LoadFromFile(TestOutput::FilePath(QStringLiteral("missing.png"))), EFOpenError);
 
@@ -118,7 +118,7 @@ TEST(Picture, LoadFailuresNameTheProblem)
         picture.LoadFromFile(cut.fileName());
         ADD_FAILURE() << "no exception";
     } catch (const EInvalidGraphic& error) {
-        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("TPicture.LoadFromFile: PNG inválido: ")))
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("PNG inválido: ")))
             << error.what();
     }
     EXPECT_EQ(picture.GetGraphic(), nullptr);

@@ -71,7 +71,7 @@ TEST(Streams, ShortReadsRaiseAndPlainReadsReturnWhatIsThere)
         stream.ReadBuffer(buffer, 3);
         FAIL() << "no EReadError";
     } catch (const EReadError& error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("Erro de leitura do stream"));
+        EXPECT_EQ(error.Message(), QStringLiteral("Erro de leitura do fluxo"));
     }
     stream.SetPosition(2);
     EXPECT_THROW(stream.ReadUInt16(), EReadError);

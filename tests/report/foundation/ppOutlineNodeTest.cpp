@@ -421,3 +421,106 @@ TEST_F(OutlineNodeTest, PagesShareOneSnapshotThatReadsAndStreamsAsACopyOfTheirOw
     shared.FreeDrawCommands();
     EXPECT_EQ(Describe(copy.GetRootNode()), QStringLiteral("root(report(A(p1) p1 p2) C)"));
 }
+
+// Scripts reach a tree node through its adapter: the counts and the level,
+// the child at an index and every walk, each answering the node the code
+// itself answers.
+TEST_F(OutlineNodeTest, ScriptsWalkTheTreeThroughTheNodesAdapter)
+{
+    MakeTree();
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppOutlineNode::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->ClassType(), TraTppTreeNodeRTTI::ClassInfo());
+    const struct {
+        const char* Name;
+        int32_t Expected;
+    } counts[] = {{"AbsoluteChildNodeCount", 7}, {"ChildNodeCount", 2}, {"Level", 0}};
+    for (const auto& count : counts) {
+        int32_t value = -1;
+        ASSERT_TRUE(adapter->GetPropValue(&Root, QLatin1String(count.Name), &value)) << count.Name;
+        EXPECT_EQ(value, count.Expected) << count.Name;
+    }
+    TObject* parent = nullptr;
+    ASSERT_TRUE(adapter->GetPropValue(B, QStringLiteral("ParentNode"), &parent));
+    EXPECT_EQ(parent, Report);
+
+    const struct {
+        TppTreeNode* Node;
+        const char* Method;
+        std::vector<TraValue> Args;
+        TppTreeNode* Expected;
+    } cases[] = {
+        {Report, "ChildNodes", {TraValue(int32_t(1))}, B},
+        {Report, "ChildNodes", {TraValue(int32_t(9))}, nullptr},
+        {&Root, "GetFirstChild", {}, Report},
+        {B, "GetLastChild", {}, B->GetLastChild()},
+        {&Root, "GetLastChildDescendent", {}, C},
+        {A->GetFirstChild(), "GetNext", {}, B},
+        {A, "GetNextSibling", {}, B},
+        {B, "GetPrevious", {}, A->GetFirstChild()},
+        {B, "GetPreviousSibling", {}, A},
+        {C, "GetNextSibling", {}, nullptr},
+    };
+    for (const auto& test : cases) {
+        std::unique_ptr<TraParamList> params = adapter->GetParams(QLatin1String(test.Method));
+        ASSERT_EQ(params->GetParamCount(), static_cast<int32_t>(test.Args.size()) + 1) << test.Method;
+        std::vector<TraValue> args = test.Args;
+        for (size_t i = 0; i < args.size(); ++i)
+            params->CreateValuePointer(static_cast<int32_t>(i), &args[i]);
+        TObject* result = reinterpret_cast<TObject*>(1);
+        params->CreateValuePointer(static_cast<int32_t>(args.size()), &result);
+        ASSERT_TRUE(adapter->CallMethod(test.Node, QLatin1String(test.Method), true, params.get())) << test.Method;
+        EXPECT_EQ(result, test.Expected) << test.Method;
+    }
+
+    std::unique_ptr<TraParamList> add = adapter->GetParams(QStringLiteral("Add"));
+    TObject* added = nullptr;
+    add->CreateValuePointer(0, &added);
+    ASSERT_TRUE(adapter->CallMethod(C, QStringLiteral("Add"), true, add.get()));
+    EXPECT_EQ(added, C->GetFirstChild());
+    EXPECT_EQ(added->ClassType(), TppOutlineNode::ClassInfo());
+}
+
+// A script that moves a node, or copies it, into the node's own subtree: the
+// move would close a loop that every walk up the tree runs round for ever,
+// and is refused with the tree left as it was; a copy holds the subtree as
+// it stood before the copy. A move elsewhere goes through.
+TEST_F(OutlineNodeTest, ANodeMovedOrCopiedIntoItsOwnSubtreeLeavesTheTreeWhole)
+{
+    MakeTree();
+    const QString before = Describe(&Root);
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppOutlineNode::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    const struct {
+        const char* Property;
+        TppTreeNode* Node;
+        TppTreeNode* NewParent;
+    } refused[] = {
+        {"ParentNode", Report, Report}, {"ParentNode", Report, A}, {"ParentNode", Report, B->GetLastChild()},
+        {"Parent", Report, Report},     {"Parent", &Root, C},
+    };
+    for (const auto& test : refused) {
+        TppTreeNode* const parent = test.Node->GetParentNode();
+        EXPECT_THROW(adapter->SetPropValue(test.Node, QLatin1String(test.Property), TraValue(test.NewParent)),
+                     EFolioforgeError)
+            << test.Property;
+        EXPECT_EQ(test.Node->GetParentNode(), parent) << test.Property;
+        EXPECT_EQ(Describe(&Root), before) << test.Property;
+    }
+    ASSERT_TRUE(adapter->SetPropValue(C, QStringLiteral("ParentNode"), TraValue(A)));
+    EXPECT_EQ(Describe(&Root), QStringLiteral("root(report(A(p1 C) B(p1 p2)))"));
+
+    std::unique_ptr<TraParamList> clone = adapter->GetParams(QStringLiteral("CloneNode"));
+    TraValue newParent(B);
+    TraValue recurse(true);
+    TObject* copy = nullptr;
+    clone->CreateValuePointer(0, &newParent);
+    clone->CreateValuePointer(1, &recurse);
+    clone->CreateValuePointer(2, &copy);
+    ASSERT_TRUE(adapter->CallMethod(Report, QStringLiteral("CloneNode"), true, clone.get()));
+    EXPECT_EQ(copy, B->GetLastChild());
+    EXPECT_EQ(Describe(&Root), QStringLiteral("root(report(A(p1 C) B(p1 p2 report(A(p1 C) B(p1 p2)))))"));
+    TppTreeNode* self = A->CloneNode(A, true);
+    EXPECT_EQ(self, A->GetLastChild());
+    EXPECT_EQ(Describe(A), QStringLiteral("A(p1 C A(p1 C))"));
+}

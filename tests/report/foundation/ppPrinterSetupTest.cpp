@@ -395,10 +395,10 @@ TEST_F(ppPrinterTest, UnreadableStoredSettingsNameTheirReportOrFile)
     const auto midway = std::make_shared<TBytesStream>(block);
     midway->SetPosition(1);
     const TCase cases[] = {
-        {"block cut short in the report", [&] { setup.ReadDevMode(*cut); }, QStringLiteral("\"Proposta\"")},
-        {"block of junk in the report", [&] { setup.ReadDevMode(*junk); }, QStringLiteral("\"Proposta\"")},
+        {"block cut short in the report", [&] { setup.ReadDevMode(*cut); }, QStringLiteral("configurações de impressora do relatório \"Proposta\" não puderam")},
+        {"block of junk in the report", [&] { setup.ReadDevMode(*junk); }, QStringLiteral("configurações de impressora do relatório \"Proposta\" não puderam")},
         {"stream read from its middle", [&] { setup.LoadDeviceSettingsFromStream(*midway); },
-         QStringLiteral("\"Proposta\"")},
+         QStringLiteral("configurações de impressora do relatório \"Proposta\" não puderam")},
         {"file of junk",
          [&] {
              QFile out(file);
@@ -407,7 +407,7 @@ TEST_F(ppPrinterTest, UnreadableStoredSettingsNameTheirReportOrFile)
              out.close();
              setup.LoadDeviceSettingsFromFile(file);
          },
-         file},
+         QStringLiteral("configurações de impressora do arquivo \"%1\" não puderam").arg(file)},
     };
     for (const TCase& c : cases) {
         try {
