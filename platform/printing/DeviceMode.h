@@ -63,6 +63,10 @@ struct TDeviceMode {
     void Set(uint32_t field) { Fields |= field; }
     void Clear(uint32_t field) { Fields &= ~field; }
 
+    // No printer's settings pass what a 16-bit size and a 16-bit driver part
+    // describe: a larger block is refused before anything is read for it.
+    static constexpr int64_t MaxBlockSize = 2 * 65535;
+
     QByteArray ToBytes() const;
     // EReadError when the bytes are not such a block, are cut short, carry a
     // text longer than allowed or a size that is not theirs.

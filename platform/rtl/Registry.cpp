@@ -18,10 +18,12 @@ QString StoredName(const QString& ident)
     return ident.isEmpty() ? QStringLiteral("@") : ident;
 }
 
+// ASCII alone: QChar::isDigit takes every script's digits, which no hex
+// value holds and fromHex would drop.
 bool IsHexDigit(QChar c)
 {
-    const QChar lower = c.toLower();
-    return c.isDigit() || (lower >= u'a' && lower <= u'f');
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
 QString EncodeBinary(const QByteArray& bytes)

@@ -570,6 +570,16 @@ TRect FirstPlacement(const TRect& aBounds, const TSize& aLeast)
                     aLeast);
 }
 
+// A stored coordinate is brought within a range far wider than any desktop,
+// so that the rectangles and distances made of it stay within 32 bits: the
+// file may hold any integer. Not stored stays so.
+int32_t ReadCoordinate(TppIniStorage& aStorage, const QString& aSection, const QString& aName, int32_t aDefault)
+{
+    constexpr int32_t kFarthest = 1 << 24;
+    const int32_t value = aStorage.ReadInteger(aSection, aName, aDefault);
+    return value == aDefault ? value : std::clamp(value, -kFarthest, kFarthest);
+}
+
 // A failure of any kind to read leaves the form where it is.
 std::unique_ptr<TppIniStorage> OpenStorage()
 {
@@ -596,10 +606,10 @@ void TppFormState::LoadWindowPlacement(TForm* aForm, const QString& aSection, co
     const TSize least{std::max(normal.Width(), aLeast.cx), std::max(normal.Height(), aLeast.cy)};
     constexpr int32_t kNotStored = std::numeric_limits<int32_t>::min();
     const int32_t showCmd = storage->ReadInteger(aSection, kShowCmdRead, static_cast<int32_t>(placement.ShowCmd));
-    const int32_t left = storage->ReadInteger(aSection, QStringLiteral("Left"), To96(normal.Left));
-    const int32_t top = storage->ReadInteger(aSection, QStringLiteral("Top"), To96(normal.Top));
-    const int32_t width = storage->ReadInteger(aSection, QStringLiteral("Width"), kNotStored);
-    const int32_t height = storage->ReadInteger(aSection, QStringLiteral("Height"), kNotStored);
+    const int32_t left = ReadCoordinate(*storage, aSection, QStringLiteral("Left"), To96(normal.Left));
+    const int32_t top = ReadCoordinate(*storage, aSection, QStringLiteral("Top"), To96(normal.Top));
+    const int32_t width = ReadCoordinate(*storage, aSection, QStringLiteral("Width"), kNotStored);
+    const int32_t height = ReadCoordinate(*storage, aSection, QStringLiteral("Height"), kNotStored);
     placement.ShowCmd = showCmd == SW_SHOWMAXIMIZED || showCmd == SW_SHOWMINIMIZED
                             ? static_cast<uint32_t>(showCmd)
                             : SW_SHOWNORMAL;

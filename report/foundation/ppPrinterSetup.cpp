@@ -793,6 +793,8 @@ TDeviceMode TppPrinterSetup::ReadStoredSettings(TStream& aStream, int64_t aSize,
     };
     if (aSize > aStream.GetSize() - aStream.GetPosition())
         throw refuse(QStringLiteral("o bloco termina antes do esperado"));
+    if (aSize > TDeviceMode::MaxBlockSize)
+        throw refuse(QStringLiteral("o bloco tem %1 bytes, mais que as configurações de qualquer impressora").arg(aSize));
     QByteArray bytes(static_cast<qsizetype>(aSize), '\0');
     aStream.ReadBuffer(bytes.data(), aSize);
     try {

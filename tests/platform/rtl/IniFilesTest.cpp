@@ -489,3 +489,34 @@ TEST(IniFiles, AChangeNotYetWrittenIsTriedOnceMoreWhenTheFileIsFreed)
     });
     EXPECT_TRUE(told.contains(u"are lost"_qs) && told.contains(fileName)) << told.toStdString();
 }
+
+// A stored value holds ASCII digits only: the digits of other scripts, which
+// a hand-edited or foreign file may hold, are refused rather than read as
+// other bytes or numbers.
+TEST(RegistryValues, AStoredTextDecodesOrIsRefused)
+{
+    const struct {
+        const char* Name;
+        QString Stored;
+        TRegValue::TKind Kind;
+        int32_t Number;
+        QByteArray Bytes;
+    } cases[] = {
+        {"text", QStringLiteral("sz:Velmira"), TRegValue::String, 0, {}},
+        {"integer", QStringLiteral("dword:-17"), TRegValue::Integer, -17, {}},
+        {"bytes, both cases", QStringLiteral("hex:01aBfF"), TRegValue::Binary, 0, QByteArray("\x01\xAB\xFF", 3)},
+        {"odd hex", QStringLiteral("hex:0"), TRegValue::Unknown, 0, {}},
+        {"not a hex digit", QStringLiteral("hex:0G"), TRegValue::Unknown, 0, {}},
+        {"Arabic-Indic hex digits", QStringLiteral("hex:\u0661\u0662"), TRegValue::Unknown, 0, {}},
+        {"full-width hex digits", QStringLiteral("hex:\uFF10\uFF11"), TRegValue::Unknown, 0, {}},
+        {"Arabic-Indic integer", QStringLiteral("dword:\u0661\u0662"), TRegValue::Unknown, 0, {}},
+        {"no kind", QStringLiteral("12"), TRegValue::Unknown, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRegValue value = DecodeRegValue(c.Stored);
+        EXPECT_EQ(value.Kind, c.Kind);
+        EXPECT_EQ(value.Number, c.Number);
+        EXPECT_EQ(value.Bytes, c.Bytes);
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/rtl/Streams.h"
 #include "ppPrinterTestSupport.h"
 #include "report/foundation/ppPrinterCaps.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
@@ -604,4 +605,26 @@ TEST_F(ppPrinterTest, ATemplatesPaperCodeNamesThePrintersPaper)
     EXPECT_EQ(PageOf(setup), (TPage{215900, 279401}));
     EXPECT_EQ(setup.GetPaperName(), QStringLiteral("Letter"));
     EXPECT_EQ(setup.GetPaperSize(), DMPAPER_LETTER);
+}
+
+// A "printer settings" file of gigabytes is refused before anything is
+// allocated or read for it, on the file road as on the report's block.
+TEST_F(ppPrinterTest, AHugeSettingsFileIsRefusedBeforeItIsRead)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("huge.bin"));
+    TppPrinterSetup setup(nullptr);
+    setup.SaveDeviceSettingsToFile(file);
+    // Sparse: the test's disk holds no more than the block itself.
+    ASSERT_TRUE(QFile::resize(file, qint64{3} << 30));
+    const auto refused = [&] {
+        CapAddressSpaceGrowth(256 << 20);
+        try {
+            TppPrinterSetup(nullptr).LoadDeviceSettingsFromFile(file);
+        } catch (const EReadError& error) {
+            return error.Message().contains(file) && error.Message().contains(QStringLiteral("bytes")) ? 0 : 2;
+        }
+        return 1;
+    };
+    EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "");
 }

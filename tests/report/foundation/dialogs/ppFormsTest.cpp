@@ -271,8 +271,14 @@ TEST_F(ppFormsTest, StoredPlacementsLandOnAScreen)
     const TRect area = Screen()->GetWorkAreaRect();
     const struct {
         int32_t Left, Top, Width, Height;
-    } stored[] = {{-5000, -5000, 300, 200}, {area.Right + 100, 10, 300, 200}, {10, 10, 0, -4},
-                  {0, 0, area.Width() * 3, area.Height() * 2}};
+    } stored[] = {{-5000, -5000, 300, 200},
+                  {area.Right + 100, 10, 300, 200},
+                  {10, 10, 0, -4},
+                  {0, 0, area.Width() * 3, area.Height() * 2},
+                  // The file may hold any integer: the ends of the range.
+                  {INT32_MIN, INT32_MIN, 300, 200},
+                  {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                  {INT32_MIN + 1, 0, INT32_MIN + 1, 200}};
     for (const auto& entry : stored) {
         {
             auto storage = TppIniStoragePlugIn::CreateInstance();
