@@ -270,6 +270,15 @@ QString NomeNoFormulario(const QString& aninhada, const QString& name)
     return name;
 }
 
+// The width of the form's text field a loaded column goes into, 0 where
+// none takes it: given the form's table of the master's nested column.
+int64_t LarguraNoFormulario(const TDataSet* tabela, const QString& aninhada, const QString& name)
+{
+    const auto* texto =
+        dynamic_cast<const TStringField*>(tabela ? tabela->FindField(NomeNoFormulario(aninhada, name)) : nullptr);
+    return texto ? texto->GetSize() : 0;
+}
+
 QString Digitos(const QString& text)
 {
     QString digits;
@@ -891,9 +900,17 @@ void TFPrincipal::LeArquivo()
     // A text longer than its column's declared width is refused by the
     // reader before it is copied: a file of a few huge values would
     // otherwise take their size in memory, and the time to copy them, only
-    // to be refused by the copy.
+    // to be refused by the copy. A column that declares no width is bounded
+    // by the field it goes into.
+    const auto larguras = [this](const QString& aninhada, const QString& coluna) {
+        const TDataSet* tabela = aninhada.isEmpty()                             ? cdsPrincipal
+                                 : aninhada == QLatin1String("DADOSFORNEC")  ? cdsFornec
+                                 : aninhada == QLatin1String("ITENSVELMIRA") ? cdsItens
+                                                                             : nullptr;
+        return LarguraNoFormulario(tabela, aninhada, coluna);
+    };
     try {
-        cdsPrincipalAux->LoadFromStream(stream, ptlWithinWidth);
+        cdsPrincipalAux->LoadFromStream(stream, ptlWithinWidth, larguras);
     } catch (const EPacketTextTooLong& longo) {
         const QString onde = longo.Table == QLatin1String("DADOSFORNEC")    ? QStringLiteral(" (fornecedor)")
                              : longo.Table == QLatin1String("ITENSVELMIRA") ? QStringLiteral(" (item)")

@@ -4,10 +4,11 @@
 // how it grows. The quotation has the application's own shape, its items in
 // lots of ten. Runs headless, the dialogs answered by the seam.
 // BM_LoadLongMemo loads the sample quotation with its first item's
-// DESCRICAO_DETALHADA grown to 100 KiB, 1 MiB and 10 MiB (counter s_per_MiB,
-// the time per MiB of memo, stays flat when the wrap takes time in
-// proportion to the text), and BM_RefuseLongTitle loads it with a 100 MiB
-// TITULO, which its declared width refuses.
+// DESCRICAO_DETALHADA grown to 100 KiB, 1 MiB, 10 MiB and 100 MiB (counter
+// s_per_MiB, the time per MiB of memo, stays flat when the load and the
+// wrap take time in proportion to the text; peak_to_file, the memory the
+// loads take at their peak over the file's size), and BM_RefuseLongTitle
+// loads it with a 100 MiB TITULO, which its declared width refuses.
 // The two loads are compared by the medians of interleaved repetitions
 // (--benchmark_filter=BM_LoadQuotation --benchmark_repetitions=20
 // --benchmark_enable_random_interleaving=true): a virtual machine's speed
@@ -17,11 +18,13 @@
 #include "app/QuotationData.h"
 #include "app/uPrincipal.h"
 
+#include "bench/PeakMemory.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/support/SourceDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -192,6 +195,8 @@ void LoadSample(benchmark::State& state, const char* attribute)
     form->Show();
     AnswerDialogs(path);
     bool refused = false;
+    const double heldKb = StatusKilobytes("VmRSS");
+    ResetPeakMemory();
     for (auto _ : state) {
         try {
             form->BtnCarregar->Click();
@@ -199,6 +204,7 @@ void LoadSample(benchmark::State& state, const char* attribute)
             refused = true;
         }
     }
+    state.counters["peak_to_file"] = (StatusKilobytes("VmHWM") - heldKb) * 1024 / double(QFileInfo(path).size());
     state.counters["refused"] = refused;
     state.counters["s_per_MiB"] = benchmark::Counter(double(bytes) / (1 << 20) * double(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -210,6 +216,7 @@ void BM_LoadLongMemo(benchmark::State& state)
     LoadSample(state, "DESCRICAO_DETALHADA");
 }
 BENCHMARK(BM_LoadLongMemo)->ArgName("KiB")->Arg(100)->Arg(1024)->Arg(10240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongMemo)->ArgName("KiB")->Arg(102400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RefuseLongTitle(benchmark::State& state)
 {

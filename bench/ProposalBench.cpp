@@ -10,6 +10,8 @@
 // program's sample quotation (8 items) and the same quotation grown to 2,000
 // items. Timed until page 1 shows; the counter final_ms is when the page 1
 // that stays ("Página 1 de m", the first pass over) takes its place.
+// BM_ProposalLongMemoPreview: one item whose detailed description runs over
+// hundreds of pages, at two lengths, in pages per second.
 
 #include "app/ProgramClasses.h"
 #include "app/QuotationData.h"
@@ -40,9 +42,11 @@ void Texto(TDataSet* table, const char* field, const QString& value)
     table->FieldByName(QString::fromLatin1(field))->SetAsString(value);
 }
 
-// The quotation and both designs over it, as the form holds them.
+// The quotation and both designs over it, as the form holds them; each
+// item's detailed description is `detail`.
 struct TProposta {
-    explicit TProposta(int items) : Tables(CreateQuotationTables(&Owner))
+    explicit TProposta(int items, const QString& detail = QStringLiteral("Fornecido em embalagem própria, com marca."))
+        : Tables(CreateQuotationTables(&Owner))
     {
         Tables.cdsPrincipal->CreateDataSet();
         Tables.cdsPrincipal->Append();
@@ -58,7 +62,7 @@ struct TProposta {
             itens->FieldByName(QStringLiteral("ITEMORC"))->SetAsInteger(n);
             Texto(itens, "CADPRO", QStringLiteral("G%1").arg(n));
             Texto(itens, "DESCRICAO", QStringLiteral("PRODUTO DE CONSUMO NÚMERO %1").arg(n));
-            Texto(itens, "DESCRICAO_DETALHADA", QStringLiteral("Fornecido em embalagem própria, com marca."));
+            Texto(itens, "DESCRICAO_DETALHADA", detail);
             Tables.cdsItensQTD->SetAsFloat(n % 9 + 1);
             Tables.cdsItensVALOR->SetAsFloat(1.5 + n % 17);
             itens->Post();
@@ -174,6 +178,32 @@ void BM_ProposalToSpooler(benchmark::State& state)
     ProposalToPrinter(state, queue);
 }
 BENCHMARK(BM_ProposalToSpooler)->Arg(1500)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The proposal of one item whose detailed description is 1 MiB and 10 MiB
+// of words, in the preview until every page is made (both passes): its
+// pages per second stay flat when a page costs the same wherever in the
+// memo it starts.
+void BM_ProposalLongMemoPreview(benchmark::State& state)
+{
+    const QString words = QStringLiteral("Material de consumo com marcas, medidas e embalagem conforme o edital. ");
+    const qsizetype length = state.range(0) * 1024;
+    TProposta proposta(1, words.repeated(length / words.size() + 1).left(length));
+    TppReport* report = proposta.Relatorio;
+    double pages = 0;
+    double wallMs = 0;
+    for (auto _ : state) {
+        TPreview preview(report, 0);
+        QElapsedTimer clock;
+        clock.start();
+        report->PrintToDevices();
+        preview.WaitFor([&] { return preview.Device()->LastPageGenerated() && !preview.Viewer->GetBusy(); });
+        wallMs += double(clock.nsecsElapsed()) / 1e6;
+        pages += preview.Device()->PagesGenerated();
+    }
+    state.counters["pages"] = pages / double(state.iterations());
+    state.counters["pages_per_second"] = wallMs > 0 ? pages * 1000 / wallMs : 0;
+}
+BENCHMARK(BM_ProposalLongMemoPreview)->ArgName("KiB")->Arg(1024)->Arg(10240)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ProposalPreviewFirstPage(benchmark::State& state)
 {

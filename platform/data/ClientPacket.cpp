@@ -1115,9 +1115,13 @@ constexpr size_t MostRowsExpected = size_t{1} << 20;
 
 class TTableFiller : public TPacketRowSink, TPacketValueTarget {
 public:
-    explicit TTableFiller(TPacketTextLength textLength = ptlAny) : FTextLength(textLength) {}
+    explicit TTableFiller(TPacketTextLength textLength = ptlAny, TPacketOwnWidths ownWidths = {})
+        : FTextLength(textLength), FOwnWidths(std::move(ownWidths))
+    {
+    }
 
     bool TextsWithinWidth() const override { return FTextLength == ptlWithinWidth; }
+    TPacketOwnWidths OwnTextWidths() const override { return FOwnWidths; }
 
     void Structure(const TPacketTable& header) override
     {
@@ -1369,6 +1373,7 @@ private:
     }
 
     TPacketTextLength FTextLength;
+    TPacketOwnWidths FOwnWidths;
     TPacketTable FHeader;
     std::unique_ptr<TClientTable> FTable;
     TTableFill FRoot;
@@ -1384,9 +1389,10 @@ std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet)
     return filler.Take();
 }
 
-std::unique_ptr<TClientTable> LoadTable(TStream& stream, TPacketTextLength textLength)
+std::unique_ptr<TClientTable> LoadTable(TStream& stream, TPacketTextLength textLength,
+                                        const TPacketOwnWidths& ownWidths)
 {
-    TTableFiller filler(textLength);
+    TTableFiller filler(textLength, ownWidths);
     ReadDataPacket(stream, filler);
     return filler.Take();
 }

@@ -26,5 +26,7 @@ std::unique_ptr<TClientTable> TableFromPacket(TPacketTable packet);
 // straight into new storage: each row is stored as the reader hands it on,
 // so no whole packet model stands beside the table.
 // With ptlWithinWidth a string value longer than its column's declared
-// WIDTH raises EPacketTextTooLong before it is copied.
-std::unique_ptr<TClientTable> LoadTable(TStream& stream, TPacketTextLength textLength = ptlAny);
+// WIDTH (or, where it declares none, the width ownWidths gives it) raises
+// EPacketTextTooLong before it is copied.
+std::unique_ptr<TClientTable> LoadTable(TStream& stream, TPacketTextLength textLength = ptlAny,
+                                        const TPacketOwnWidths& ownWidths = {});

@@ -145,16 +145,8 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
         return SlotAs<double>(slot);
     case 3:
         return *slot != 0;
-    case 4: {
-        const auto text = SlotAs<TClientTextSlot>(slot);
-        const char* units = reinterpret_cast<const char*>(row.Record + text.Offset);
-        const auto length = static_cast<qsizetype>(text.Header >> 1);
-        if (!(text.Header & 1))
-            return QString::fromLatin1(units, length);
-        QString wide(length, Qt::Uninitialized);
-        std::memcpy(wide.data(), units, static_cast<size_t>(length) * 2);
-        return wide;
-    }
+    case 4:
+        return Text(row.Record, column, SlotAs<TClientTextSlot>(slot));
     case 5: {
         const auto bytes = SlotAs<TClientTextSlot>(slot);
         return QByteArray(reinterpret_cast<const char*>(row.Record + bytes.Offset),
@@ -165,6 +157,34 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
     default:
         return {};
     }
+}
+
+QString TClientTable::Text(const uint8_t* record, size_t column, const TClientTextSlot& slot) const
+{
+    const char* units = reinterpret_cast<const char*>(record + slot.Offset);
+    const auto length = static_cast<qsizetype>(slot.Header >> 1);
+    const auto convert = [&] {
+        if (!(slot.Header & 1))
+            return QString::fromLatin1(units, length);
+        QString wide(length, Qt::Uninitialized);
+        std::memcpy(wide.data(), units, static_cast<size_t>(length) * 2);
+        return wide;
+    };
+    // A short text costs less to convert than to keep.
+    constexpr qsizetype LongText = qsizetype{1} << 16;
+    if (length < LongText)
+        return convert();
+    const std::lock_guard lock(FReadTextLock);
+    if (FReadTexts.size() <= column)
+        FReadTexts.resize(Columns.size());
+    TReadText& read = FReadTexts[column];
+    if (read.Record != record) {
+        // The column's old text goes first: two of its long texts never
+        // stand here together.
+        read = {};
+        read = {record, convert()};
+    }
+    return read.Text;
 }
 
 bool TClientTable::Latin1Text(const TClientRow& row, size_t column, std::string_view& units) const

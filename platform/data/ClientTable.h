@@ -19,6 +19,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -375,6 +376,7 @@ private:
         return value;
     }
     [[noreturn]] static void NoStoredValue(size_t column);
+    QString Text(const uint8_t* record, size_t column, const TClientTextSlot& slot) const;
 
     struct TSnapshot {
         TClientTable* Table;
@@ -431,6 +433,17 @@ private:
     std::vector<TSnapshot> FPending;
     TClientArena FArena;
     std::vector<std::vector<TPacketHeldValue>> FHeld;
+    // The last long text read of each column, with the record it stands
+    // in: a record's units never change while the table stands, and every
+    // control and report showing a memo asks for it again at each notice,
+    // which would otherwise convert the whole text each time. Readers on
+    // the report's thread share it, hence the lock.
+    struct TReadText {
+        const uint8_t* Record = nullptr;
+        QString Text;
+    };
+    mutable std::mutex FReadTextLock;
+    mutable std::vector<TReadText> FReadTexts;
 };
 
 // A stored row's values read in place, where its kinds stand found once:

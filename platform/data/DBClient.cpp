@@ -304,16 +304,18 @@ void TClientDataSet::OpenWithTable(std::unique_ptr<TClientTable> table)
     Open();
 }
 
-void TClientDataSet::LoadFromStream(TStream& stream, TPacketTextLength textLength)
+void TClientDataSet::LoadFromStream(TStream& stream, TPacketTextLength textLength,
+                                    const TPacketOwnWidths& ownWidths)
 {
     CheckNotNested("LoadFromStream");
-    OpenWithTable(LoadTable(stream, textLength));
+    OpenWithTable(LoadTable(stream, textLength, ownWidths));
 }
 
-void TClientDataSet::LoadFromFile(const QString& fileName, TPacketTextLength textLength)
+void TClientDataSet::LoadFromFile(const QString& fileName, TPacketTextLength textLength,
+                                  const TPacketOwnWidths& ownWidths)
 {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(stream, textLength);
+    LoadFromStream(stream, textLength, ownWidths);
 }
 
 void TClientDataSet::SaveToStream(TStream& stream, TDataPacketFormat format)

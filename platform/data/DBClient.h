@@ -35,9 +35,12 @@ public:
     // The packet's form is told by its content. The packet is read into new
     // storage first: a packet that cannot be read leaves the dataset as it was.
     // With ptlWithinWidth a string value longer than its column's declared
-    // width raises EPacketTextTooLong, and the value is never copied.
-    void LoadFromFile(const QString& fileName, TPacketTextLength textLength = ptlAny);
-    void LoadFromStream(TStream& stream, TPacketTextLength textLength = ptlAny);
+    // width (where it declares none, the width ownWidths gives it) raises
+    // EPacketTextTooLong, and the value is never copied.
+    void LoadFromFile(const QString& fileName, TPacketTextLength textLength = ptlAny,
+                      const TPacketOwnWidths& ownWidths = {});
+    void LoadFromStream(TStream& stream, TPacketTextLength textLength = ptlAny,
+                        const TPacketOwnWidths& ownWidths = {});
     // Binary, unless the lower-cased extension is ".xml" (then single-byte
     // XML); written to a temporary name in the target folder and renamed into
     // place, so a failed save leaves the previous file as it was.

@@ -618,7 +618,7 @@ QString TPacketValueOwner::Text() const
 
 EPacketTextTooLong::EPacketTextTooLong(QString table, QString field, qsizetype length, int64_t width)
     : EDBClient(QStringLiteral("Pacote de dados recusado: o valor da coluna %1 tem %2 caracteres, mais que os %3 "
-                               "declarados")
+                               "de sua largura")
                     .arg(field)
                     .arg(length)
                     .arg(width)),
@@ -629,22 +629,26 @@ EPacketTextTooLong::EPacketTextTooLong(QString table, QString field, qsizetype l
 {
 }
 
-TPacketWidthBound::TPacketWidthBound(const std::vector<TPacketColumn>& columns)
+TPacketWidthBound::TPacketWidthBound(const std::vector<TPacketColumn>& columns, const TPacketOwnWidths& own)
 {
-    Add(columns, QString());
+    Add(columns, QString(), own);
 }
 
-void TPacketWidthBound::Add(const std::vector<TPacketColumn>& columns, const QString& table)
+void TPacketWidthBound::Add(const std::vector<TPacketColumn>& columns, const QString& table,
+                            const TPacketOwnWidths& own)
 {
     for (const TPacketColumn& column : columns) {
         if (column.Kind == pfkNested)
-            Add(column.Children, column.Name);
+            Add(column.Children, column.Name, own);
         if (column.Kind != pfkString && column.Kind != pfkWideString)
             continue;
         const TPacketProperty* width = FindPacketProperty(column.Properties, u"WIDTH");
         int64_t value = 0;
-        if (width && !width->IsArray && width->Values.size() == 1 && PacketIntegerValue(width->Values.front(), value) &&
-            value > 0)
+        const bool declared = width && !width->IsArray && width->Values.size() == 1 &&
+                              PacketIntegerValue(width->Values.front(), value) && value > 0;
+        if (!declared)
+            value = own ? own(table, column.Name) : 0;
+        if (value > 0)
             FBounds.emplace(&column, TBound{table, value});
     }
 }

@@ -112,6 +112,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -419,14 +420,22 @@ public:
 // WIDTH: any length (the XML form widens a length prefix for it), or none.
 enum TPacketTextLength { ptlAny, ptlWithinWidth };
 
+// The width a program keeps a column's texts in, for a load bounded by
+// width: by the nested column the column's table stands in (empty for the
+// top table) and the column's name; 0 where it keeps no bound. It bounds a
+// column that declares no WIDTH, which would otherwise take a text of any
+// length only for the program to refuse it after the copy.
+using TPacketOwnWidths = std::function<int64_t(const QString& table, const QString& column)>;
+
 // The declared widths of a packet's string columns, kept by a reader whose
 // sink bounds texts by width, so that it can refuse a value by its length
-// before copying it. The columns are the reader's own and stay in place
-// while it reads. Default-made, it bounds nothing.
+// before copying it; a column without one by the program's own width for
+// it. The columns are the reader's own and stay in place while it reads.
+// Default-made, it bounds nothing.
 class TPacketWidthBound {
 public:
     TPacketWidthBound() = default;
-    explicit TPacketWidthBound(const std::vector<TPacketColumn>& columns);
+    TPacketWidthBound(const std::vector<TPacketColumn>& columns, const TPacketOwnWidths& own);
     // The column's declared width, 0 when it is not bounded.
     int64_t Width(const TPacketColumn& column) const;
     // Raises EPacketTextTooLong when `length` is past the column's width.
@@ -437,7 +446,7 @@ private:
         QString Table;
         int64_t Width;
     };
-    void Add(const std::vector<TPacketColumn>& columns, const QString& table);
+    void Add(const std::vector<TPacketColumn>& columns, const QString& table, const TPacketOwnWidths& own);
     std::unordered_map<const TPacketColumn*, TBound> FBounds;
 };
 
@@ -462,6 +471,8 @@ public:
     // refused before it is copied (see TPacketWidthBound); a plain load takes
     // it, as the XML form's widened length prefixes do.
     virtual bool TextsWithinWidth() const { return false; }
+    // The widths it keeps texts of columns that declare none in.
+    virtual TPacketOwnWidths OwnTextWidths() const { return {}; }
     // The row is the sink's to spend.
     virtual void Row(size_t table, TPacketRow& row) = 0;
     virtual void Finish(const TPacketTable& header) = 0;

@@ -613,7 +613,7 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     CheckRowCount(columns, rowCount, true);
     sink.Structure(header);
     if (sink.TextsWithinWidth())
-        FBound = TPacketWidthBound(columns);
+        FBound = TPacketWidthBound(columns, sink.OwnTextWidths());
     // Each row goes on as soon as it is read, numbered.
     TReadRowNumbers numbers(columns);
     FSink = &sink;

@@ -1698,7 +1698,7 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
 {
     GiveStructure(sink, table);
     if (sink.TextsWithinWidth())
-        FBound = TPacketWidthBound(table.Columns);
+        FBound = TPacketWidthBound(table.Columns, sink.OwnTextWidths());
     TReadRowNumbers numbers(table.Columns);
     FSink = &sink;
     FNumbers = &numbers;

@@ -62,6 +62,7 @@ TppCustomMemo::TppCustomMemo(TComponent* aOwner)
 {
     SetCacheRecordSize(MemoRecordSize);
     SetDrawCommandClass(TppDrawText::ClassInfo());
+    FLines->OnChange = [this](TStringList*) { ++FLinesChanges; };
 }
 
 TppCustomMemo::~TppCustomMemo() = default;
@@ -70,7 +71,28 @@ TppCustomMemo::~TppCustomMemo() = default;
 
 QString TppCustomMemo::LinesText()
 {
-    return GetLines()->GetText();
+    GetLines();
+    return JoinedLines();
+}
+
+QString TppCustomMemo::JoinedLines()
+{
+    if (FLinesTextAt != FLinesChanges) {
+        FLinesText = FLines->GetText();
+        FLinesTextAt = FLinesChanges;
+    }
+    return FLinesText;
+}
+
+void TppCustomMemo::SetLinesText(const QString& aText)
+{
+    // The same text again (a field's value is one string until it changes)
+    // is found without comparing it character by character.
+    if (FLinesSourceAt == FLinesChanges && (FLinesSource.isSharedWith(aText) || FLinesSource == aText))
+        return;
+    FLines->SetText(aText);
+    FLinesSource = aText;
+    FLinesSourceAt = FLinesChanges;
 }
 
 TStrings* TppCustomMemo::GetLines()
@@ -89,17 +111,31 @@ void TppCustomMemo::SetLines(TStrings* aValue)
 TMemoryStream* TppCustomMemo::GetMemoStream()
 {
     LoadMemo();
+    // Whoever reads the stream gets the text whole, whatever was done to
+    // the stream since it was filled.
+    FMemoStreamAt = UINT64_MAX;
+    FillMemoStream();
     return FMemoStream.get();
 }
 
-// The text as UTF-16 code units, without terminator.
 void TppCustomMemo::LoadMemo()
 {
-    const QString text = FLines->GetText();
+    FillMemoStream();
+}
+
+// The text as UTF-16 code units, without terminator.
+void TppCustomMemo::FillMemoStream()
+{
+    if (FMemoStreamAt == FLinesChanges) {
+        FMemoStream->Seek(0, soBeginning);
+        return;
+    }
+    const QString text = JoinedLines();
     FMemoStream->Clear();
     if (!text.isEmpty())
         FMemoStream->WriteBuffer(text.utf16(), text.size() * static_cast<int64_t>(sizeof(char16_t)));
     FMemoStream->Seek(0, soBeginning);
+    FMemoStreamAt = FLinesChanges;
 }
 
 QString TppCustomMemo::GetText()
@@ -415,13 +451,16 @@ void TppDBMemo::LoadMemo()
     const bool handled = OnGetMemo || IsActiveNotify(ppevGetMemo);
     if (!FAutoDisplay && !handled)
         return;
-    FLines->Clear();
     if (TppDataPipeline* pipeline = GetDataPipeline())
         FCaption = pipeline->FieldAliasForFieldName(GetDataField());
-    if (handled)
+    if (handled) {
+        FLines->Clear();
         DoOnGetMemo();
-    else if (IsDataFieldValid())
-        FLines->SetText(GetDataPipeline()->GetFieldAsString(GetDataField()));
+    } else if (IsDataFieldValid()) {
+        SetLinesText(GetDataPipeline()->GetFieldAsString(GetDataField()));
+    } else {
+        FLines->Clear();
+    }
     inherited::LoadMemo();
 }
 

@@ -9,6 +9,7 @@
 #include "report/foundation/ppRTTINames.h"
 #include "report/model/ppStrtch.h"
 
+#include <cstdint>
 #include <memory>
 
 class TMemoryStream;
@@ -67,10 +68,17 @@ protected:
     void LinesChanged();
     // The whole text of the lines.
     QString LinesText();
+    // The lines set from the text, split at its line breaks; nothing is
+    // done when they hold that text already.
+    void SetLinesText(const QString& aText);
 
     std::unique_ptr<TStrings> FLines;
 
 private:
+    // The lines' text, joined again only when they changed.
+    QString JoinedLines();
+    // The memo stream refilled when the lines changed since it was filled.
+    void FillMemoStream();
     void WrapInto(const TppRect& aRect, const QString& aText, int32_t& aCharPos);
     void CalcStretchedSpace();
     void RemoveEmptyPrintLines();
@@ -84,6 +92,18 @@ private:
     std::unique_ptr<TStrings> FTabStopPositions;
     TppAlignVerticalType FVerticalAlignment = avTop;
     bool FRemoveEmptyLines = false;
+    // The lines are read again at every page a memo continues on, and a
+    // data-aware memo loads them again each time: what was worked out of
+    // them is kept until they change, so a memo of many pages costs each
+    // page what that page shows, not the whole text again. FLinesChanges
+    // moves on with every change of the lines; each kept piece remembers
+    // the count it was made at.
+    uint64_t FLinesChanges = 0;
+    QString FLinesText;
+    uint64_t FLinesTextAt = UINT64_MAX;
+    QString FLinesSource;
+    uint64_t FLinesSourceAt = UINT64_MAX;
+    uint64_t FMemoStreamAt = UINT64_MAX;
 };
 
 class TppMemo : public TppCustomMemo {

@@ -1,6 +1,7 @@
 #include "tests/app/PrincipalFixture.h"
 #include "tests/app/SampleQuotations.h"
 #include "tests/support/AddressSpaceCap.h"
+#include "tests/support/ResidentPeak.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,31 +38,6 @@ QByteArray OneByteRows(uint32_t rows, const QByteArray& column)
     for (uint32_t row = 0; row < rows; ++row)
         packet += QByteArray::fromRawData("\0\0\1x", 4);
     return packet;
-}
-
-// A line of /proc/self/status ("VmRSS", "VmHWM") in bytes.
-int64_t StatusBytes(const QByteArray& name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
-// The memory the process takes beyond what it holds now while `work` runs:
-// the high-water mark starts again at what it holds.
-int64_t PeakGrowth(const std::function<void()>& work)
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
-        return -1;
-    refs.close();
-    const int64_t before = StatusBytes("VmRSS");
-    work();
-    return StatusBytes("VmHWM") - before;
 }
 
 QString Repeated(const char* text, qsizetype length)
@@ -592,10 +568,25 @@ TEST_F(PrincipalTest, AValueLongerThanItsFieldIsRefusedNamingTheField)
         }
 }
 
+namespace {
+
+// The packet without the declared width of a column.
+QByteArray WithoutWidth(QByteArray packet, const char* column)
+{
+    const qsizetype field = packet.indexOf(QByteArray("attrname=\"") + column + '"');
+    const qsizetype width = packet.indexOf(" WIDTH=\"", field);
+    if (field < 0 || width < 0 || width > packet.indexOf("/>", field))
+        return {};
+    return packet.remove(width, packet.indexOf('"', width + 8) + 1 - width);
+}
+
+}  // namespace
+
 // Loading costs a few times the file's size at most, also for a file whose
 // title (refused: longer than its field) or an item's detailed description
-// (loaded) is one huge attribute. The load runs in a child process, which
-// writes the file and then measures its own peak.
+// (loaded) is one huge attribute, and for a text refused by its field's
+// width where the file declares none. The load runs in a child process,
+// which writes the file and then measures its own peak.
 TEST_F(PrincipalTest, LoadingAFileWithAHugeValueCostsAFewTimesItsSize)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -605,21 +596,29 @@ TEST_F(PrincipalTest, LoadingAFileWithAHugeValueCostsAFewTimesItsSize)
     const struct {
         const char* Table;
         const char* Column;
+        bool Declared;
         bool Loads;
         int64_t Times;
     } cases[] = {
-        {"Top", "TITULO", false, 2},
-        {"Itens", "DESCRICAO_DETALHADA", true, 4},
+        {"Top", "TITULO", true, false, 2},
+        {"Top", "TITULO", false, false, 2},
+        {"Fornec", "RESPONSAVEL", false, false, 2},
+        {"Itens", "DESCRICAO", false, false, 2},
+        {"Itens", "DESCRICAO_DETALHADA", true, true, 4},
     };
     for (const auto& c : cases) {
         const auto measured = [&] {
             TFixtureQuotation quotation = StandardQuotation(MenorPreco);
-            TFixtureTable& table = c.Table == std::string("Top") ? quotation.Top : *quotation.Itens;
+            TFixtureTable& table = c.Table == std::string("Top")      ? quotation.Top
+                                   : c.Table == std::string("Fornec") ? *quotation.Fornec
+                                                                       : *quotation.Itens;
             table.At(0, QString::fromLatin1(c.Column)) = QStringLiteral("@@@");
             const QString path = PathOf(QStringLiteral("c123.xml"));
             qint64 size = 0;
             {
                 QByteArray packet = QuotationPacket(quotation, dfXML);
+                if (!c.Declared)
+                    packet = WithoutWidth(packet, c.Column);
                 packet.replace("@@@", QByteArray(Huge, 'A'));
                 WriteBytes(path, packet);
                 size = packet.size();
@@ -627,12 +626,12 @@ TEST_F(PrincipalTest, LoadingAFileWithAHugeValueCostsAFewTimesItsSize)
             App.Dialogs().AnswerFile(path);
             if (!c.Loads)
                 App.Dialogs().Answer(IDOK);
-            const int64_t peak = PeakGrowth([&] { UiTest::Click(Form->BtnCarregar); });
+            const int64_t peak = PeakResidentGrowth([&] { UiTest::Click(Form->BtnCarregar); });
             const bool loaded = !Form->cdsPrincipal->IsEmpty();
             std::fprintf(stderr, "file %lld bytes, peak %lld bytes, %s\n", static_cast<long long>(size),
                          static_cast<long long>(peak), loaded ? "loaded" : "refused");
             return loaded == c.Loads && peak > 0 && peak <= c.Times * size ? 0 : 1;
         };
-        EXPECT_EXIT(std::_Exit(measured()), testing::ExitedWithCode(0), "") << c.Column;
+        EXPECT_EXIT(std::_Exit(measured()), testing::ExitedWithCode(0), "") << c.Column << c.Declared;
     }
 }

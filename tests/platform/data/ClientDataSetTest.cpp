@@ -1287,3 +1287,53 @@ TEST(ClientDataSet, PlainValuesAreReadInTheirOwnKindOnly)
         EXPECT_EQ(nulls.TextLength(column), -1);
     }
 }
+
+// A long text is converted from the record once while the record stays:
+// every control and report that shows it asks again at each notice, and a
+// memo of many megabytes would be converted whole each time. Read again it
+// is the same string; another column, another row, or the row changed
+// reads its own value.
+TEST(ClientDataSet, ALongTextIsConvertedOnceWhileItsRecordStays)
+{
+    TComponent form(nullptr);
+    auto* table = new TClientDataSet(&form);
+    TField* first = AddField<TMemoField>(form, table, "FIRST");
+    TField* second = AddField<TMemoField>(form, table, "SECOND");
+    table->CreateDataSet();
+    const qsizetype Long = qsizetype{1} << 17;
+    const QString latin = QString(Long, u'a');
+    const QString wide = QString(Long, u'\u0100');
+    const QString other = QString(Long, u'b');
+    const struct {
+        const char* Name;
+        QString First;
+        QString Second;
+    } rows[] = {{"single-byte", latin, wide}, {"wide", wide, latin}, {"short", QStringLiteral("ab"), other}};
+    for (const auto& row : rows) {
+        table->Append();
+        first->SetAsString(row.First);
+        second->SetAsString(row.Second);
+        table->Post();
+    }
+    table->First();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString once = first->GetAsString();
+        EXPECT_EQ(once, row.First);
+        EXPECT_EQ(second->GetAsString(), row.Second);
+        const QString again = first->GetAsString();
+        EXPECT_EQ(again, row.First);
+        if (row.First.size() >= Long) {
+            EXPECT_EQ(again.constData(), once.constData()) << "converted again";
+        }
+        table->Next();
+    }
+    // A changed row reads its new value.
+    table->First();
+    table->Edit();
+    first->SetAsString(other);
+    table->Post();
+    EXPECT_EQ(first->GetAsString(), other);
+    table->Next();
+    EXPECT_EQ(first->GetAsString(), wide);
+}

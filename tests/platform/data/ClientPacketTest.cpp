@@ -430,22 +430,41 @@ TPacketTable WidthPacket(const QString& top, const QString& nested)
 
 // The packet loaded with texts bounded by their width: empty when it loads,
 // else where the refusal says the value stands, its column and length.
-QString LoadWithinWidth(TStream& stream)
+QString LoadWithinWidth(TStream& stream, const TPacketOwnWidths& own = {})
 {
     try {
-        LoadTable(stream, ptlWithinWidth);
+        LoadTable(stream, ptlWithinWidth, own);
         return {};
     } catch (const EPacketTextTooLong& error) {
         return u"%1.%2 %3/%4"_s.arg(error.Table, error.Field).arg(error.Length).arg(error.Width);
     }
 }
 
-QString LoadWithinWidth(const QByteArray& bytes)
+QString LoadWithinWidth(const QByteArray& bytes, const TPacketOwnWidths& own = {})
 {
     TMemoryStream stream;
     stream.WriteBuffer(bytes.constData(), bytes.size());
     stream.SetPosition(0);
-    return LoadWithinWidth(stream);
+    return LoadWithinWidth(stream, own);
+}
+
+// The program's own width for T and ITENS.D.
+TPacketOwnWidths OwnWidths(int64_t top, int64_t nested)
+{
+    return [top, nested](const QString& table, const QString& column) -> int64_t {
+        if (table.isEmpty() && column == u"T"_s)
+            return top;
+        return table == u"ITENS"_s && column == u"D"_s ? nested : 0;
+    };
+}
+
+// The columns' declared widths taken out, as a file may leave them.
+void ForgetWidths(std::vector<TPacketColumn>& columns)
+{
+    for (TPacketColumn& column : columns) {
+        std::erase_if(column.Properties, [](const TPacketProperty& property) { return property.Name == u"WIDTH"_s; });
+        ForgetWidths(column.Children);
+    }
 }
 
 }  // namespace
@@ -479,9 +498,44 @@ TEST(ClientPacket, ATextPastItsDeclaredWidthIsRefusedByABoundedLoad)
         }
 }
 
+// A column that declares no width is bounded by the width the program
+// keeps it in, in either form and in a nested table; one that declares a
+// width keeps it; a column the program gives no width stays unbounded.
+TEST(ClientPacket, AColumnWithoutADeclaredWidthIsBoundedByTheProgramsOwn)
+{
+    const struct {
+        bool Declared;
+        int64_t OwnTop;
+        int64_t OwnNested;
+        QString Top;
+        QString Nested;
+        QString Refused;
+    } cases[] = {
+        {false, 5, 5, u"ABCDE"_s, u"VWXYZ"_s, {}},
+        {false, 5, 5, u"ABCDEF"_s, u"VWXYZ"_s, u".T 6/5"_s},
+        {false, 5, 5, u"ABCDE"_s, u"çãõéíú"_s, u"ITENS.D 6/5"_s},
+        {false, 3, 0, u"ABCD"_s, u"VWXYZ"_s, u".T 4/3"_s},
+        {false, 0, 0, u"ABCDEFGHIJ"_s, u"VWXYZ0123456789"_s, {}},
+        // The file's own width stands, wider or narrower than the program's.
+        {true, 3, 3, u"ABCDE"_s, u"VWXYZ"_s, {}},
+        {true, 9, 9, u"ABCDEF"_s, u"VWXYZ"_s, u".T 6/5"_s},
+    };
+    for (const TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
+        for (const auto& c : cases) {
+            SCOPED_TRACE((c.Top + u"|"_s + c.Nested + u" "_s + QString::number(format)).toStdString());
+            TPacketTable table = WidthPacket(c.Top, c.Nested);
+            if (!c.Declared)
+                ForgetWidths(table.Columns);
+            const QByteArray packet = SaveDataPacket(table, format);
+            ASSERT_EQ(packet.contains("WIDTH"), c.Declared);
+            EXPECT_EQ(LoadWithinWidth(packet, OwnWidths(c.OwnTop, c.OwnNested)), c.Refused);
+        }
+}
+
 // A 100 MiB text in a column five characters wide is refused before it is
 // copied: with the address space capped below a copy of it, in either form,
-// read from a file as the dataset reads it.
+// read from a file as the dataset reads it, whether the file declares the
+// width or the program gives it.
 TEST(ClientPacket, AHugeTextPastItsWidthIsRefusedBeforeItsMemoryIsTaken)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -493,20 +547,24 @@ TEST(ClientPacket, AHugeTextPastItsWidthIsRefusedBeforeItsMemoryIsTaken)
         TDataPacketFormat Format;
         QByteArray Length;  // the placeholder's length as the form writes it
         size_t Cap;
+        bool Declared;  // else the program gives the width
     } cases[] = {
-        {dfBinary, QByteArray("\x03\x00\x00\x00", 4), size_t{16} << 20},
+        {dfBinary, QByteArray("\x03\x00\x00\x00", 4), size_t{16} << 20, true},
         // The document's window grows to hold the value's markup, 128 MiB
         // copied from 64; a copy of the value would take 100 MiB more.
-        {dfXML, QByteArray(), size_t{212} << 20},
+        {dfXML, QByteArray(), size_t{212} << 20, true},
+        {dfBinary, QByteArray("\x03\x00\x00\x00", 4), size_t{16} << 20, false},
     };
     for (const auto& c : cases) {
         TPacketTable table = WidthPacket(u"@@@"_s, u"VWXYZ"_s);
+        if (!c.Declared)
+            ForgetWidths(table.Columns);
         table.Columns[0].Size = 4;
         QByteArray packet = SaveDataPacket(table, c.Format);
         QByteArray value = c.Length.isEmpty() ? QByteArray() : QByteArray("\x00\x00\x40\x06", 4);
         value.append(QByteArray(Huge, 'A'));
         packet.replace(c.Length + "@@@", value);
-        const QString path = folder.filePath(u"huge"_s + QString::number(c.Format));
+        const QString path = folder.filePath(u"huge"_s + QString::number(c.Format) + (c.Declared ? u"d"_s : u"u"_s));
         {
             TFileStream file(path, fmCreate);
             file.WriteBuffer(packet.constData(), packet.size());
@@ -516,8 +574,8 @@ TEST(ClientPacket, AHugeTextPastItsWidthIsRefusedBeforeItsMemoryIsTaken)
         const auto refused = [&] {
             CapAddressSpaceGrowth(c.Cap);
             TFileStream stream(path, fmOpenRead);
-            return LoadWithinWidth(stream) == u".T 104857600/5"_s ? 0 : 1;
+            return LoadWithinWidth(stream, OwnWidths(5, 5)) == u".T 104857600/5"_s ? 0 : 1;
         };
-        EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "") << c.Format;
+        EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "") << c.Format << c.Declared;
     }
 }

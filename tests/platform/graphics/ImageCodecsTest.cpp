@@ -5,6 +5,7 @@
 #include "platform/graphics/IcoCodec.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/support/AddressSpaceCap.h"
+#include "tests/support/ResidentPeak.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -484,12 +486,15 @@ TEST(ImageCodecs, TiffReadsAsImageMagickReadsIt)
 }
 
 // A decoded picture is held once: capped at its decoded size (at 32 bits
-// a pixel) and a few megabytes more, each reader still reads it. Among
-// them a 35-byte GIF whose 8192 x 8192 screen holds one pixel: only the
-// pixel is filled, and the screen is not copied again.
+// a pixel) and a few megabytes more, each reader still reads it, and the
+// memory it touches stays within what it fills and those few megabytes.
+// Among them a 35-byte GIF whose 8192 x 8192 screen holds one pixel: only
+// the pixel is filled (the store is reserved whole, which the cap alone
+// would let pass), and the screen is not copied again.
 TEST(ImageCodecs, APictureIsHeldOnceWhileDecoding)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TNoQuarantine noQuarantine;
     const auto gradient = [] {
         TDib image(2048, 2048, 24);
         for (int32_t y = 0; y < image.Height(); ++y)
@@ -503,26 +508,36 @@ TEST(ImageCodecs, APictureIsHeldOnceWhileDecoding)
         std::function<QByteArray()> Make;
         TImageReader Read;
         size_t Decoded;
+        size_t Filled;
     };
     const Case cases[] = {
         {"gif screen", [] { return QByteArray("GIF89a\x00\x20\x00\x20\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
                                               "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 35); },
-         Gif, size_t(8192) * 8192 * 4},
-        {"png", [&] { return WritePng(gradient(), TDibAlpha::Ignored); }, Png, picture},
-        {"png with alpha", [&] { return WritePng(TDib::FromQImage(gradient().ToQImage().convertToFormat(QImage::Format_ARGB32)), TDibAlpha::Straight); }, Png, picture},
-        {"tiff", [&] { return WriteTiff(gradient(), TDibAlpha::Ignored); }, Tiff, picture},
-        {"jpeg", [&] { return WriteJpeg(gradient()); }, Jpeg, picture},
-        {"bmp", [&] { return WriteBmp(gradient()); }, [](const QByteArray& data) { return ReadBmp(data); }, picture},
+         Gif, size_t(8192) * 8192 * 4, 4},
+        {"png", [&] { return WritePng(gradient(), TDibAlpha::Ignored); }, Png, picture, picture},
+        {"png with alpha", [&] { return WritePng(TDib::FromQImage(gradient().ToQImage().convertToFormat(QImage::Format_ARGB32)), TDibAlpha::Straight); }, Png, picture, picture},
+        {"tiff", [&] { return WriteTiff(gradient(), TDibAlpha::Ignored); }, Tiff, picture, picture},
+        {"jpeg", [&] { return WriteJpeg(gradient()); }, Jpeg, picture, picture},
+        {"bmp", [&] { return WriteBmp(gradient()); }, [](const QByteArray& data) { return ReadBmp(data); }, picture, picture},
     };
     for (const Case& c : cases) {
         const auto heldOnce = [&c] {
             const QByteArray bytes = c.Make();
             CapAddressSpaceGrowth(c.Decoded + (8 << 20));
-            try {
-                return c.Read(bytes).Empty() ? 2 : 0;
-            } catch (const std::exception&) {
+            bool empty = false;
+            const int64_t touched = PeakResidentGrowth([&] {
+                try {
+                    empty = c.Read(bytes).Empty();
+                } catch (const std::exception&) {
+                    empty = true;
+                }
+            });
+            std::fprintf(stderr, "%s: %lld bytes touched\n", c.Name, static_cast<long long>(touched));
+            if (empty)
                 return 1;
-            }
+            // Under the address sanitizer the store's shadow, an eighth of
+            // it, is touched as well.
+            return touched >= 0 && touched <= int64_t(c.Filled + c.Decoded / 8 + (8 << 20)) ? 0 : 2;
         };
         EXPECT_EXIT(std::_Exit(heldOnce()), testing::ExitedWithCode(0), "") << c.Name;
     }

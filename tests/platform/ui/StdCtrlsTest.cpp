@@ -652,6 +652,29 @@ TEST_F(StdCtrlsTest, MemoBreaksLinesAtCrLfCrAndLfAlike)
     }
 }
 
+// A character wider than the memo's row takes a row of its own, and a
+// character of two UTF-16 units stays whole on it: End on the first row
+// stands after it, and what is typed there goes between two whole
+// characters.
+TEST_F(StdCtrlsTest, MemoKeepsACharacterWiderThanItsRowWhole)
+{
+    auto* memo = Add<TMemo>(10, 10);
+    memo->SetWidth(12);
+    UiTest::ShowForm(Form);
+    const char16_t* const wide[] = {u"\U0001F600", u"\U00020000", u"\U0001D400", u"\u4E2D"};
+    for (const char16_t* character : wide) {
+        const QString one = QString::fromUtf16(character);
+        SCOPED_TRACE(one.toStdString());
+        memo->SetText(one + one);
+        memo->SetFocus();
+        UiTest::Key(Qt::Key_Home, Qt::ControlModifier);
+        UiTest::Key(Qt::Key_End);
+        EXPECT_EQ(memo->GetSelStart(), one.size());
+        UiTest::TypeText(QStringLiteral("x"));
+        EXPECT_EQ(memo->GetText(), one + u'x' + one);
+    }
+}
+
 TEST_F(StdCtrlsTest, ImagePlacesItsPictureAndShapeDrawsInsideItsBounds)
 {
     auto* image = Add<TImage>(10, 10);

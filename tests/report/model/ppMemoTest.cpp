@@ -223,6 +223,40 @@ TEST_F(ppMemoTest, AMemoHandlerFillsTheLinesOnlyWhilePrinting)
     EXPECT_EQ(memo->GetText().trimmed(), QStringLiteral("do evento"));
 }
 
+// A memo read at every page it continues on, and a data memo loading its
+// field each time, make its text once while its value stays: a text of
+// many megabytes over hundreds of pages would otherwise be converted, split
+// and joined whole again for each page. The next record, or lines set
+// anew, give the new text.
+TEST_F(ppMemoTest, AMemoMakesItsTextOnceWhileItsValueStays)
+{
+    const QString first = Words(20000).join(u' ');
+    const QString second = Words(10000).join(u' ');
+    TPipelineTable table = Tables.AddTable(QStringLiteral("Items"), {{"DESCRICAO", ftMemo, 0}},
+                                           {{Variant(first)}, {Variant(second)}});
+    auto* data = Add<TppDBMemo>();
+    data->SetDataPipeline(table.Pipeline);
+    data->SetDataField(QStringLiteral("DESCRICAO"));
+    auto* plain = Add<TppMemo>();
+    plain->SetText(second);
+    Report->SetPrinting(true);
+    for (TppCustomMemo* memo : std::initializer_list<TppCustomMemo*>{data, plain}) {
+        SCOPED_TRACE(memo == data ? "data memo" : "memo");
+        memo->SetStretch(true);
+        memo->Init();
+        const QString text = memo->GetText();
+        ASSERT_EQ(text.trimmed(), memo == data ? first : second);
+        for (int page = 0; page < 3; ++page) {
+            ASSERT_FALSE(GeneratePage(memo, 5).isEmpty());
+            EXPECT_EQ(memo->GetText().constData(), text.constData()) << "made again at page " << page;
+        }
+    }
+    table.Pipeline->Next();
+    EXPECT_EQ(data->GetText().trimmed(), second);
+    plain->SetText(first);
+    EXPECT_EQ(plain->GetText().trimmed(), first);
+}
+
 TEST_F(ppMemoTest, APageMadeAgainContinuesWhereItBegan)
 {
     auto* memo = Add<TppMemo>();
