@@ -917,6 +917,14 @@ void TFPrincipal::ConfereCotacao() const
     if (!falta.isEmpty())
         throw EDatabaseError(
             QStringLiteral("O arquivo %1 não é uma cotação: %2.").arg(EditCaminho->GetText(), falta));
+    // The form answers one quotation: of a file holding more, the first
+    // would be answered and the others lost when the answer takes the
+    // received file's place.
+    if (const int32_t cotacoes = cdsPrincipalAux->GetRecordCount(); cotacoes > 1)
+        throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: contém %2 cotações, e cada arquivo "
+                                            "deve conter uma só.")
+                                 .arg(EditCaminho->GetText())
+                                 .arg(cotacoes));
 }
 
 // A text longer than its field would be cut by it without a word: the file

@@ -479,6 +479,53 @@ TEST_F(PrincipalTest, APacketThatIsNoQuotationIsRefusedAndNothingIsWrittenOrDele
     }
 }
 
+// A file of several quotations is refused at loading, naming it and how
+// many it holds: loaded, the first alone would show, and Confirmar would
+// write it alone and delete the received file with the others. Nothing
+// shows, nothing is written or deleted, on every road a load takes and in
+// both packet forms.
+TEST_F(PrincipalTest, AFileOfSeveralQuotationsIsRefusedNamingHowManyItHolds)
+{
+    TFixtureQuotation primeira = StandardQuotation(MenorPreco);
+    primeira.Itens->Rows.pop_back();
+    TFixtureQuotation segunda = StandardQuotation(MenorPreco);
+    segunda.Top.At(0, QStringLiteral("TITULO")) = QStringLiteral("Segunda cotação");
+    for (size_t row = 0; row < segunda.Itens->Rows.size(); ++row)
+        segunda.Itens->At(row, QStringLiteral("NUMORC")) = QStringLiteral("2026/0043");
+    const std::vector<TFixtureQuotation> seguintes[] = {{segunda}, {segunda, segunda}};
+    for (const TFPrincipal::TCaminhoDeCarga road :
+         {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem})
+        for (const auto& [name, format] : {std::pair{"cotacoes.xml", dfXML}, std::pair{"cotacoes.cds", dfBinary}})
+            for (const std::vector<TFixtureQuotation>& outras : seguintes) {
+                const QString arquivo = QString::fromLatin1(name);
+                SCOPED_TRACE(arquivo.toStdString() + " road " + std::to_string(road) + " quotations " +
+                             std::to_string(outras.size() + 1));
+                QDir(Folder).removeRecursively();
+                ASSERT_TRUE(QDir().mkpath(Folder));
+                Form->CaminhoDeCarga = road;
+                WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
+                ASSERT_TRUE(ButtonsEnabled(Form));
+                const QByteArray packet = QuotationPacket(primeira, format, outras);
+                WriteBytes(PathOf(arquivo), packet);
+                NewRequests();
+                Load(PathOf(arquivo), {IDOK});
+                const std::vector<TDialogRequest> asked = NewRequests();
+                ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+                EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+                EXPECT_EQ(asked[1].Text, QStringLiteral("O arquivo %1 não foi carregado: contém %2 cotações, e cada "
+                                                        "arquivo deve conter uma só.")
+                                             .arg(PathOf(arquivo))
+                                             .arg(outras.size() + 1));
+                EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+                EXPECT_TRUE(Form->cdsItens->IsEmpty());
+                EXPECT_FALSE(ButtonsEnabled(Form));
+                Form->BtnOkClick(Form);
+                EXPECT_TRUE(NewRequests().empty());
+                EXPECT_EQ(Files(), QStringList({"c123.xml", arquivo}));
+                EXPECT_EQ(Bytes(arquivo), packet);
+            }
+}
+
 // Real quotations load by their structure, in both packet forms, with and
 // without the supplier table, and without rows: the samples and the
 // standard quotation.
