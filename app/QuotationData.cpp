@@ -1,7 +1,5 @@
 #include "app/QuotationData.h"
 
-#include "app/funcoes.h"
-
 #include "platform/data/DataPacket.h"
 
 #include <QString>
@@ -91,7 +89,7 @@ TField* NewField(TComponent* owner, TColumnKind kind)
     case ckString:
         return new TStringField(owner);
     case ckFloat:
-        return new TCampoNumerico(owner);
+        return new TFloatField(owner);
     case ckMemo:
         return new TMemoField(owner);
     case ckDate:
@@ -176,22 +174,6 @@ void AttachItemRules(const TQuotationTables& tables)
 }
 
 }  // namespace
-
-VELMIRA_CLASS_INFO(TCampoNumerico, table) {}
-
-TCampoNumerico::TCampoNumerico(TComponent* owner) : TFloatField(owner) {}
-
-QString TCampoNumerico::GetFieldText(bool displayText) const
-{
-    if (!displayText || IsNull() || GetDisplayFormat().isEmpty())
-        return TFloatField::GetFieldText(displayText);
-    return FormataNumero(GetDisplayFormat(), GetAsFloat());
-}
-
-const std::type_info& TCampoNumerico::ValueClass() const
-{
-    return typeid(TFloatField);
-}
 
 TQuotationTables CreateQuotationTables(TComponent* owner)
 {

@@ -14,22 +14,6 @@
 #include "platform/data/DBClient.h"
 #include "platform/data/Fields.h"
 
-// A number of the quotation. Its display text is written by its display
-// format with no more significant digits than a double holds (FormataNumero),
-// as the proposal prints it; a field without a format shows as any float
-// field does (with its precision of 15 digits).
-class TCampoNumerico : public TFloatField {
-    VELMIRA_CLASS(TCampoNumerico, TFloatField)
-
-public:
-    explicit TCampoNumerico(TComponent* owner);
-
-protected:
-    QString GetFieldText(bool displayText) const override;
-    // Its values are a float field's, kept and read alike.
-    const std::type_info& ValueClass() const override;
-};
-
 struct TQuotationTables {
     TClientDataSet* cdsPrincipal = nullptr;
     TDataSource* dsPrincipal = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/data/ClientTable.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
+#include "platform/rtl/Characters.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
@@ -86,18 +87,18 @@ const TClientRow& LinhaAtual(const TClientDataSet& tabela)
     return tabela.StoredTable().Row(tabela.ViewRows().at(static_cast<size_t>(tabela.GetRecNo() - 1)));
 }
 
-// The length of the field's text in its client dataset's current record,
-// read where it is stored: a huge text is not copied to be measured.
+// The characters of the field's text in its client dataset's current
+// record, as a person counts them and the field keeps them (an emoji is
+// one). A text stored a byte a character is measured where it is stored: a
+// huge text is not copied to be measured.
 qsizetype ComprimentoDoTexto(const TField& campo)
 {
     const auto* tabela = dynamic_cast<const TClientDataSet*>(campo.GetDataSet());
-    if (tabela && tabela->GetState() == dsBrowse && tabela->GetRecNo() > 0 && campo.GetFieldNo() > 0) {
-        const TStoredValues valores(tabela->StoredTable(), LinhaAtual(*tabela));
-        if (const qsizetype comprimento = valores.TextLength(static_cast<size_t>(campo.GetFieldNo() - 1));
-            comprimento >= 0)
-            return comprimento;
-    }
-    return campo.GetAsString().size();
+    std::string_view bytes;
+    if (tabela && tabela->GetState() == dsBrowse && tabela->GetRecNo() > 0 && campo.GetFieldNo() > 0 &&
+        tabela->StoredTable().Latin1Text(LinhaAtual(*tabela), static_cast<size_t>(campo.GetFieldNo() - 1), bytes))
+        return static_cast<qsizetype>(bytes.size());
+    return CharacterCount(campo.GetAsString());
 }
 
 // Whether the field's text is stored a byte a character with none of the
@@ -934,10 +935,20 @@ void TFPrincipal::ConfereCotacao() const
     if (!falta.isEmpty())
         throw EDatabaseError(
             QStringLiteral("O arquivo %1 não é uma cotação: %2.").arg(EditCaminho->GetText(), falta));
+    // The form answers one quotation: of a file holding more, the first
+    // would be answered and the others lost when the answer takes the
+    // received file's place.
+    if (const int32_t cotacoes = cdsPrincipalAux->GetRecordCount(); cotacoes > 1)
+        throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: contém %2 cotações, e cada arquivo "
+                                            "deve conter uma só.")
+                                 .arg(EditCaminho->GetText())
+                                 .arg(cotacoes));
 }
 
 // A text longer than its field would be cut by it without a word: the file
-// is refused instead, naming the field (`onde` tells where it stands).
+// is refused instead, naming the field (`onde` tells where it stands). So is
+// a value its field does not take (a text in a number's column), naming the
+// file and the field before the field's own account.
 void TFPrincipal::CopiaCampos(const TCamposCopiados& campos, const std::function<QString()>& onde) const
 {
     for (const auto& [source, target] : campos) {
@@ -947,7 +958,15 @@ void TFPrincipal::CopiaCampos(const TCamposCopiados& campos, const std::function
             if (comprimento > texto->GetSize())
                 RecusaTextoLongo(target->GetFieldName() + onde(), comprimento, texto->GetSize());
         }
-        target->AssignValue(*source);
+        try {
+            target->AssignValue(*source);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 não é aceito pelo "
+                                                "campo. Detalhe: %3")
+                                     .arg(EditCaminho->GetText(), target->GetFieldName() + onde(), e.Message()));
+        }
     }
 }
 
@@ -1184,6 +1203,11 @@ void TFPrincipal::GridEmpenhoKeyDown(TObject* /*Sender*/, uint16_t& Key, TShiftS
     if (cdsItens->GetState() == dsEdit || cdsItens->GetState() == dsInsert)
         cdsItens->Post();
     cdsItens->Next();
+    // On the last item there is no next one to go to: the editor closes as
+    // it does when the grid moves on, so the next key starts a new answer
+    // instead of landing inside the one just saved.
+    if (cdsItens->GetEOF())
+        GridEmpenho->SetEditorMode(false);
     GridEmpenho->SetSelectedField(CampoPrecificado());
 }
 
@@ -1847,13 +1871,10 @@ std::optional<std::vector<TCampoCopiado>> CamposDeRegistrosInteiros(const TClien
 }
 
 // Whether the field is of the class a loaded dataset's field of its type
-// would be, or the quotation's number field, which only shows a float
-// field's values otherwise.
+// would be.
 bool ComoOCarregado(const TField& field)
 {
-    const TClass classe = field.ClassType();
-    return classe == FieldClassOf(field.GetDataType()) ||
-           (classe == TCampoNumerico::ClassInfo() && FieldClassOf(field.GetDataType()) == TFloatField::ClassInfo());
+    return field.ClassType() == FieldClassOf(field.GetDataType());
 }
 
 // The columns of a loaded table of the target's structure, each read by its

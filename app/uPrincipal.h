@@ -240,7 +240,7 @@ private:
     // naming the file, when it is empty or no data packet.
     void LeArquivo();
     // Raises, naming the file and what it lacks, when the loaded packet is
-    // no quotation.
+    // no quotation, and naming how many it holds when it holds several.
     void ConfereCotacao() const;
     // The loaded quotation copied into the declared tables.
     void CopiaTabelasCarregadas();

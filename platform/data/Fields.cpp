@@ -2,6 +2,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
 
+#include "platform/rtl/Characters.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Files.h"
@@ -97,9 +98,12 @@ QString TStringField::GetAsString() const
     return StoredOr<QString>(GetData(), QString());
 }
 
+// Size counts characters as the code page keeps them: a surrogate pair is
+// one, and a text is never cut in half of one.
 void TStringField::SetAsString(const QString& value)
 {
-    const QString text = GetSize() > 0 ? value.left(GetSize()) : value;
+    const QString text = GetSize() > 0 && value.size() > GetSize() ? value.left(UnitsOfCharacters(value, GetSize()))
+                                                                   : value;
     SetData(text.isEmpty() ? TFieldData() : TFieldData(text));
 }
 
@@ -183,11 +187,18 @@ void TStringField::SetAsVariant(const Variant& value)
 }
 
 // A text within the size and not empty: SetAsString neither cuts nor clears it.
+// Size counts characters as the code page keeps them: a text of more units
+// than Size may still fit, its emoji's pairs a character each.
 bool TStringField::KeepsData(const TFieldData& data) const
 {
-    return KeepsNullOrWithin<QString>(data, KeepsTextLengths());
+    if (KeepsNullOrWithin<QString>(data, KeepsTextLengths()))
+        return true;
+    const auto* text = std::get_if<QString>(&data);
+    return text && GetSize() > 0 && text->size() > GetSize() && CharacterCount(*text) <= GetSize();
 }
 
+// The lengths in units that surely fit, as the quicker copies compare them;
+// a longer text may still fit, and is asked of KeepsData.
 std::optional<std::pair<qsizetype, qsizetype>> TStringField::KeepsTextLengths() const
 {
     return std::pair<qsizetype, qsizetype>(1, GetSize() > 0 ? GetSize() : std::numeric_limits<qsizetype>::max());
@@ -512,13 +523,17 @@ std::optional<bool> TFloatField::KeepsKind(size_t kind) const
     return kind == FieldDataKind<double> || kind == FieldDataKind<std::monostate>;
 }
 
+// By a format, shown or edited, with the digits a double holds and no more:
+// a digit of the binary form beyond them was never typed, and the text
+// opened for editing is taken back as it stands. The proposal prints by the
+// same rule (FormataNumero).
 QString TFloatField::GetFieldText(bool displayText) const
 {
     if (IsNull())
         return {};
     const QString picture = Picture(displayText);
     if (!picture.isEmpty())
-        return FormatFloat(picture, GetAsFloat());
+        return FormatFloatDigits(picture, GetAsFloat(), std::numeric_limits<double>::digits10);
     if (!FCurrency)
         return FloatToStrF(GetAsFloat(), ffGeneral, FPrecision, 0);
     return FloatToStrF(GetAsFloat(), displayText ? ffCurrency : ffFixed, FPrecision,

@@ -594,9 +594,9 @@ QStringView TXmlScanner::View(const TAttribute& attribute)
     return FBuffer;
 }
 
-// The bytes of a document checked well-formed: a UTF-8 character takes two
-// units when its lead byte opens four bytes, one when it opens fewer, and
-// continuation bytes none; a single-byte character one.
+// The bytes of a document checked well-formed: a UTF-8 character is counted
+// at its lead byte, continuation bytes not; a single-byte character and a
+// reference are one character each.
 qsizetype TXmlScanner::Length(const TAttribute& attribute)
 {
     qsizetype units = 0;
@@ -607,7 +607,7 @@ qsizetype TXmlScanner::Length(const TAttribute& attribute)
         }
         for (const char* c = from; c < to; ++c) {
             const auto byte = static_cast<uint8_t>(*c);
-            units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+            units += (byte & 0xC0) == 0x80 ? 0 : 1;
         }
     };
     const char* p = attribute.Raw.data();
@@ -625,7 +625,8 @@ qsizetype TXmlScanner::Length(const TAttribute& attribute)
         }
         count(run, p);
         if (c == '&') {
-            units += Reference(p) > 0xFFFF ? 2 : 1;
+            Reference(p);
+            ++units;
         } else {
             ++units;
             p += p + 1 < end && p[1] == '\n' ? 2 : 1;

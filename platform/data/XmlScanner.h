@@ -58,8 +58,9 @@ public:
     // normalised as XML wants: the view holds until the next call of View.
     QStringView View(const TAttribute& attribute);
     QString Text(const TAttribute& attribute);
-    // How many UTF-16 units the value has once decoded, counted without
-    // decoding it: a value can be refused by its length before it is copied.
+    // How many characters the value has once decoded, as a person counts
+    // them (an emoji's surrogate pair is one), counted without decoding it:
+    // a value can be refused by its length before it is copied.
     qsizetype Length(const TAttribute& attribute);
     // Bytes of the document (a name) as text.
     QString Decode(std::string_view bytes) const;

@@ -93,6 +93,18 @@ void CheckSignificantDigits(const TField* field, const QString& text, const QStr
                                 .arg(Held));
 }
 
+// Whether a key that would change a field is dropped by the data link
+// (with a beep): the field cannot be edited for now (its dataset refuses)
+// and the control takes typing. A read-only control refuses the key itself,
+// with its own beep.
+bool DropsRefusedKey(bool editing, const TCustomEdit& control)
+{
+    if (editing || control.GetReadOnly())
+        return false;
+    MessageBeep(0);
+    return true;
+}
+
 } // namespace
 
 QString FieldInputText(const TField* field, const QString& text)
@@ -182,7 +194,7 @@ void TFieldTextBinding::FilterKey(uint16_t& key, TShiftState shift)
         Reset();
         key = 0;
     }
-    if (ChangesText(key, shift) && !BeginChange())
+    if (ChangesText(key, shift) && DropsRefusedKey(BeginChange(), *FControl))
         key = 0;
 }
 
@@ -195,9 +207,11 @@ void TFieldTextBinding::FilterChar(QChar& key)
         key = QChar();
         return;
     }
-    if ((key.isPrint() || key == QChar(u'\b') || key == QChar(u'\r')) && !BeginChange())
+    const bool changes = key.isPrint() || key == QChar(u'\b') || key == QChar(u'\r');
+    if (changes && DropsRefusedKey(BeginChange(), *FControl))
         key = QChar();
 }
+
 
 void TFieldTextBinding::Changed()
 {

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/FontEngine.h"
 #include "platform/graphics/TextDraw.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
 #include <QClipboard>
@@ -346,6 +347,16 @@ namespace {
 
 constexpr int32_t EditBorder = 2;
 
+// Whether a key that would change the text of a box is refused: a read-only
+// box says so where the key is pressed, as a read-only grid cell does, with
+// a beep instead of dropping the key without a sound.
+bool RefusesTyping(bool readOnly)
+{
+    if (readOnly)
+        MessageBeep(0);
+    return readOnly;
+}
+
 } // namespace
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TCustomControl(owner)
@@ -597,7 +608,8 @@ void TCustomEdit::KeyDown(uint16_t& key, TShiftState shift)
         moveTo(length);
         break;
     case VK_DELETE:
-        DeleteChars(false);
+        if (!RefusesTyping(GetReadOnly()))
+            DeleteChars(false);
         break;
     case 'A':
         if (ctrl)
@@ -608,11 +620,11 @@ void TCustomEdit::KeyDown(uint16_t& key, TShiftState shift)
             CopyToClipboard();
         break;
     case 'X':
-        if (ctrl && !FReadOnly)
+        if (ctrl && !RefusesTyping(GetReadOnly()))
             CutToClipboard();
         break;
     case 'V':
-        if (ctrl)
+        if (ctrl && !RefusesTyping(GetReadOnly()))
             PasteFromClipboard();
         break;
     default:
@@ -623,11 +635,15 @@ void TCustomEdit::KeyDown(uint16_t& key, TShiftState shift)
 void TCustomEdit::KeyPress(QChar& key)
 {
     TCustomControl::KeyPress(key);
+    const bool typed = key == QChar(u'\b') || (key.unicode() >= 32 && key.unicode() != 127);
+    if (!typed || RefusesTyping(GetReadOnly()))
+        return;
     if (key == QChar(u'\b'))
         DeleteChars(true);
-    else if (key.unicode() >= 32 && key.unicode() != 127)
+    else
         InsertChar(key);
 }
+
 
 void TCustomEdit::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
@@ -1969,7 +1985,7 @@ void TCustomMemo::KeyPress(QChar& key)
         return;
     }
     TCustomControl::KeyPress(key);
-    if (key == QChar(u'\r') && FWantReturns)
+    if (key == QChar(u'\r') && FWantReturns && !RefusesTyping(GetReadOnly()))
         InsertChar(QChar(u'\n'));
 }
 

@@ -455,6 +455,53 @@ TEST_F(PrincipalTest, APacketThatIsNoQuotationIsRefusedAndNothingIsWrittenOrDele
     }
 }
 
+// A file of several quotations is refused at loading, naming it and how
+// many it holds: loaded, the first alone would show, and Confirmar would
+// write it alone and delete the received file with the others. Nothing
+// shows, nothing is written or deleted, on every road a load takes and in
+// both packet forms.
+TEST_F(PrincipalTest, AFileOfSeveralQuotationsIsRefusedNamingHowManyItHolds)
+{
+    TFixtureQuotation primeira = StandardQuotation(MenorPreco);
+    primeira.Itens->Rows.pop_back();
+    TFixtureQuotation segunda = StandardQuotation(MenorPreco);
+    segunda.Top.At(0, QStringLiteral("TITULO")) = QStringLiteral("Segunda cotação");
+    for (size_t row = 0; row < segunda.Itens->Rows.size(); ++row)
+        segunda.Itens->At(row, QStringLiteral("NUMORC")) = QStringLiteral("2026/0043");
+    const std::vector<TFixtureQuotation> seguintes[] = {{segunda}, {segunda, segunda}};
+    for (const TFPrincipal::TCaminhoDeCarga road :
+         {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem})
+        for (const auto& [name, format] : {std::pair{"cotacoes.xml", dfXML}, std::pair{"cotacoes.cds", dfBinary}})
+            for (const std::vector<TFixtureQuotation>& outras : seguintes) {
+                const QString arquivo = QString::fromLatin1(name);
+                SCOPED_TRACE(arquivo.toStdString() + " road " + std::to_string(road) + " quotations " +
+                             std::to_string(outras.size() + 1));
+                QDir(Folder).removeRecursively();
+                ASSERT_TRUE(QDir().mkpath(Folder));
+                Form->CaminhoDeCarga = road;
+                WriteAndLoad(StandardQuotation(MenorPreco), QStringLiteral("c123.xml"));
+                ASSERT_TRUE(ButtonsEnabled(Form));
+                const QByteArray packet = QuotationPacket(primeira, format, outras);
+                WriteBytes(PathOf(arquivo), packet);
+                NewRequests();
+                Load(PathOf(arquivo), {IDOK});
+                const std::vector<TDialogRequest> asked = NewRequests();
+                ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+                EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+                EXPECT_EQ(asked[1].Text, QStringLiteral("O arquivo %1 não foi carregado: contém %2 cotações, e cada "
+                                                        "arquivo deve conter uma só.")
+                                             .arg(PathOf(arquivo))
+                                             .arg(outras.size() + 1));
+                EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+                EXPECT_TRUE(Form->cdsItens->IsEmpty());
+                EXPECT_FALSE(ButtonsEnabled(Form));
+                Form->BtnOkClick(Form);
+                EXPECT_TRUE(NewRequests().empty());
+                EXPECT_EQ(Files(), QStringList({"c123.xml", arquivo}));
+                EXPECT_EQ(Bytes(arquivo), packet);
+            }
+}
+
 // Real quotations load by their structure, in both packet forms, with and
 // without the supplier table, and without rows: the samples and the
 // standard quotation.
@@ -581,6 +628,136 @@ QByteArray WithoutWidth(QByteArray packet, const char* column)
 }
 
 }  // namespace
+
+// A text is measured in characters as a person counts them, an emoji one,
+// as the field keeps it (the code page's "?" for each): by the reader, where
+// the file declares the width, and by the copy, where the quotation's field
+// is narrower, on every road a load takes. A text of as many emoji as its
+// field holds loads whole.
+TEST_F(PrincipalTest, ATextIsMeasuredInCharactersAsAPersonCountsThem)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        const char* Table;  // of the fixture
+        const char* Column;
+        int32_t Characters;
+        int32_t Declared;  // the file's width
+        const char* Shown;  // as the message names it; nullptr: loads
+        int32_t Width;  // in the message
+    };
+    const Case cases[] = {
+        {"Itens", "DESCRICAO", 151, 151, "DESCRICAO (item 1)", 150},
+        {"Itens", "DESCRICAO", 151, 150, "DESCRICAO (item)", 150},
+        {"Itens", "DESCRICAO", 150, 150, nullptr, 150},
+        {"Top", "TITULO", 401, 401, "TITULO", 400},
+        {"Top", "TITULO", 400, 400, nullptr, 400},
+    };
+    for (const TFPrincipal::TCaminhoDeCarga road :
+         {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Column) + " " + std::to_string(c.Characters) + " declared " +
+                         std::to_string(c.Declared) + " road " + std::to_string(road));
+            QDir(Folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(Folder));
+            Form->CaminhoDeCarga = road;
+            TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+            TFixtureTable& table = c.Table == std::string("Top") ? quotation.Top : *quotation.Itens;
+            const QString column = QString::fromLatin1(c.Column);
+            for (TFixtureColumn& declared : table.Columns)
+                if (declared.Name == column)
+                    declared.Size = c.Characters;
+            // Item 1 is the second item stored.
+            table.At(c.Table == std::string("Itens") ? 1 : 0, column) = emoji.repeated(c.Characters);
+            QByteArray packet = QuotationPacket(quotation, dfXML);
+            // A width narrower than the value is the file's own: the reader refuses.
+            packet.replace("attrname=\"" + column.toLatin1() + "\" fieldtype=\"string\" WIDTH=\"" +
+                               QByteArray::number(c.Characters) + '"',
+                           "attrname=\"" + column.toLatin1() + "\" fieldtype=\"string\" WIDTH=\"" +
+                               QByteArray::number(c.Declared) + '"');
+            ASSERT_TRUE(packet.contains("WIDTH=\"" + QByteArray::number(c.Declared) + '"'));
+            WriteBytes(PathOf(QStringLiteral("c123.xml")), packet);
+            NewRequests();
+            Load(PathOf(QStringLiteral("c123.xml")), {IDOK});
+            const std::vector<TDialogRequest> asked = NewRequests();
+            ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+            if (!c.Shown) {
+                // Loaded whole, each emoji the code page's substitute.
+                EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONINFORMATION);
+                TDataSet* shown = c.Table == std::string("Top") ? static_cast<TDataSet*>(Form->cdsPrincipal)
+                                                                 : Form->cdsItens;
+                if (shown == Form->cdsItens) {
+                    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+                }
+                EXPECT_EQ(Value(shown, c.Column), QString(c.Characters, u'?'));
+                continue;
+            }
+            EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+            EXPECT_EQ(asked[1].Text,
+                      LongValueRefusal(PathOf(QStringLiteral("c123.xml")), c.Shown, c.Characters, c.Width));
+            EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+            EXPECT_EQ(Files(), QStringList({"c123.xml"}));
+            EXPECT_EQ(Bytes(QStringLiteral("c123.xml")), packet);
+        }
+}
+
+// A value its field does not take (a text in a number's or a date's column)
+// is refused at loading naming the file and the field, where it stands, on
+// every road a load takes, before the field's own account: nothing shows,
+// nothing is written or deleted.
+TEST_F(PrincipalTest, AValueItsFieldDoesNotTakeIsRefusedNamingTheFileAndTheField)
+{
+    const struct {
+        const char* Table;  // of the fixture
+        const char* Column;  // in the file, a text column
+        const char* Value;
+        const char* Shown;  // as the message names it
+    } cases[] = {
+        {"Itens", "QTD", "dez", "QTD (item 1)"},
+        {"Itens", "ITEM", "vinte", "ITEM (item 1)"},
+        {"Fornec", "FATU_MINIMO", "muito", "FATU_MINIMO (fornecedor)"},
+        // Under its present name.
+        {"Fornec", "DATA_PREENCHIMENTO", "ontem", "DTPREENCHE (fornecedor)"},
+    };
+    for (const TFPrincipal::TCaminhoDeCarga road :
+         {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Column) + " road " + std::to_string(road));
+            QDir(Folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(Folder));
+            Form->CaminhoDeCarga = road;
+            TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+            TFixtureTable& table = c.Table == std::string("Fornec") ? *quotation.Fornec : *quotation.Itens;
+            const QString column = QString::fromLatin1(c.Column);
+            const auto declared = std::find_if(table.Columns.begin(), table.Columns.end(),
+                                               [&](const TFixtureColumn& found) { return found.Name == column; });
+            if (declared == table.Columns.end()) {
+                table.Columns.push_back({column, ftString, 20});
+                for (std::vector<Variant>& row : table.Rows)
+                    row.emplace_back();
+            } else {
+                *declared = {column, ftString, 20};
+            }
+            // Item 1 is the second item stored.
+            table.At(c.Table == std::string("Itens") ? 1 : 0, column) = QString::fromLatin1(c.Value);
+            const QByteArray packet = QuotationPacket(quotation, dfBinary);
+            WriteBytes(PathOf(QStringLiteral("c123.cds")), packet);
+            NewRequests();
+            Load(PathOf(QStringLiteral("c123.cds")), {IDOK});
+            const std::vector<TDialogRequest> asked = NewRequests();
+            ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+            EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+            const QString said = QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 não é aceito pelo "
+                                                "campo. Detalhe: ")
+                                     .arg(PathOf(QStringLiteral("c123.cds")), QString::fromLatin1(c.Shown));
+            EXPECT_TRUE(asked[1].Text.startsWith(said)) << asked[1].Text.toStdString();
+            EXPECT_GT(asked[1].Text.size(), said.size());
+            EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+            EXPECT_FALSE(ButtonsEnabled(Form));
+            Form->BtnOkClick(Form);
+            EXPECT_EQ(Files(), QStringList({"c123.cds"}));
+            EXPECT_EQ(Bytes(QStringLiteral("c123.cds")), packet);
+        }
+}
 
 // Loading costs a few times the file's size at most, also for a file whose
 // title (refused: longer than its field) or an item's detailed description

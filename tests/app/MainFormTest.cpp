@@ -804,6 +804,129 @@ TEST_F(PrincipalTest, NumberEditsShowTheirWidestNumberWhole)
     }
 }
 
+// A number opens for editing as it shows: in the grid's editor as the user
+// opens it, and in a number edit with the focus, no digit of the binary form
+// shows that nobody typed. Changed and taken back as it stands, the price is
+// stored, with no word.
+TEST_F(PrincipalTest, ANumberOpensForEditingAsItShowsAndIsTakenBackAsItStands)
+{
+    constexpr double Preco = 99999999999.99;
+    const QString shown = QStringLiteral("99.999.999.999,99");
+    TFixtureQuotation quotation = StandardQuotation(QStringLiteral("Menor Preço"), true);
+    // Item 1 is stored second.
+    quotation.Itens->At(1, "VALOR") = Preco;
+    for (size_t row = 0; row < quotation.Itens->Rows.size(); ++row)
+        quotation.Itens->At(row, "VATOLOTE") = Preco;
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"));
+    NewRequests();
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    EXPECT_EQ(Form->cdsItensVALOR->GetDisplayText(), shown);
+
+    Focus(Form->DBEditValorLote);
+    EXPECT_EQ(Form->DBEditValorLote->GetText(), shown);
+
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItensVALOR);
+    UiTest::Key(Qt::Key_F2);
+    ASSERT_TRUE(Form->GridEmpenho->GetEditorMode());
+    EXPECT_EQ(Form->GridEmpenho->GetInplaceEditor()->GetText(), shown);
+    UiTest::Key(Qt::Key_Home);
+    UiTest::Key(Qt::Key_Delete);
+    UiTest::TypeText(QStringLiteral("8"));
+    UiTest::Key(Qt::Key_Return);
+    UiTest::ProcessEvents();
+    const std::vector<TDialogRequest> asked = NewRequests();
+    EXPECT_TRUE(asked.empty()) << Texts(asked);
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    EXPECT_EQ(Form->cdsItensVALOR->GetAsFloat(), 89999999999.99);
+    EXPECT_EQ(Form->cdsItensVALOR->GetDisplayText(), QStringLiteral("89.999.999.999,99"));
+}
+
+// Enter on the last item posts its answer and closes the cell's editor, in
+// each judgement and from the note's cell too: the next key starts a new
+// answer and never lands inside the one saved.
+TEST_F(PrincipalTest, EnterOnTheLastItemPostsAndClosesTheEditor)
+{
+    const struct {
+        const char* Tipo;
+        const char* Priced;
+        const char* Cell;
+        const char* Typed;
+        const char* Stored;  // as the cell opens it again
+    } cases[] = {
+        {"Menor Preço", "VALOR", "VALOR", "5", "5,00"},
+        {"Maior Desconto", "PERC", "PERC", "5", "5"},
+        {"Menor Acrescimo", "PERC", "PERC", "7,5", "7,5"},
+        {"Menor Preço", "VALOR", "OBS", "MARCA A", "MARCA A"},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Tipo) + " " + c.Cell);
+        WriteAndLoad(StandardQuotation(QString::fromUtf8(c.Tipo)), QStringLiteral("c%1.xml").arg(++file));
+        NewRequests();
+        TField* priced = Form->cdsItens->FieldByName(QString::fromLatin1(c.Priced));
+        TField* cell = Form->cdsItens->FieldByName(QString::fromLatin1(c.Cell));
+        Focus(Form->GridEmpenho);
+        Form->cdsItens->Last();
+        Form->GridEmpenho->SetSelectedField(cell);
+        UiTest::TypeText(QString::fromLatin1(c.Typed));
+        UiTest::Key(Qt::Key_Return);
+        UiTest::ProcessEvents();
+        EXPECT_EQ(Form->cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsInteger(), 3);
+        EXPECT_EQ(Form->cdsItens->GetState(), dsBrowse);
+        EXPECT_EQ(cell->GetText(), QString::fromLatin1(c.Stored));
+        EXPECT_FALSE(Form->GridEmpenho->GetEditorMode());
+        EXPECT_EQ(Form->GridEmpenho->GetSelectedField(), priced);
+        UiTest::TypeText(QStringLiteral("9"));
+        UiTest::Key(Qt::Key_Return);
+        UiTest::ProcessEvents();
+        EXPECT_EQ(priced->GetAsFloat(), 9.0);
+        if (cell != priced) {
+            EXPECT_EQ(cell->GetText(), QString::fromLatin1(c.Stored));
+        }
+        const std::vector<TDialogRequest> asked = NewRequests();
+        EXPECT_TRUE(asked.empty()) << Texts(asked);
+    }
+}
+
+// Each read-only box of the form beeps at a key that would change it, as
+// the grid's read-only cells do, and keeps its value: the path, the title,
+// the detailed description, the lot and its total, and a registered
+// supplier's code and name.
+TEST_F(PrincipalTest, EveryReadOnlyBoxBeepsAtAKeyItRefuses)
+{
+    WriteAndLoad(StandardQuotation(QStringLiteral("Menor Preço"), true), QStringLiteral("c123.xml"));
+    NewRequests();
+    TCustomEdit* const boxes[] = {Form->EditCaminho,   Form->DBMemoTitulo,    Form->DBMemoDescricao, Form->DBEditLote,
+                                  Form->DBEditValorLote, Form->EditCodigo, Form->EditNome};
+    const std::function<void()> keys[] = {
+        [] { UiTest::TypeText(QStringLiteral("9")); },
+        [] { UiTest::Key(Qt::Key_Backspace); },
+        [] { UiTest::Key(Qt::Key_Delete); },
+        [] { UiTest::Key(Qt::Key_V, Qt::ControlModifier); },
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("X"));
+    for (TCustomEdit* box : boxes) {
+        SCOPED_TRACE(box->GetName().toStdString());
+        Focus(box);
+        ASSERT_TRUE(box->Focused());
+        UiTest::Key(Qt::Key_End);
+        const QString text = box->GetText();
+        for (size_t key = 0; key < std::size(keys); ++key) {
+            SCOPED_TRACE(key);
+            const int beeps = MessageBeepCount();
+            keys[key]();
+            UiTest::ProcessEvents();
+            EXPECT_EQ(MessageBeepCount(), beeps + 1);
+            EXPECT_EQ(box->GetText(), text);
+        }
+    }
+    EXPECT_FALSE(Form->AlteracoesPendentes());
+    EXPECT_EQ(Form->cdsPrincipal->GetChangeCount(), 0);
+    const std::vector<TDialogRequest> asked = NewRequests();
+    EXPECT_TRUE(asked.empty()) << Texts(asked);
+}
+
 // The price typed into a grid cell, one character, is asked for also when
 // "Sair" is clicked with the mouse and the cell is left for the button.
 TEST_F(PrincipalTest, OneCharacterInAGridCellIsAskedForWhenSairIsClicked)

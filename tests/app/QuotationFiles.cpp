@@ -111,7 +111,8 @@ TFixtureQuotation StandardQuotation(const QString& tipoJulgamento, bool lotes)
     return q;
 }
 
-QByteArray QuotationPacket(const TFixtureQuotation& quotation, TDataPacketFormat format)
+QByteArray QuotationPacket(const TFixtureQuotation& quotation, TDataPacketFormat format,
+                           const std::vector<TFixtureQuotation>& further)
 {
     TComponent owner(nullptr);
     auto* top = new TClientDataSet(&owner);
@@ -132,6 +133,15 @@ QByteArray QuotationPacket(const TFixtureQuotation& quotation, TDataPacketFormat
             AppendRows(fornec, *quotation.Fornec);
         if (row == 0 && itens)
             AppendRows(itens, *quotation.Itens);
+        top->Post();
+    }
+    for (const TFixtureQuotation& next : further) {
+        top->Append();
+        SetRow(top, quotation.Top, next.Top.Rows.at(0));
+        if (fornec && next.Fornec)
+            AppendRows(fornec, *next.Fornec);
+        if (itens && next.Itens)
+            AppendRows(itens, *next.Itens);
         top->Post();
     }
     top->MergeChangeLog();

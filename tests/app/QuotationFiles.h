@@ -40,8 +40,11 @@ struct TFixtureQuotation {
 // "LOTE 01" (total 40) and item 3 lot "LOTE 02" (total 12).
 TFixtureQuotation StandardQuotation(const QString& tipoJulgamento, bool lotes = false);
 
-// The quotation as a data packet in the given form.
-QByteArray QuotationPacket(const TFixtureQuotation& quotation, TDataPacketFormat format);
+// The quotation as a data packet in the given form. The further quotations
+// follow it as more top rows, each with its own nested rows, in the first
+// one's columns.
+QByteArray QuotationPacket(const TFixtureQuotation& quotation, TDataPacketFormat format,
+                           const std::vector<TFixtureQuotation>& further = {});
 void WriteQuotation(const TFixtureQuotation& quotation, const QString& fileName,
                     TDataPacketFormat format = dfBinary);
 // A file of the bytes given: a packet made by hand, or no packet at all.

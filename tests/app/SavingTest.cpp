@@ -87,6 +87,29 @@ TEST_F(SavingTest, TheAnswerGoesBesideTheReceivedFileAsABinaryReturnFile)
     EXPECT_TRUE(Form->BtnOk->GetEnabled());
 }
 
+// The form answers the supplier row it shows, the first; a file of more
+// supplier rows loses none of them: the return file carries each, the
+// others as they came.
+TEST_F(SavingTest, EverySupplierRowOfTheFileIsKeptInTheReturnFile)
+{
+    TFixtureQuotation quotation = StandardQuotation(ModoMenorPreco);
+    quotation.Fornec->Rows.push_back(quotation.Fornec->Rows.front());
+    quotation.Fornec->At(1, "CODIF") = int32_t(16);
+    quotation.Fornec->At(1, "NOME") = QStringLiteral("OUTRA PAPELARIA LTDA");
+    WriteAndLoad(quotation, QStringLiteral("c123.xml"), dfXML);
+    ASSERT_EQ(Form->cdsFornec->GetRecordCount(), 2);
+    EXPECT_EQ(Value(Form->cdsFornec, "NOME"), QStringLiteral("PAPELARIA CENTRAL LTDA"));
+    NewRequests();
+    Confirm({IDOK});
+    EXPECT_TRUE(SavedWithSuccess());
+    Load(PathOf(QStringLiteral("RET_C123.XML")));
+    ASSERT_EQ(Form->cdsFornec->GetRecordCount(), 2);
+    EXPECT_EQ(Form->cdsFornec->FieldByName(QStringLiteral("DTPREENCHE"))->GetAsDateTime(), Date());
+    Form->cdsFornec->Next();
+    EXPECT_EQ(Value(Form->cdsFornec, "NOME"), QStringLiteral("OUTRA PAPELARIA LTDA"));
+    EXPECT_EQ(Form->cdsFornec->FieldByName(QStringLiteral("CODIF"))->GetAsInteger(), 16);
+}
+
 TEST_F(SavingTest, NothingIsUnsavedRightAfterSavingOrOnReopeningTheReturnFile)
 {
     // The return file carries its change log, and the form reads it back

@@ -592,6 +592,66 @@ TEST(DataSet, FieldTextsFollowTheFormatsAndTheLocale)
     EXPECT_EQ(small->GetAsVariant().AsInteger(), 12);
 }
 
+// A float field's text by its format, shown or edited, has the digits a
+// double holds and no more: what opens for editing is what shows (no digit
+// of the binary form nobody typed), and in place at any size.
+TEST(DataSet, AFloatFieldsFormattedTextHasTheDigitsADoubleHolds)
+{
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    auto* valor = AddField<TFloatField>(owner, table, QStringLiteral("VALOR"));
+    valor->SetDisplayFormat("#,0.00###;-#,0.00###");
+    auto* qtd = AddField<TFloatField>(owner, table, QStringLiteral("QTD"));
+    qtd->SetDisplayFormat("#,0.00###;-#,0.00###");
+    qtd->SetEditFormat("0.#####");
+    table->CreateDataSet();
+    table->Append();
+    const struct {
+        double Value;
+        const char* Shown;
+        const char* Edited;  // by the edit format
+    } cases[] = {
+        {99999999999.99, "99.999.999.999,99", "99999999999,99"},
+        {-99999999999.99, "-99.999.999.999,99", "-99999999999,99"},
+        {1234.5, "1.234,50", "1234,5"},
+        {1e20, "100.000.000.000.000.000.000,00", "100000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        valor->SetAsFloat(c.Value);
+        qtd->SetAsFloat(c.Value);
+        EXPECT_EQ(valor->GetDisplayText(), QString::fromLatin1(c.Shown));
+        EXPECT_EQ(valor->GetText(), QString::fromLatin1(c.Shown));
+        EXPECT_EQ(qtd->GetText(), QString::fromLatin1(c.Edited));
+        // Taken back as it stands, it is the same number.
+        valor->SetText(valor->GetText().remove(u'.'));
+        EXPECT_EQ(valor->GetAsFloat(), c.Value);
+    }
+}
+
+// A string field's Size counts characters as the code page keeps them: an
+// emoji is one, a text cut at Size keeps no half of one, and a text of Size
+// emoji passes as it is stored.
+TEST(DataSet, AStringFieldsSizeCountsAnEmojiAsOneCharacter)
+{
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    auto* code = AddField<TStringField>(owner, table, QStringLiteral("CODE"));
+    code->SetSize(3);
+    auto* other = AddField<TStringField>(owner, table, QStringLiteral("OTHER"));
+    other->SetSize(3);
+    table->CreateDataSet();
+    table->Append();
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    code->SetAsString(emoji.repeated(4));
+    EXPECT_EQ(code->GetAsString(), emoji.repeated(3));
+    code->SetAsString(QStringLiteral("a") + emoji + QStringLiteral("bc"));
+    EXPECT_EQ(code->GetAsString(), QStringLiteral("a") + emoji + QStringLiteral("b"));
+    code->SetAsString(emoji.repeated(3));
+    other->AssignValue(*code);
+    EXPECT_EQ(other->GetAsString(), emoji.repeated(3));
+}
+
 TEST(DataSet, PersistentFieldsOwnedByTheFormOutliveAClose)
 {
     TComponent form(nullptr);

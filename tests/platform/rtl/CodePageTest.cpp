@@ -1,5 +1,6 @@
 #include "platform/rtl/CodePage.h"
 
+#include "platform/rtl/Characters.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,32 @@ TEST(CodePage, TheSubstituteTakesTheWholeCharacterTheCodePageLacks)
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(SubstituteWin1252(text), substituted);
         EXPECT_TRUE(IsWin1252(SubstituteWin1252(text)));
+    }
+}
+
+// A text has as many characters as a person counts and the code page keeps
+// (one "?" an emoji): a surrogate pair is one, a lone surrogate one too; a
+// text cut at a number of characters keeps no half of a pair.
+TEST(CodePage, CharactersAreCountedAsThePageKeepsThem)
+{
+    const struct {
+        QString Text;
+        qsizetype Characters;
+        qsizetype UnitsOfTwo;  // of the first two characters
+    } cases[] = {
+        {QString(), 0, 0},
+        {u"ação"_qs, 4, 2},
+        {u"\U0001F600\U0001F600\U0001F600"_qs, 3, 4},
+        {u"a\U0001F600b"_qs, 3, 3},
+        {QString(QChar(0xD83D)) + u"x"_qs, 2, 2},
+        {QString(QChar(0xDC00)) + QChar(0xD83D), 2, 2},
+        {u"\U0001F600"_qs, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        EXPECT_EQ(CharacterCount(c.Text), c.Characters);
+        EXPECT_EQ(CharacterCount(c.Text), SubstituteWin1252(c.Text).size());
+        EXPECT_EQ(UnitsOfCharacters(c.Text, 2), c.UnitsOfTwo);
     }
 }
 

@@ -9,8 +9,12 @@
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -340,4 +344,53 @@ TEST_F(DBCtrlsTest, ANumberEditRefusesLettersAndTakesItsShownForm)
         name->SetFocus();
         EXPECT_EQ(id->GetText(), QStringLiteral("2.500 un")) << typed;
     }
+}
+
+// A key that would change a field the control cannot edit beeps once and
+// changes nothing: the control's own ReadOnly, a read-only field, and a data
+// source that does not put its dataset into edit mode, for the edit and the
+// memo alike.
+TEST_F(DBCtrlsTest, AKeyThatWouldChangeAFieldThatCannotBeEditedBeepsOnce)
+{
+    auto* name = Add<TDBEdit>(10, 10, QStringLiteral("NAME"));
+    auto* note = Add<TDBMemo>(10, 40, QStringLiteral("NOTE"));
+    UiTest::ShowForm(Form);
+    const std::pair<const char*, std::function<void(bool)>> refusals[] = {
+        {"own ReadOnly",
+         [name, note](bool on) {
+             name->SetReadOnly(on);
+             note->SetReadOnly(on);
+         }},
+        {"read-only field",
+         [this](bool on) {
+             Table->FieldByName(QStringLiteral("NAME"))->SetReadOnly(on);
+             Table->FieldByName(QStringLiteral("NOTE"))->SetReadOnly(on);
+         }},
+        {"no automatic edit", [this](bool on) { Source->SetAutoEdit(!on); }},
+    };
+    const std::function<void()> keys[] = {
+        [] { UiTest::TypeText(QStringLiteral("q")); },
+        [] { UiTest::Key(Qt::Key_Backspace); },
+        [] { UiTest::Key(Qt::Key_Delete); },
+        [] { UiTest::Key(Qt::Key_V, Qt::ControlModifier); },
+    };
+    const std::pair<const char*, TCustomEdit*> controls[] = {{"TDBEdit", name}, {"TDBMemo", note}};
+    QGuiApplication::clipboard()->setText(QStringLiteral("colado"));
+    for (const auto& [refusal, refuse] : refusals)
+        for (const auto& [kind, control] : controls) {
+            SCOPED_TRACE(std::string(refusal) + " " + kind);
+            refuse(true);
+            control->SetFocus();
+            UiTest::Key(Qt::Key_End);
+            const QString shown = control->GetText();
+            for (size_t key = 0; key < std::size(keys); ++key) {
+                SCOPED_TRACE(key);
+                const int beeps = MessageBeepCount();
+                keys[key]();
+                EXPECT_EQ(MessageBeepCount(), beeps + 1);
+                EXPECT_EQ(control->GetText(), shown);
+                EXPECT_EQ(Table->GetState(), dsBrowse);
+            }
+            refuse(false);
+        }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Mask.h"
@@ -10,7 +11,11 @@
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -775,4 +780,70 @@ TEST_F(StdCtrlsTest, DisabledControlsIgnoreTheMouse)
     UiTest::Click(button);
     UiTest::Click(inner);
     EXPECT_EQ(clicks, 2);
+}
+
+// A read-only box, plain, masked or of many lines, beeps at every key that
+// would change its text and keeps the text; keys that only move, select or
+// copy stay silent, and a box that takes typing never beeps.
+TEST_F(StdCtrlsTest, AReadOnlyBoxBeepsAtEveryKeyThatWouldChangeItsText)
+{
+    auto* edit = Add<TEdit>(10, 10);
+    auto* masked = Add<TMaskEdit>(10, 40);
+    masked->SetEditMask(QStringLiteral("99/99/9999;1;_"));
+    auto* memo = Add<TMemo>(10, 70);
+    UiTest::ShowForm(Form);
+    const std::function<void()> refused[] = {
+        [] { UiTest::TypeText(QStringLiteral("7")); },
+        [] { UiTest::Key(Qt::Key_Backspace); },
+        [] { UiTest::Key(Qt::Key_Delete); },
+        [] { UiTest::Key(Qt::Key_X, Qt::ControlModifier); },
+        [] { UiTest::Key(Qt::Key_V, Qt::ControlModifier); },
+    };
+    const std::function<void()> silent[] = {
+        [] { UiTest::Key(Qt::Key_Left); },
+        [] { UiTest::Key(Qt::Key_End, Qt::ShiftModifier); },
+        [] { UiTest::Key(Qt::Key_C, Qt::ControlModifier); },
+        [] { UiTest::Key(Qt::Key_A, Qt::ControlModifier); },
+    };
+    const std::pair<const char*, TCustomEdit*> boxes[] = {{"edit", edit}, {"masked edit", masked}, {"memo", memo}};
+    for (const auto& [name, box] : boxes) {
+        SCOPED_TRACE(name);
+        box->SetText(QStringLiteral("12/34/5678"));
+        box->SetReadOnly(true);
+        box->SetFocus();
+        UiTest::Key(Qt::Key_End);
+        UiTest::Key(Qt::Key_Left);
+        QGuiApplication::clipboard()->setText(QStringLiteral("9"));
+        for (size_t key = 0; key < std::size(refused); ++key) {
+            SCOPED_TRACE(key);
+            const int beeps = MessageBeepCount();
+            refused[key]();
+            EXPECT_EQ(MessageBeepCount(), beeps + 1);
+            EXPECT_EQ(box->GetText(), QStringLiteral("12/34/5678"));
+        }
+        for (size_t key = 0; key < std::size(silent); ++key) {
+            SCOPED_TRACE(key);
+            const int beeps = MessageBeepCount();
+            silent[key]();
+            EXPECT_EQ(MessageBeepCount(), beeps);
+        }
+        // Typing taken never beeps.
+        box->SetReadOnly(false);
+        UiTest::Key(Qt::Key_Home);
+        const int beeps = MessageBeepCount();
+        UiTest::TypeText(QStringLiteral("0"));
+        UiTest::Key(Qt::Key_Delete);
+        EXPECT_EQ(MessageBeepCount(), beeps);
+        EXPECT_NE(box->GetText(), QStringLiteral("12/34/5678"));
+    }
+    // Enter is text only where the box has many lines.
+    for (const auto& [box, beep] : {std::pair<TCustomEdit*, int>{edit, 0}, std::pair<TCustomEdit*, int>{memo, 1}}) {
+        box->SetReadOnly(true);
+        box->SetFocus();
+        const QString text = box->GetText();
+        const int beeps = MessageBeepCount();
+        UiTest::Key(Qt::Key_Return);
+        EXPECT_EQ(MessageBeepCount(), beeps + beep);
+        EXPECT_EQ(box->GetText(), text);
+    }
 }
