@@ -1087,10 +1087,49 @@ QString GetTempFileName(const QString& folder, const QString& prefix)
     return FirstUnusedTempName(TempStem(folder, prefix));
 }
 
+namespace {
+
+// Removes the folder's files that GetTempFileName named with the prefix,
+// belong to this user and are held by no live run: what a run that was
+// killed left behind. Only for the program's own folder, where no other
+// program's file of such a name lies.
+void SweepTempFiles(const QString& folder, const QString& prefix)
+{
+    const QByteArray start = QFile::encodeName(prefix.left(3));
+    SweepUnheld(Encoded(IncludeTrailingPathDelimiter(folder)),
+                [&start](const char* entry) { return IsTempFileName(entry, start); });
+}
+
+// Makes the program's own folder in `folder` when it is missing, and
+// answers it. Another user's entry of the name, or a link, is refused: the
+// sweep must never reach files that are not the program's.
+QString OwnTempFolder(const QString& folder)
+{
+    const QString own = HeldTempFolder(folder);
+    const QByteArray path = Encoded(ExcludeTrailingPathDelimiter(own));
+    const bool made = ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+    struct stat info {};
+    if (!made || ::lstat(path.constData(), &info) != 0)
+        throw EInOutError(
+            QStringLiteral("Não foi possível criar a pasta temporária \"%1\". %2").arg(own, SysErrorMessage(errno)));
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        throw EInOutError(QStringLiteral("A pasta temporária \"%1\" não é uma pasta deste usuário: ela não é usada.")
+                              .arg(own));
+    return own;
+}
+
+}  // namespace
+
+QString HeldTempFolder(const QString& folder)
+{
+    return TempStem(folder, QString()) + QStringLiteral("velmira-temp-%1/").arg(::geteuid());
+}
+
 THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
 {
-    const QString stem = TempStem(folder, prefix);
-    SweepTempFiles(folder, prefix);
+    const QString own = OwnTempFolder(folder);
+    const QString stem = TempStem(own, prefix);
+    SweepTempFiles(own, prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = FirstUnusedTempName(stem, &FHandle);
         if (LockNewFile(FHandle, Encoded(name))) {
@@ -1099,20 +1138,13 @@ THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
         }
         ::close(std::exchange(FHandle, -1));
     }
-    throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\".").arg(folder));
+    throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\".").arg(own));
 }
 
 THeldTempFile::~THeldTempFile()
 {
     if (FHandle >= 0)
         ::close(FHandle);
-}
-
-void SweepTempFiles(const QString& folder, const QString& prefix)
-{
-    const QByteArray start = QFile::encodeName(prefix.left(3));
-    SweepUnheld(Encoded(IncludeTrailingPathDelimiter(folder)),
-                [&start](const char* entry) { return IsTempFileName(entry, start); });
 }
 
 namespace {

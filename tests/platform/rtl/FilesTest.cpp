@@ -885,6 +885,64 @@ TEST(Files, TheSweepRemovesOnlyTheSaversOwnLeftovers)
     }
 }
 
+// A run's temporary files lie in the program's own folder of the folder
+// asked for, and only there does a new one sweep what killed runs left.
+// Another program's file of the same name pattern, the user's own and
+// unlocked, stays beside it; an entry in the own folder's place that is
+// not the user's folder (a link, another user's folder, a file) is refused,
+// and what it leads to is left alone.
+TEST(Files, TheTemporaryFileSweepTouchesOnlyTheProgramsOwnFolder)
+{
+    const struct {
+        const char* Name;
+        // Puts what the case has where the own folder goes; false when the
+        // case cannot be made here.
+        std::function<bool(const QString& own, const QString& elsewhere)> Arrange;
+        bool Refused;
+    } cases[] = {
+        {"no folder yet", [](const QString&, const QString&) { return true; }, false},
+        {"a crashed run's files in it",
+         [](const QString& own, const QString&) {
+             return ::mkdir(QFile::encodeName(own).constData(), 0700) == 0 &&
+                    QFile(own + u"/pdf00AB.tmp"_qs).open(QIODevice::WriteOnly) &&
+                    QFile(own + u"/pdfFFFF.tmp"_qs).open(QIODevice::WriteOnly);
+         },
+         false},
+        {"a link in its place",
+         [](const QString& own, const QString& elsewhere) { return QFile::link(elsewhere, own); }, true},
+        {"a file in its place",
+         [](const QString& own, const QString&) { return QFile(own).open(QIODevice::WriteOnly); }, true},
+        {"another user's folder in its place",
+         [](const QString& own, const QString&) {
+             return ::geteuid() == 0 && QDir().mkdir(own) &&
+                    ::chown(QFile::encodeName(own).constData(), Nobody, Nobody) == 0;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir root, elsewhere;
+        const QString own = HeldTempFolder(root.path());
+        EXPECT_EQ(own, root.path() + QStringLiteral("/velmira-temp-%1/").arg(::geteuid()));
+        if (!c.Arrange(ExcludeTrailingPathDelimiter(own), elsewhere.path()))
+            continue;
+        // Another program's temporary files, of the names this one gives.
+        for (const QString& folder : {root.path(), elsewhere.path()})
+            WriteText(folder + u"/pdfAB12.tmp"_qs, "another program's");
+        if (c.Refused) {
+            EXPECT_THROW(THeldTempFile(root.path(), u"pdf"_qs), EInOutError);
+        } else {
+            const THeldTempFile held(root.path(), u"pdf"_qs);
+            EXPECT_EQ(ExtractFilePath(held.FileName()), own);
+            EXPECT_EQ(Entries(own), QStringList{ExtractFileName(held.FileName())});
+            EXPECT_EQ(ModeOf(own) & 0777, 0700u);
+            QFile::remove(held.FileName());
+        }
+        for (const QString& folder : {root.path(), elsewhere.path()})
+            EXPECT_EQ(ReadText(folder + u"/pdfAB12.tmp"_qs), QByteArray("another program's")) << folder.toStdString();
+    }
+}
+
 // A replacement whose write the disk refuses says which file and why, and
 // its temporary file is gone at once, not when the writer lets it go; the
 // commit then refuses too and the old file stays.
