@@ -130,6 +130,13 @@ private:
 // puts the kept files back and removes the set's files that replaced none:
 // the folder holds the old set or the new one. Where even that fails, the
 // failure names every file left otherwise, and where its old file waits.
+//
+// The files of one name are put in by one commit at a time, in this program
+// and in others: a commit claims every name it puts in (a lock on a byte of
+// a hidden claim file of the folder, all in one order), and holds them until
+// it is done. A commit that meets a name another commit holds waits for it
+// a few seconds, then gives way and puts nothing in: two exports of the same
+// names at once end as the whole of one of them, never as a mix of both.
 class TFileSetReplacement {
 public:
     TFileSetReplacement();
@@ -147,7 +154,7 @@ public:
     void Adopt(std::unique_ptr<TFileReplacement> file, const QString& fileName = QString());
     // The names put in place, in the order added. A failure raises
     // EFCreateError naming the file that stopped the set, with the system's
-    // reason. The set is empty afterwards either way.
+    // reason, or saying that another commit of its name held it. The set is empty afterwards either way.
     QStringList Commit();
     // Drops every temporary file; the old files stay as they were.
     void Discard();
