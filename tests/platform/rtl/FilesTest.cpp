@@ -1103,23 +1103,13 @@ TEST(Files, ASweepAtTheMomentAFileIsMadeNeverFailsTheSave)
         // Whether the sweep meets the road: a save's temporary file takes
         // another name when it does.
         bool Met;
-        std::function<void()> Save;
+        // The files a set puts in; none for the save.
+        std::vector<std::pair<QString, QByteArray>> SetFiles;
     } roads[] = {
-        {"a save", first, true, [&] { WriteFileAtomically(first + u"/Folvane.ini"_qs, "new"); }},
-        {"a set, in its first folder", first, false,
-         [&] {
-             TFileSetReplacement set;
-             set.Add(first + u"/page1.png"_qs, "1");
-             set.Add(first + u"/page2.png"_qs, "2");
-             set.Commit();
-         }},
+        {"a save", first, true, {}},
+        {"a set, in its first folder", first, false, {{first + u"/page1.png"_qs, "1"}, {first + u"/page2.png"_qs, "2"}}},
         {"a set, in a later folder", second, false,
-         [&] {
-             TFileSetReplacement set;
-             set.Add(first + u"/index.html"_qs, "index");
-             set.Add(second + u"/picture.png"_qs, "picture");
-             set.Commit();
-         }},
+         {{first + u"/index.html"_qs, "index"}, {second + u"/picture.png"_qs, "picture"}}},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.Road);
@@ -1128,7 +1118,13 @@ TEST(Files, ASweepAtTheMomentAFileIsMadeNeverFailsTheSave)
             SweptFolder = QFile::encodeName(road.Swept).toStdString();
         }
         try {
-            road.Save();
+            TFileSetReplacement set;
+            for (const auto& [name, bytes] : road.SetFiles)
+                set.Add(name, bytes);
+            if (road.SetFiles.empty())
+                WriteFileAtomically(first + u"/Folvane.ini"_qs, "new");
+            else
+                set.Commit();
         } catch (const Exception& error) {
             ADD_FAILURE() << error.Message().toStdString();
         }
