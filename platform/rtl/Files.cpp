@@ -13,7 +13,10 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <dirent.h>
 #include <cstdlib>
@@ -104,6 +107,12 @@ QString ForeignLink(const QString& link)
     return QStringLiteral("O link simbólico \"%1\" é de outro usuário, numa pasta em que todos podem gravar: ele não "
                           "é seguido.")
         .arg(link);
+}
+
+QString NamesHeldByAnotherCommit()
+{
+    return QStringLiteral("Outra gravação deste mesmo arquivo está em andamento (outra exportação, deste ou de outro "
+                          "programa); tente de novo quando ela terminar.");
 }
 
 // The file a save of fileName writes: the one its symbolic links lead to,
@@ -305,6 +314,49 @@ int CreateNew(const QByteArray& name)
         handle = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     while (handle < 0 && errno == EINTR);
     return handle;
+}
+
+// Makes a new file of the name, only when none is there, already under its
+// lock, so that no sweep ever finds it unlocked and removes it: the file is
+// made without a name, locked, and then given its name. Where the file
+// system makes no unnamed files, it is made under its name and locked at
+// once, and made again when a sweep took it in between. The descriptor, or
+// -1 with errno set (EEXIST when the name is taken). For a file that must
+// keep its one name (a set's lock, whose number its files carry); a file
+// that may take another name (a save's temporary file) takes one when a
+// sweep took the first.
+int CreateLockedNew(const QByteArray& name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : name.left(std::max<qsizetype>(slash, 1));
+    int handle = -1;
+    do
+        handle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    while (handle < 0 && errno == EINTR);
+    if (handle >= 0) {
+        // Nobody else can reach the file yet: the lock is had at once (or
+        // the file system keeps none, and its sweeps remove nothing).
+        ::flock(handle, LOCK_EX | LOCK_NB);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(handle);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return handle;
+        const int error = errno;
+        ::close(handle);
+        errno = error;
+        // Without /proc the file cannot be named; it is made named instead.
+        if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+            return -1;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        handle = CreateNew(name);
+        if (handle < 0 || LockNewFile(handle, name))
+            return handle;
+        ::close(handle);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // Makes a new temporary file of the prefix and locks it. Answers 0, or the
@@ -731,9 +783,88 @@ QString Prepare(TSetFile& file)
     return error == 0 ? QString() : SysErrorMessage(error);
 }
 
+// The file of a folder on which the sets putting their files in there claim
+// the names, each name a byte of it at a place the name gives: the files of
+// one name are put in by one set at a time, in this program and in others,
+// so that two exports of the same names at once never end as a mix of both.
+constexpr char ClaimFileName[] = "..velmira-names.lock";
+
+// How long a commit waits for the names another commit holds, from its
+// first try: another set's commit holds them while it renames its files
+// into place, a moment; one that holds them past this (a program stopped
+// while it committed) is waited for no longer, and this commit gives way.
+constexpr std::chrono::seconds ClaimWait{5};
+// The longest pause between two tries.
+constexpr std::chrono::milliseconds ClaimLook{20};
+
+// The byte of the claim file that stands for the name (64-bit FNV-1a, the
+// same in every program).
+off_t ClaimPlace(const QByteArray& name)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 1099511628211ULL;
+    }
+    return static_cast<off_t>(hash >> 2);
+}
+
+// Takes, without waiting, the lock of `length` bytes from `place` (0: to
+// the end) for this open file, which no other open of the file shares,
+// in this process or another. 0, or the error that refused it.
+int LockBytes(int handle, off_t place, off_t length)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = place;
+    lock.l_len = length;
+    int result = 0;
+    do
+        result = ::fcntl(handle, F_OFD_SETLK, &lock);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+// Opens the claim file, made when missing; -1 when none can be had (a link,
+// not a plain file, a file this user may not write).
+int OpenClaims(const QByteArray& path)
+{
+    const int handle = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (handle < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+// The claim file of one folder as a set holds it.
+struct TClaimFile {
+    dev_t Device;
+    ino_t Inode;
+    QByteArray Name;
+    int Handle;
+    // The claims the set holds on it.
+    int Held = 0;
+};
+
+// A name a commit claims: its folder, and its place in that folder's file.
+struct TWantedName {
+    dev_t Device;
+    ino_t Inode;
+    off_t Place;
+    QByteArray Folder;
+    size_t File;
+    auto Key() const { return std::tie(Device, Inode, Place); }
+};
+
 }  // namespace
 
-// One lock per folder a set writes into, all of one number.
+// One lock per folder a set writes into, all of one number, and the claims
+// of the names its commit puts in.
 struct TFileSetLocks {
     struct TFolderLock {
         dev_t Device;
@@ -743,17 +874,81 @@ struct TFileSetLocks {
     };
     uint32_t Number = 0;
     std::vector<TFolderLock> Folders;
+    std::vector<TClaimFile> Claims;
 
     TFileSetLocks() = default;
     TFileSetLocks(const TFileSetLocks&) = delete;
     TFileSetLocks& operator=(const TFileSetLocks&) = delete;
-    // The set's files are gone or in place by now.
+    // The set's files are gone or in place by now. A claim file goes with
+    // the last set that claims there: only while no other set holds a claim
+    // on it can this one lock it whole, and a set that locks it later finds
+    // it gone from its name and claims on a new one.
     ~TFileSetLocks()
     {
+        for (const TClaimFile& claims : Claims) {
+            if (LockBytes(claims.Handle, 0, 0) == 0 && NamesFile(claims.Name, claims.Handle))
+                ::unlink(claims.Name.constData());
+            ::close(claims.Handle);
+        }
         for (const TFolderLock& folder : Folders) {
             ::unlink(folder.Name.constData());
             ::close(folder.Handle);
         }
+    }
+
+    // Claims the names a commit puts in, all in one order that every set
+    // keeps (folder, then place), so that no two sets wait for each other.
+    // Answers the index of the file whose name another commit held past the
+    // wait, or none when all are the set's. A folder whose
+    // claim file cannot be had, or whose file system keeps no such locks, is
+    // written unclaimed.
+    std::optional<size_t> ClaimAll(std::vector<TWantedName> wanted)
+    {
+        std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.Key() < b.Key(); });
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + ClaimWait;
+        for (const TWantedName& name : wanted) {
+            std::chrono::milliseconds pause{1};
+            for (;;) {
+                TClaimFile* claims = ClaimsOf(name);
+                if (!claims)
+                    break;
+                const int error = LockBytes(claims->Handle, name.Place, 1);
+                if (error == 0 && (claims->Held > 0 || NamesFile(claims->Name, claims->Handle))) {
+                    ++claims->Held;
+                    break;
+                }
+                if (error == 0) {
+                    // The last set let the file go between its opening here
+                    // and this first claim on it: claimed on the new one.
+                    ::close(claims->Handle);
+                    Claims.erase(Claims.begin() + (claims - Claims.data()));
+                    continue;
+                }
+                if (error != EAGAIN && error != EACCES)
+                    break;
+                const Clock::time_point now = Clock::now();
+                if (now >= deadline)
+                    return name.File;
+                std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+                pause = std::min(pause * 2, ClaimLook);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The folder's claim file, opened on first use; null when none can be
+    // had.
+    TClaimFile* ClaimsOf(const TWantedName& name)
+    {
+        for (TClaimFile& known : Claims)
+            if (known.Device == name.Device && known.Inode == name.Inode)
+                return &known;
+        const QByteArray path = name.Folder + ClaimFileName;
+        const int handle = OpenClaims(path);
+        if (handle < 0)
+            return nullptr;
+        return &Claims.emplace_back(TClaimFile{name.Device, name.Inode, path, handle});
     }
 
     // The first time the set writes into the folder, it sweeps what no live
@@ -774,17 +969,13 @@ struct TFileSetLocks {
             if (Folders.empty())
                 Number = QRandomGenerator::global()->generate() & ~SetFileBits;
             const QByteArray name = SetLockName(folder, Number);
-            const int handle = CreateNew(name);
-            if (handle < 0 && (errno != EEXIST || !Folders.empty()))
-                return errno;
-            if (handle >= 0 && LockNewFile(handle, name)) {
+            const int handle = CreateLockedNew(name);
+            if (handle >= 0) {
                 Folders.push_back({info.st_dev, info.st_ino, name, handle});
                 return 0;
             }
-            if (handle >= 0)
-                ::close(handle);
-            if (!Folders.empty())
-                return EEXIST;
+            if (errno != EEXIST || !Folders.empty())
+                return errno;
         }
         return EEXIST;
     }
@@ -915,6 +1106,20 @@ std::pair<size_t, QString> SyncFolders(const std::vector<TSetFile>& files)
     return {files.size(), {}};
 }
 
+// The names the files take, in the folders they go to.
+std::vector<TWantedName> WantedNames(const std::vector<TSetFile>& files)
+{
+    std::vector<TWantedName> wanted;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString target = QFile::decodeName(files[i].Target);
+        const QByteArray folder = QFile::encodeName(ExtractFilePath(target));
+        struct stat info {};
+        if (::stat(folder.isEmpty() ? "." : folder.constData(), &info) == 0)
+            wanted.push_back({info.st_dev, info.st_ino, ClaimPlace(QFile::encodeName(ExtractFileName(target))), folder, i});
+    }
+    return wanted;
+}
+
 // Puts every file in place or, failing, leaves every old file as it was;
 // raises EFCreateError naming the file that stopped the set, and every file
 // that could not be put back.
@@ -923,6 +1128,10 @@ void CommitSet(std::vector<TSetFile>& files, TFileSetLocks& set)
     for (TSetFile& file : files)
         if (const QString refusal = Prepare(file); !refusal.isEmpty())
             throw EFCreateError(FileCreateErrorMessage(file.FileName, refusal));
+    // Another commit of these names puts its files in before this one or
+    // after it, never between.
+    if (const std::optional<size_t> held = set.ClaimAll(WantedNames(files)))
+        throw EFCreateError(FileCreateErrorMessage(files[*held].FileName, NamesHeldByAnotherCommit()));
     size_t placed = 0;
     QString failure;
     for (; placed < files.size() && failure.isEmpty(); ++placed)
@@ -1087,10 +1296,49 @@ QString GetTempFileName(const QString& folder, const QString& prefix)
     return FirstUnusedTempName(TempStem(folder, prefix));
 }
 
+namespace {
+
+// Removes the folder's files that GetTempFileName named with the prefix,
+// belong to this user and are held by no live run: what a run that was
+// killed left behind. Only for the program's own folder, where no other
+// program's file of such a name lies.
+void SweepTempFiles(const QString& folder, const QString& prefix)
+{
+    const QByteArray start = QFile::encodeName(prefix.left(3));
+    SweepUnheld(Encoded(IncludeTrailingPathDelimiter(folder)),
+                [&start](const char* entry) { return IsTempFileName(entry, start); });
+}
+
+// Makes the program's own folder in `folder` when it is missing, and
+// answers it. Another user's entry of the name, or a link, is refused: the
+// sweep must never reach files that are not the program's.
+QString OwnTempFolder(const QString& folder)
+{
+    const QString own = HeldTempFolder(folder);
+    const QByteArray path = Encoded(ExcludeTrailingPathDelimiter(own));
+    const bool made = ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+    struct stat info {};
+    if (!made || ::lstat(path.constData(), &info) != 0)
+        throw EInOutError(
+            QStringLiteral("Não foi possível criar a pasta temporária \"%1\". %2").arg(own, SysErrorMessage(errno)));
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        throw EInOutError(QStringLiteral("A pasta temporária \"%1\" não é uma pasta deste usuário: ela não é usada.")
+                              .arg(own));
+    return own;
+}
+
+}  // namespace
+
+QString HeldTempFolder(const QString& folder)
+{
+    return TempStem(folder, QString()) + QStringLiteral("velmira-temp-%1/").arg(::geteuid());
+}
+
 THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
 {
-    const QString stem = TempStem(folder, prefix);
-    SweepTempFiles(folder, prefix);
+    const QString own = OwnTempFolder(folder);
+    const QString stem = TempStem(own, prefix);
+    SweepTempFiles(own, prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = FirstUnusedTempName(stem, &FHandle);
         if (LockNewFile(FHandle, Encoded(name))) {
@@ -1099,20 +1347,13 @@ THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
         }
         ::close(std::exchange(FHandle, -1));
     }
-    throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\".").arg(folder));
+    throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\".").arg(own));
 }
 
 THeldTempFile::~THeldTempFile()
 {
     if (FHandle >= 0)
         ::close(FHandle);
-}
-
-void SweepTempFiles(const QString& folder, const QString& prefix)
-{
-    const QByteArray start = QFile::encodeName(prefix.left(3));
-    SweepUnheld(Encoded(IncludeTrailingPathDelimiter(folder)),
-                [&start](const char* entry) { return IsTempFileName(entry, start); });
 }
 
 namespace {

@@ -130,6 +130,13 @@ private:
 // puts the kept files back and removes the set's files that replaced none:
 // the folder holds the old set or the new one. Where even that fails, the
 // failure names every file left otherwise, and where its old file waits.
+//
+// The files of one name are put in by one commit at a time, in this program
+// and in others: a commit claims every name it puts in (a lock on a byte of
+// a hidden claim file of the folder, all in one order), and holds them until
+// it is done. A commit that meets a name another commit holds waits for it
+// a few seconds, then gives way and puts nothing in: two exports of the same
+// names at once end as the whole of one of them, never as a mix of both.
 class TFileSetReplacement {
 public:
     TFileSetReplacement();
@@ -147,7 +154,7 @@ public:
     void Adopt(std::unique_ptr<TFileReplacement> file, const QString& fileName = QString());
     // The names put in place, in the order added. A failure raises
     // EFCreateError naming the file that stopped the set, with the system's
-    // reason. The set is empty afterwards either way.
+    // reason, or saying that another commit of its name held it. The set is empty afterwards either way.
     QStringList Commit();
     // Drops every temporary file; the old files stay as they were.
     void Discard();
@@ -193,15 +200,22 @@ QString GetTempPath();
 // characters of the prefix, four hexadecimal digits and ".tmp". Returns its
 // full name; raises EInOutError when no file can be created there.
 QString GetTempFileName(const QString& folder, const QString& prefix);
-// A new, empty file named as GetTempFileName names it, held under an
-// advisory lock while the object lives: a run's own temporary file, which
-// a later run removes once the run that made it has ended. Making one
-// first sweeps the folder (SweepTempFiles) of the prefix's files that
-// killed runs left. The file itself stays when the object goes: its owner
-// removes it, then lets the object go.
+// The folder of the program's own temporary files in `folder`, the user's
+// ("velmira-temp-<user id>/", with the trailing separator); THeldTempFile
+// makes it when it is missing.
+QString HeldTempFolder(const QString& folder);
+// A new, empty file named as GetTempFileName names it, in the program's own
+// folder inside `folder` (HeldTempFolder), held under an advisory lock while
+// the object lives: a run's own temporary file, which a later run removes
+// once the run that made it has ended. Making one first sweeps that folder
+// of the prefix's files that killed runs left there; another program's file
+// of the same name pattern lies outside it and is never touched, though it
+// be the user's, unlocked and in the same folder. The file itself stays
+// when the object goes: its owner removes it, then lets the object go.
 class THeldTempFile {
 public:
-    // Raises EInOutError as GetTempFileName does.
+    // Raises EInOutError as GetTempFileName does, and when the program's
+    // folder there cannot be made or is not a folder of this user's.
     THeldTempFile(const QString& folder, const QString& prefix);
     ~THeldTempFile();
     THeldTempFile(const THeldTempFile&) = delete;
@@ -212,10 +226,6 @@ private:
     QString FFileName;
     int FHandle = -1;
 };
-// Removes the folder's files that GetTempFileName named with the prefix,
-// belong to this user and are held by no live run: what a run that was
-// killed left behind.
-void SweepTempFiles(const QString& folder, const QString& prefix);
 // A folder of this process's own under the temporary folder (readable by the
 // user only), made on first use and removed with its contents when the
 // process ends; with a trailing separator. EInOutError when none can be made.

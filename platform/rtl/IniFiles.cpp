@@ -8,12 +8,14 @@
 #include "platform/rtl/Streams.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -177,18 +179,104 @@ int LockWithin(int handle)
     }
 }
 
+// The messages TellOnce gave this run.
+struct TToldMessages {
+    std::mutex Mutex;
+    QStringList Told;
+};
+
+TToldMessages& ToldMessages()
+{
+    static TToldMessages told;
+    return told;
+}
+
+// The name a settings file is kept under, whatever name reached it: its
+// folder's own path where the folder exists.
+QString SettingsFileKey(const QString& fileName)
+{
+    const QString full = ExpandFileName(NativePath(fileName));
+    const QString folder = QFileInfo(ExtractFileDir(full)).canonicalFilePath();
+    return folder.isEmpty() ? full : IncludeTrailingPathDelimiter(folder) + ExtractFileName(full);
+}
+
 }  // namespace
 
 void TellOnce(const QString& message)
 {
-    static std::mutex guard;
-    static QStringList told;
-    const std::lock_guard lock(guard);
-    if (told.contains(message))
+    TToldMessages& told = ToldMessages();
+    const std::lock_guard lock(told.Mutex);
+    if (told.Told.contains(message))
         return;
-    told << message;
+    told.Told << message;
     std::fprintf(stderr, "%s\n", qUtf8Printable(message));
 }
+
+// The changes of each settings file that no write could make yet. A store
+// is often freed at once after use (the report library's settings), and a
+// change it could not write must outlive it: the next write of the file, by
+// any store, makes it first. What still waits when the program ends is
+// tried once more, and what cannot be written then is said lost.
+class TUnwrittenIniChanges {
+public:
+    static TUnwrittenIniChanges& Instance()
+    {
+        static TUnwrittenIniChanges changes;
+        return changes;
+    }
+
+    std::vector<TIniChange> Take(const QString& fileName)
+    {
+        const std::lock_guard lock(FMutex);
+        const auto found = FFiles.find(SettingsFileKey(fileName));
+        if (found == FFiles.end())
+            return {};
+        std::vector<TIniChange> taken = std::move(found->second);
+        FFiles.erase(found);
+        return taken;
+    }
+
+    // Ahead of what was kept for the file meanwhile, so the order of the
+    // changes stays the order they were made in.
+    void Keep(const QString& fileName, std::vector<TIniChange> changes)
+    {
+        const std::lock_guard lock(FMutex);
+        std::vector<TIniChange>& kept = FFiles[SettingsFileKey(fileName)];
+        kept.insert(kept.begin(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+    }
+
+    bool Has(const QString& fileName)
+    {
+        const std::lock_guard lock(FMutex);
+        return FFiles.contains(SettingsFileKey(fileName));
+    }
+
+private:
+    // What the last try at the end uses is made first, so it is still there
+    // when this goes.
+    TUnwrittenIniChanges()
+    {
+        HeldFolders();
+        ToldMessages();
+    }
+
+    ~TUnwrittenIniChanges()
+    {
+        for (const auto& [fileName, changes] : FFiles)
+            try {
+                TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteOver(changes);
+            } catch (const Exception& error) {
+                std::fprintf(stderr, "%s\n",
+                             qUtf8Printable(QStringLiteral("TIniFile: %1 change(s) to the settings file \"%2\" could "
+                                                           "not be written and are lost as the program ends. %3")
+                                                .arg(changes.size())
+                                                .arg(fileName, error.Message())));
+            }
+    }
+
+    std::mutex FMutex;
+    std::map<QString, std::vector<TIniChange>> FFiles;
+};
 
 // --------------------------------------------------------- TCustomIniFile
 
@@ -470,6 +558,21 @@ void TMemIniFile::UpdateFile()
 
 void TMemIniFile::WriteChanges(const std::vector<TIniChange>& changes)
 {
+    TUnwrittenIniChanges& unwritten = TUnwrittenIniChanges::Instance();
+    std::vector<TIniChange> all = unwritten.Take(GetFileName());
+    all.insert(all.end(), changes.begin(), changes.end());
+    try {
+        WriteOver(all);
+    } catch (...) {
+        unwritten.Keep(GetFileName(), std::move(all));
+        throw;
+    }
+}
+
+bool TMemIniFile::HasUnwrittenChanges() const { return TUnwrittenIniChanges::Instance().Has(GetFileName()); }
+
+void TMemIniFile::WriteOver(const std::vector<TIniChange>& changes)
+{
     const TIniFileLock lock(GetFileName());
     if (!lock.GetRefusal().isEmpty())
         TellOnce(QStringLiteral("The folder of the settings file \"%1\" keeps no locks; a program writing it at the "
@@ -485,17 +588,13 @@ void TMemIniFile::WriteChanges(const std::vector<TIniChange>& changes)
 
 TIniFile::TIniFile(const QString& fileName) : TMemIniFile(fileName) {}
 
+// A change still unwritten is not lost here: it waits for the next write of
+// the file, and for the program's end.
 TIniFile::~TIniFile()
 {
-    if (FPending.empty())
-        return;
     try {
-        WriteChanges(FPending);
-    } catch (const Exception& error) {
-        TellOnce(QStringLiteral("TIniFile: %1 change(s) to the settings file \"%2\" could not be written and are "
-                                "lost. %3")
-                     .arg(FPending.size())
-                     .arg(GetFileName(), error.Message()));
+        UpdateFile();
+    } catch (const Exception&) {
     }
 }
 
@@ -504,41 +603,39 @@ TIniFile::~TIniFile()
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
     WriteThrough([section, ident, value](TCustomIniFile& file) {
-        static_cast<TIniFile&>(file).TMemIniFile::WriteString(section, ident, value);
+        static_cast<TMemIniFile&>(file).TMemIniFile::WriteString(section, ident, value);
     });
 }
 
 void TIniFile::EraseSection(const QString& section)
 {
     WriteThrough(
-        [section](TCustomIniFile& file) { static_cast<TIniFile&>(file).TMemIniFile::EraseSection(section); });
+        [section](TCustomIniFile& file) { static_cast<TMemIniFile&>(file).TMemIniFile::EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     WriteThrough([section, ident](TCustomIniFile& file) {
-        static_cast<TIniFile&>(file).TMemIniFile::DeleteKey(section, ident);
+        static_cast<TMemIniFile&>(file).TMemIniFile::DeleteKey(section, ident);
     });
 }
 
 void TIniFile::UpdateFile()
 {
-    if (!FPending.empty())
-        WritePending();
+    if (HasUnwrittenChanges())
+        Write({});
 }
 
 void TIniFile::WriteThrough(TIniChange change)
 {
     change(*this);
-    FPending.push_back(std::move(change));
-    WritePending();
+    Write({std::move(change)});
 }
 
-void TIniFile::WritePending()
+void TIniFile::Write(const std::vector<TIniChange>& changes)
 {
     try {
-        WriteChanges(FPending);
-        FPending.clear();
+        WriteChanges(changes);
     } catch (const EFLockHeld& error) {
         TellOnce(QStringLiteral("TIniFile: the settings file \"%1\" is not written while another program keeps its "
                                 "folder locked; the changes are kept and written with a later one. %2")

@@ -35,7 +35,9 @@ VELMIRA_EXCEPTION(EIniFileNotWritten, EIniFileException);
 void TellOnce(const QString& message);
 
 // A change to an INI object (a write, a deletion, an erasure), kept so that
-// it can be applied again to the file as another writer left it.
+// it can be applied again to the file as another writer left it, by any
+// object of that file: it calls TMemIniFile's own operations and never
+// writes through.
 using TIniChange = std::function<void(TCustomIniFile&)>;
 
 // How a memory INI file writes itself: ieDefault keeps what it read (UTF-8,
@@ -130,9 +132,25 @@ public:
     // keeps the lock); what is held is then as it was or, once the file was
     // read again, the file with the changes. A folder that keeps no locks
     // is written unlocked, and said once.
+    //
+    // Changes that a write could not make are not lost with the object that
+    // was given them: they are kept for the program's life, for their file,
+    // and go first with the next write of that file by any object (a store
+    // freed at once after use, another store of the same file). What is
+    // still kept when the program ends is tried once more then, and said on
+    // the error output when it cannot be written.
     void WriteChanges(const std::vector<TIniChange>& changes);
 
+protected:
+    // Whether changes of this object's file wait for a write.
+    bool HasUnwrittenChanges() const;
+
 private:
+    friend class TUnwrittenIniChanges;
+
+    // Writes the changes over the file as WriteChanges does, alone.
+    void WriteOver(const std::vector<TIniChange>& changes);
+
     struct TLine {
         bool IsKey = false;
         QString Name;  // keys only
@@ -194,9 +212,10 @@ private:
 // another writer's values (another object, another program) are kept.
 // Raises EIniFileNotWritten when the file cannot be written (a full disk);
 // the change is kept in memory all the same. A folder another program keeps
-// locked raises nothing: it is said once, and the changes wait in memory.
-// Changes not yet written are written with the next change, and tried once
-// more when the object is freed; none is dropped in between.
+// locked raises nothing: it is said once, and the changes wait. Changes not
+// yet written wait for the program's life (WriteChanges): they are written
+// with the next change of the file, by this object or any other, and tried
+// once more when the object is freed; none is dropped in between.
 class TIniFile : public TMemIniFile {
 public:
     explicit TIniFile(const QString& fileName);
@@ -216,7 +235,5 @@ protected:
     void WriteThrough(TIniChange change);
 
 private:
-    void WritePending();
-
-    std::vector<TIniChange> FPending;
+    void Write(const std::vector<TIniChange>& changes);
 };

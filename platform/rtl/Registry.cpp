@@ -239,7 +239,7 @@ void TRegistryIniFile::EraseSection(const QString& section)
         file.ReadSections(sections);
         for (const QString& name : sections)
             if (IsSubkeyOf(name, section))
-                static_cast<TRegistryIniFile&>(file).TMemIniFile::EraseSection(name);
+                static_cast<TMemIniFile&>(file).TMemIniFile::EraseSection(name);
     });
 }
 

@@ -196,7 +196,9 @@ TppIniFile::~TppIniFile()
     try {
         UpdateFile();
     } catch (const Exception& e) {
-        TellOnce(QStringLiteral("TppIniFile: the settings were not saved. %1").arg(e.Message()));
+        TellOnce(QStringLiteral("TppIniFile: the settings were not saved yet; they are kept and written with the next "
+                                "write of the file. %1")
+                     .arg(e.Message()));
     }
 }
 
@@ -213,15 +215,22 @@ void TppIniFile::UpdateFile()
     // Tried once: a failure is the caller's to hear, not the destructor's to
     // repeat.
     SetModified(false);
-    const QString fileName = GetFileName();
-    const QString folder = ExtractFileDir(fileName);
-    if (!folder.isEmpty() && !ForceDirectories(folder))
-        throw EInOutError(
-            QStringLiteral("TppIniFile.UpdateFile: the folder \"%1\" cannot be created.").arg(folder));
+    const QString folder = ExtractFileDir(GetFileName());
+    const bool folderMade = folder.isEmpty() || ForceDirectories(folder);
     // Another window or program may have written the file since this
     // storage read it: its values are kept, this storage's applied over them.
-    static_cast<TMemIniFile&>(CustomIniFile()).WriteChanges(GetChanges());
+    // Changes that cannot be written now outlive the storage, in the INI
+    // layer, and go with the next write of the file.
+    const std::vector<TChange> changes = GetChanges();
     ForgetChanges();
+    try {
+        static_cast<TMemIniFile&>(CustomIniFile()).WriteChanges(changes);
+    } catch (const Exception&) {
+        if (!folderMade)
+            throw EInOutError(
+                QStringLiteral("TppIniFile.UpdateFile: the folder \"%1\" cannot be created.").arg(folder));
+        throw;
+    }
 }
 
 QString TppCustomIniFileStorage::GetFileName() const

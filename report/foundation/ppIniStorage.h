@@ -162,8 +162,9 @@ public:
     // so a failure leaves the previous file whole. The storage then reads
     // what was written. Raises EInOutError or EFCreateError naming the file
     // when it cannot be written (EFOpenError when it can no longer be read);
-    // what was given is then not written again by the destructor (write it
-    // again to retry).
+    // what was given is then not written again by the destructor, but it
+    // is not lost with the storage: it waits, for the program's life, for
+    // the next write of the file by any storage.
     void UpdateFile() override;
 
 private:
@@ -174,9 +175,9 @@ private:
 // through the platform's stand-in for the registry (TRegistryIniFile):
 // sections are subkeys, identifiers values, each value kept with its kind,
 // and every write reaches the key's file at once, over what other writers
-// left there. A write the file refuses (a full disk) is held and written
-// with the next; UpdateFile writes what is held and raises when it still
-// cannot. A key whose folder another program keeps locked is said once, its
+// left there. A write the file refuses (a full disk) is held, for the
+// program's life, and written with the next write of the key by any
+// storage; UpdateFile writes what is held and raises when it still cannot. A key whose folder another program keeps locked is said once, its
 // values held meanwhile.
 class TppRegistry : public TppCustomIniFileStorage {
 public:
@@ -232,10 +233,11 @@ extern bool ppIniFileWriteBack;
 // first, and a file that cannot be written (an unwritable settings folder)
 // raises here, the storage freed all the same, instead of going unheard.
 void ppFreeIniStorage(std::unique_ptr<TppIniStorage> aStorage);
-// The same for writes made in passing, which the program does not need kept
-// (the toolbar theme and its colour schemes): a file that cannot be written
-// raises nothing, and the program goes on with what it holds in memory. The
-// first failure for each settings file is told on the error output, once.
+// The same for writes made in passing (the toolbar theme and its colour
+// schemes): a file that cannot be written raises nothing, and the program
+// goes on with what it holds in memory; what the storage was given waits
+// for the next write of the file, as every unwritten change does. The first
+// failure for each settings file is told on the error output, once.
 void ppFreeIniStorageInPassing(std::unique_ptr<TppIniStorage> aStorage);
 
 // The storage class and storage name that new storages get: TppIniFile on

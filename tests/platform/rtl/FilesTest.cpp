@@ -8,18 +8,23 @@
 #include "tests/support/OtherFileSystem.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/RenameHook.h"
+#include "tests/support/TestAlone.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <dlfcn.h>
 #include <functional>
 #include <string_view>
@@ -27,6 +32,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -885,6 +891,64 @@ TEST(Files, TheSweepRemovesOnlyTheSaversOwnLeftovers)
     }
 }
 
+// A run's temporary files lie in the program's own folder of the folder
+// asked for, and only there does a new one sweep what killed runs left.
+// Another program's file of the same name pattern, the user's own and
+// unlocked, stays beside it; an entry in the own folder's place that is
+// not the user's folder (a link, another user's folder, a file) is refused,
+// and what it leads to is left alone.
+TEST(Files, TheTemporaryFileSweepTouchesOnlyTheProgramsOwnFolder)
+{
+    const struct {
+        const char* Name;
+        // Puts what the case has where the own folder goes; false when the
+        // case cannot be made here.
+        std::function<bool(const QString& own, const QString& elsewhere)> Arrange;
+        bool Refused;
+    } cases[] = {
+        {"no folder yet", [](const QString&, const QString&) { return true; }, false},
+        {"a crashed run's files in it",
+         [](const QString& own, const QString&) {
+             return ::mkdir(QFile::encodeName(own).constData(), 0700) == 0 &&
+                    QFile(own + u"/pdf00AB.tmp"_qs).open(QIODevice::WriteOnly) &&
+                    QFile(own + u"/pdfFFFF.tmp"_qs).open(QIODevice::WriteOnly);
+         },
+         false},
+        {"a link in its place",
+         [](const QString& own, const QString& elsewhere) { return QFile::link(elsewhere, own); }, true},
+        {"a file in its place",
+         [](const QString& own, const QString&) { return QFile(own).open(QIODevice::WriteOnly); }, true},
+        {"another user's folder in its place",
+         [](const QString& own, const QString&) {
+             return ::geteuid() == 0 && QDir().mkdir(own) &&
+                    ::chown(QFile::encodeName(own).constData(), Nobody, Nobody) == 0;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir root, elsewhere;
+        const QString own = HeldTempFolder(root.path());
+        EXPECT_EQ(own, root.path() + QStringLiteral("/velmira-temp-%1/").arg(::geteuid()));
+        if (!c.Arrange(ExcludeTrailingPathDelimiter(own), elsewhere.path()))
+            continue;
+        // Another program's temporary files, of the names this one gives.
+        for (const QString& folder : {root.path(), elsewhere.path()})
+            WriteText(folder + u"/pdfAB12.tmp"_qs, "another program's");
+        if (c.Refused) {
+            EXPECT_THROW(THeldTempFile(root.path(), u"pdf"_qs), EInOutError);
+        } else {
+            const THeldTempFile held(root.path(), u"pdf"_qs);
+            EXPECT_EQ(ExtractFilePath(held.FileName()), own);
+            EXPECT_EQ(Entries(own), QStringList{ExtractFileName(held.FileName())});
+            EXPECT_EQ(ModeOf(own) & 0777, 0700u);
+            QFile::remove(held.FileName());
+        }
+        for (const QString& folder : {root.path(), elsewhere.path()})
+            EXPECT_EQ(ReadText(folder + u"/pdfAB12.tmp"_qs), QByteArray("another program's")) << folder.toStdString();
+    }
+}
+
 // A replacement whose write the disk refuses says which file and why, and
 // its temporary file is gone at once, not when the writer lets it go; the
 // commit then refuses too and the old file stays.
@@ -970,5 +1034,193 @@ TEST(Files, AFailedCloseOrFolderSyncFailsTheSave)
             EXPECT_THROW(file.Commit(), EFCreateError);
         }
         EXPECT_EQ(Entries(root.path()), QStringList{u"Folvane.ini"_qs});
+    }
+}
+
+// Another program's sweep at the worst moment: while a test asks for it,
+// the first lock this program takes on a file the file layer has just made
+// in a given folder, under a name a sweep picks (a set's lock, a save's
+// temporary file), is first met by a sweep, which takes the file and
+// removes it as a sweep of another program does when it finds the file
+// unlocked.
+namespace {
+
+std::mutex SweptFolderMutex;
+std::string SweptFolder;
+
+bool IsSweptName(std::string_view name)
+{
+    return name.size() > 13 && name.front() == '.' && name.ends_with(".tmp");
+}
+
+// The folder whose next new file is swept, taken once.
+bool TakeSweep(const std::string& path)
+{
+    const std::lock_guard lock(SweptFolderMutex);
+    const size_t slash = path.rfind('/');
+    if (SweptFolder.empty() || slash == std::string::npos || path.compare(0, slash, SweptFolder) != 0 ||
+        !IsSweptName(std::string_view(path).substr(slash + 1)))
+        return false;
+    SweptFolder.clear();
+    return true;
+}
+
+}  // namespace
+
+extern "C" int flock(int handle, int operation) noexcept
+{
+    static const auto next = Next<int (*)(int, int)>("flock");
+    if (operation == (LOCK_EX | LOCK_NB)) {
+        const std::string link = "/proc/self/fd/" + std::to_string(handle);
+        std::array<char, PATH_MAX> target {};
+        const ssize_t size = ::readlink(link.c_str(), target.data(), target.size() - 1);
+        const std::string path(target.data(), std::max<ssize_t>(size, 0));
+        if (TakeSweep(path)) {
+            const int sweeper = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (sweeper >= 0 && next(sweeper, LOCK_EX | LOCK_NB) == 0)
+                ::unlink(path.c_str());
+            if (sweeper >= 0)
+                ::close(sweeper);
+        }
+    }
+    return next(handle, operation);
+}
+
+// A sweep of another program at the moment the file layer makes its first
+// file in a folder: a save there, or a set whose first or later folder it
+// is, goes through all the same, and the sweep removes none of their
+// files. A save's temporary file met by the sweep takes another name; a
+// set's lock, whose number its files carry, cannot, and is never found
+// unlocked under its name.
+TEST(Files, ASweepAtTheMomentAFileIsMadeNeverFailsTheSave)
+{
+    QTemporaryDir root;
+    const QString first = root.filePath(u"a"_qs), second = root.filePath(u"b"_qs);
+    ASSERT_TRUE(QDir().mkdir(first) && QDir().mkdir(second));
+    const struct {
+        const char* Road;
+        const QString& Swept;
+        // Whether the sweep meets the road: a save's temporary file takes
+        // another name when it does.
+        bool Met;
+        // The files a set puts in; none for the save.
+        std::vector<std::pair<QString, QByteArray>> SetFiles;
+    } roads[] = {
+        {"a save", first, true, {}},
+        {"a set, in its first folder", first, false, {{first + u"/page1.png"_qs, "1"}, {first + u"/page2.png"_qs, "2"}}},
+        {"a set, in a later folder", second, false,
+         {{first + u"/index.html"_qs, "index"}, {second + u"/picture.png"_qs, "picture"}}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        {
+            const std::lock_guard lock(SweptFolderMutex);
+            SweptFolder = QFile::encodeName(road.Swept).toStdString();
+        }
+        try {
+            TFileSetReplacement set;
+            for (const auto& [name, bytes] : road.SetFiles)
+                set.Add(name, bytes);
+            if (road.SetFiles.empty())
+                WriteFileAtomically(first + u"/Folvane.ini"_qs, "new");
+            else
+                set.Commit();
+        } catch (const Exception& error) {
+            ADD_FAILURE() << error.Message().toStdString();
+        }
+        const std::lock_guard lock(SweptFolderMutex);
+        EXPECT_EQ(SweptFolder.empty(), road.Met);
+        SweptFolder.clear();
+    }
+    EXPECT_EQ(Entries(first), (QStringList{u"Folvane.ini"_qs, u"index.html"_qs, u"page1.png"_qs, u"page2.png"_qs}));
+    EXPECT_EQ(Entries(second), QStringList{u"picture.png"_qs});
+}
+
+namespace {
+
+// Six pages of one export, each naming the export that wrote it.
+void AddPages(TFileSetReplacement& set, const QString& folder, const QByteArray& writer)
+{
+    for (int page = 1; page <= 6; ++page)
+        set.Add(folder + QStringLiteral("/page%1.png").arg(page), writer + ' ' + QByteArray::number(page));
+}
+
+QByteArrayList Pages(const QString& folder)
+{
+    QByteArrayList pages;
+    for (int page = 1; page <= 6; ++page)
+        pages << ReadText(folder + QStringLiteral("/page%1.png").arg(page));
+    return pages;
+}
+
+QByteArrayList PagesOf(const QByteArray& writer)
+{
+    QByteArrayList pages;
+    for (int page = 1; page <= 6; ++page)
+        pages << writer + ' ' + QByteArray::number(page);
+    return pages;
+}
+
+}  // namespace
+
+// Two exports of the same names committing at once, in one program or in
+// two: while the first has put in half its pages, the other commits. It
+// waits for the first, which holds the names, and gives way with a message
+// naming a page, putting nothing in: the folder holds the whole of the
+// first export, never a mix. Once the first is in, the names are free
+// again, and nothing of the claims stays in the folder.
+TEST(Files, TwoCommitsOfTheSameNamesAtOnceEndAsTheWholeOfOne)
+{
+    const char* committing = "VELMIRA_SET_COMMITTING_AT_ONCE";
+    const auto commitOther = [](const QString& folder) {
+        TFileSetReplacement set;
+        AddPages(set, folder, "other");
+        try {
+            set.Commit();
+        } catch (const EFCreateError& error) {
+            return error.Message();
+        }
+        return u"committed"_qs;
+    };
+    if (qEnvironmentVariableIsSet(committing)) {
+        std::printf("%s\n", qUtf8Printable(commitOther(qEnvironmentVariable(committing))));
+        return;
+    }
+    for (const bool otherProgram : {false, true}) {
+        SCOPED_TRACE(otherProgram ? "another program" : "this program");
+        QTemporaryDir root;
+        const QString folder = root.path();
+        TFileSetReplacement first;
+        AddPages(first, folder, "first");
+        QString otherSaid;
+        {
+            bool met = false;
+            const TRenameHook hook([&](const QString&, const QString& to) {
+                if (met || !to.endsWith(u"/page4.png"_qs))
+                    return true;
+                met = true;
+                if (!otherProgram) {
+                    otherSaid = commitOther(folder);
+                    return true;
+                }
+                const std::unique_ptr<QProcess> program =
+                    StartTestAlone(u"Files.TwoCommitsOfTheSameNamesAtOnceEndAsTheWholeOfOne"_qs, committing, folder);
+                otherSaid = program->waitForFinished(120000) ? QString::fromLocal8Bit(program->readAll())
+                                                             : u"still running"_qs;
+                return true;
+            });
+            first.Commit();
+            EXPECT_TRUE(met);
+        }
+        EXPECT_EQ(Pages(folder), PagesOf("first"));
+        EXPECT_TRUE(otherSaid.contains(u"Outra gravação deste mesmo arquivo"_qs) &&
+                    otherSaid.contains(folder + u"/page"_qs))
+            << otherSaid.toStdString();
+        EXPECT_EQ(commitOther(folder), u"committed"_qs);
+        EXPECT_EQ(Pages(folder), PagesOf("other"));
+        QStringList expected;
+        for (int page = 1; page <= 6; ++page)
+            expected << QStringLiteral("page%1.png").arg(page);
+        EXPECT_EQ(Entries(folder), expected);
     }
 }

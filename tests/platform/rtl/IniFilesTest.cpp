@@ -5,12 +5,14 @@
 #include "tests/support/ErrorOutput.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/StoppedLockHolder.h"
+#include "tests/support/TestAlone.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QRandomGenerator>
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -471,7 +474,9 @@ TEST(IniFiles, ChangesMadeWhileTheFileCannotBeWrittenReachItWithTheNextWrite)
 }
 
 // A change the full disk refused is written when the object is freed, if
-// it can be by then, and said once to be lost if not.
+// it can be by then. If not, it outlives the object, is not said lost, and
+// goes with the next write of the file by another object, for a settings
+// store freed at once after use loses nothing.
 TEST(IniFiles, AChangeNotYetWrittenIsTriedOnceMoreWhenTheFileIsFreed)
 {
     QTemporaryDir folder;
@@ -485,9 +490,60 @@ TEST(IniFiles, AChangeNotYetWrittenIsTriedOnceMoreWhenTheFileIsFreed)
     const QString told = ErrorOutputOf([&] {
         const TFileSizeLimit full(0);
         TIniFile ini(fileName);
-        EXPECT_THROW(ini.WriteString(u"S"_qs, u"Lost"_qs, u"yes"_qs), EIniFileNotWritten);
+        EXPECT_THROW(ini.WriteString(u"S"_qs, u"During"_qs, u"yes"_qs), EIniFileNotWritten);
+        EXPECT_THROW(ini.DeleteKey(u"S"_qs, u"Kept"_qs), EIniFileNotWritten);
     });
-    EXPECT_TRUE(told.contains(u"are lost"_qs) && told.contains(fileName)) << told.toStdString();
+    EXPECT_FALSE(told.contains(u"lost"_qs)) << told.toStdString();
+    EXPECT_EQ(TMemIniFile(fileName).ReadString(u"S"_qs, u"During"_qs, {}), QString());
+    TIniFile(folder.path() + u"/../"_qs + QFileInfo(folder.path()).fileName() + u"/Kv.ini"_qs)
+        .WriteString(u"S"_qs, u"After"_qs, u"yes"_qs);
+    const TMemIniFile written(fileName);
+    QStringList values;
+    written.ReadSectionValues(u"S"_qs, values);
+    EXPECT_EQ(values, (QStringList{u"During=yes"_qs, u"After=yes"_qs}));
+}
+
+// What still waits when the program ends is tried once more; what cannot
+// be written even then is said lost once, naming the file and how many
+// changes it loses.
+TEST(IniFiles, ChangesStillUnwrittenWhenTheProgramEndsAreTriedOnceMoreOrSaidLost)
+{
+    const char* ending = "VELMIRA_INI_CHANGES_AT_THE_END";
+    if (qEnvironmentVariableIsSet(ending)) {
+        const QStringList given = qEnvironmentVariable(ending).split(u'|');
+        // A full disk that lasts past the program's end, or one that ends
+        // before it.
+        static std::optional<TFileSizeLimit> full;
+        full.emplace(0);
+        for (const char* ident : {"A", "B"}) {
+            TIniFile ini(given[1]);
+            EXPECT_THROW(ini.WriteString(u"S"_qs, QString::fromLatin1(ident), u"yes"_qs), EIniFileNotWritten);
+        }
+        if (given[0] == u"lifted"_qs)
+            full.reset();
+        return;
+    }
+    for (const bool lifted : {false, true}) {
+        SCOPED_TRACE(lifted ? "the disk has room again" : "the disk stays full");
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("Kv.ini"));
+        const std::unique_ptr<QProcess> program =
+            StartTestAlone(u"IniFiles.ChangesStillUnwrittenWhenTheProgramEndsAreTriedOnceMoreOrSaidLost"_qs, ending,
+                           (lifted ? u"lifted|"_qs : u"full|"_qs) + fileName);
+        ASSERT_TRUE(program->waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(program->readAll());
+        ASSERT_TRUE(program->exitCode() == 0 && output.contains(u"[  PASSED  ] 1 test"_qs)) << output.toStdString();
+        QStringList values;
+        TMemIniFile(fileName).ReadSectionValues(u"S"_qs, values);
+        if (lifted) {
+            EXPECT_FALSE(output.contains(u"lost"_qs)) << output.toStdString();
+            EXPECT_EQ(values, (QStringList{u"A=yes"_qs, u"B=yes"_qs}));
+        } else {
+            EXPECT_EQ(output.count(u"are lost as the program ends"_qs), 1) << output.toStdString();
+            EXPECT_TRUE(output.contains(u"2 change(s)"_qs) && output.contains(fileName)) << output.toStdString();
+            EXPECT_EQ(values, QStringList());
+        }
+    }
 }
 
 // A stored value holds ASCII digits only: the digits of other scripts, which

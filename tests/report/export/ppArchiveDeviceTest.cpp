@@ -78,7 +78,7 @@ int64_t PageStreamSize(TppPage* aPage)
 // test running beside them makes or removes one.
 QStringList ArcFiles()
 {
-    return QDir(GetTempPath()).entryList({u"arc*.tmp"_qs}, QDir::Files);
+    return QDir(HeldTempFolder(GetTempPath())).entryList({u"arc*.tmp"_qs}, QDir::Files);
 }
 
 }  // namespace

@@ -62,9 +62,10 @@ const struct {
     {"mdi", [] { return std::shared_ptr<void>(std::make_shared<TWorkbook>()); }},
 };
 
+// The files of the kind in the program's own folder of the temporary folder.
 QStringList KindFiles(const QString& aFolder, const char* aPrefix)
 {
-    return QDir(aFolder).entryList({QLatin1String(aPrefix) + u"*.tmp"_qs}, QDir::Files, QDir::Name);
+    return QDir(HeldTempFolder(aFolder)).entryList({QLatin1String(aPrefix) + u"*.tmp"_qs}, QDir::Files, QDir::Name);
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ TEST(ppRunTempFiles, AKilledRunsFilesGoWithTheNextOfTheirKindAndALiveRunsStay)
         kept[kind.Prefix] = KindFiles(temp.Path(), kind.Prefix);
         ASSERT_FALSE(kept[kind.Prefix].isEmpty());
         for (const QString& name : kept[kind.Prefix])
-            EXPECT_TRUE(HeldByARun(temp.Path() + u'/' + name)) << name.toStdString();
+            EXPECT_TRUE(HeldByARun(HeldTempFolder(temp.Path()) + name)) << name.toStdString();
     }
     const std::unique_ptr<QProcess> program =
         StartTestAlone(u"ppRunTempFiles.AKilledRunsFilesGoWithTheNextOfTheirKindAndALiveRunsStay"_qs, killed, temp.Path());
@@ -109,4 +110,5 @@ TEST(ppRunTempFiles, AKilledRunsFilesGoWithTheNextOfTheirKindAndALiveRunsStay)
     }
     live.clear();
     EXPECT_EQ(QDir(temp.Path()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(HeldTempFolder(temp.Path())).entryList(QDir::Files), QStringList());
 }

@@ -275,7 +275,9 @@ TEST_F(ppRegistryStorage, EveryWriteReachesTheKeyAtOnceWithItsKind)
 // Every settings store, on a full disk and in a folder another program
 // keeps locked (stopped while it wrote): the program goes on and is told
 // once, the stored settings stay whole, nothing is left beside them, and
-// the first write after the trouble keeps every value stored before it.
+// the first write after the trouble keeps every value stored before it and
+// lands every value written during it, though each storage that was given
+// one was freed at once.
 TEST(ppSettingsStores, AFullDiskOrAHeldLockLosesNothingStoredAndALaterWriteLands)
 {
     const QByteArray config = qgetenv("XDG_CONFIG_HOME");
@@ -322,6 +324,8 @@ TEST(ppSettingsStores, AFullDiskOrAHeldLockLosesNothingStoredAndALaterWriteLands
             const TMemIniFile file(fileName);
             EXPECT_EQ(file.ReadString(QStringLiteral("S"), QStringLiteral("A"), QString()),
                       registry ? QStringLiteral("dword:1") : QStringLiteral("1"));
+            EXPECT_EQ(file.ReadString(QStringLiteral("S"), QStringLiteral("B"), QString()),
+                      registry ? QStringLiteral("dword:4") : QStringLiteral("4"));
             EXPECT_EQ(file.ReadString(QStringLiteral("S"), QStringLiteral("C"), QString()),
                       registry ? QStringLiteral("dword:3") : QStringLiteral("3"));
         }

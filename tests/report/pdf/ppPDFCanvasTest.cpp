@@ -6,6 +6,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppTypes.h"
+#include "platform/rtl/Files.h"
 #include "report/foundation/ppUtils.h"
 #include "report/pdf/ppPDFCanvas.h"
 #include "report/pdf/ppPDFFont.h"
@@ -403,7 +404,7 @@ TEST(PDFRenderers, PicturesWithAlphaLieOnWhitePaper)
 
 TEST(PDFRenderers, ImagesBufferedInFilesLeaveNoFileBehind)
 {
-    const QDir temp(ppGetTempPath());
+    const QDir temp(HeldTempFolder(ppGetTempPath()));
     const QStringList before = temp.entryList({QStringLiteral("pdf*.tmp")}, QDir::Files);
     auto page = MakePdfPage(1);
     std::vector<std::unique_ptr<TBitmap>> bitmaps;

@@ -3,6 +3,7 @@
 // pages replaced by the final ones, the requests the files answer, the
 // outline pages share, and damaged or unwritable files.
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/StringList.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
@@ -417,7 +418,8 @@ namespace {
 // The names a page store makes in the folder, sorted.
 QStringList StoreFiles(const QString& aFolder)
 {
-    return QDir(aFolder).entryList({QStringLiteral("rsp*.tmp"), QStringLiteral("rsd*.tmp")}, QDir::Files, QDir::Name);
+    return QDir(HeldTempFolder(aFolder))
+        .entryList({QStringLiteral("rsp*.tmp"), QStringLiteral("rsd*.tmp")}, QDir::Files, QDir::Name);
 }
 
 } // namespace
@@ -440,7 +442,7 @@ TEST(ppPageCacheFileSweep, ANewStoreRemovesTheStoresOfRunsThatEnded)
     QStringList kept = StoreFiles(folder.path());
     ASSERT_EQ(kept.size(), 2);
     if (::geteuid() == 0) {
-        const QString foreign = folder.filePath(QStringLiteral("rsp00AB.tmp"));
+        const QString foreign = HeldTempFolder(folder.path()) + QStringLiteral("rsp00AB.tmp");
         QFile(foreign).open(QIODevice::WriteOnly);
         ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
         kept << QStringLiteral("rsp00AB.tmp");
