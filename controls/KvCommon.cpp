@@ -17,7 +17,14 @@
 #include <vector>
 
 const bool FullColorScreen = true;
-uint8_t XPColorScheme = ReadXPColorScheme();
+TXPColorScheme XPColorScheme;
+
+TXPColorScheme::operator uint8_t() const
+{
+    if (!FValue)
+        FValue = ReadXPColorScheme();
+    return *FValue;
+}
 
 namespace {
 
@@ -225,21 +232,12 @@ TColor OppositeHueColor(TColor color, uint8_t lightness)
     return HslValuesToColor(static_cast<uint8_t>(h < 120 ? h + 120 : h - 120), 240, lightness);
 }
 
-// Only reads: a key nobody made is the normal scheme, and opening one that
-// exists makes no folder.
 uint8_t ReadXPColorScheme()
 {
-    const QString file = RegistryKeyFileName(QStringLiteral("hkeyCurrentUser"),
-                                             QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion"));
-    if (!QFileInfo(file).isFile())
+    QString fileName, colorName, sizeName;
+    if (!StyleServices().GetCurrentThemeName(fileName, colorName, sizeName))
         return 0;
-    QString name;
-    try {
-        name = TRegistryIniFile(file).ReadString(QStringLiteral("ThemeManager"), QStringLiteral("ColorName"), {});
-    } catch (const Exception&) {
-        return 0;
-    }
-    name = name.toUpper();
+    const QString name = colorName.toUpper();
     if (name == QStringLiteral("HOMESTEAD"))
         return 1;
     return name == QStringLiteral("METALLIC") ? 2 : 0;

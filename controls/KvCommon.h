@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Controls.h"
@@ -40,11 +41,24 @@ VELMIRA_ENUM(TKvHotTrackColorType, uint8_t, htctComplement, htctActual)
 VELMIRA_ENUM(TKvGradientColorStyle, uint8_t, gcsSystem, gcsMSOffice, gcsCustom)
 VELMIRA_ENUM(TKvVisualStyle, uint8_t, vsClassic, vsWinXP, vsGradient)
 
-// --- Process-wide values, set at start: the screen has no palette limit,
-// and the desktop scheme is the normal (blue) one, as nothing is read from a
-// registry here.
+// --- Process-wide values: the screen has no palette limit, and the
+// desktop's colour scheme (ReadXPColorScheme) is read when first asked, not
+// before the program runs; assigning replaces it (a panel hearing of a
+// theme change reads it again).
 extern const bool FullColorScreen;
-extern uint8_t XPColorScheme;
+class TXPColorScheme {
+public:
+    operator uint8_t() const;
+    TXPColorScheme& operator=(uint8_t value)
+    {
+        FValue = value;
+        return *this;
+    }
+
+private:
+    mutable std::optional<uint8_t> FValue;
+};
+extern TXPColorScheme XPColorScheme;
 
 // --- Colours (amounts are on the 0..240 lightness scale)
 struct THslValues {
@@ -68,8 +82,9 @@ TColor XorColors(TColor a, TColor b);
 bool ColorsAlike(TColor a, TColor b);
 TColor OppositeHueColor(TColor color, uint8_t lightness);
 
-// --- The desktop colour scheme (0 normal, 1 "HOMESTEAD", 2 "METALLIC"), the
-// current user's "ColorName" of the theme manager in the registry's stand-in.
+// --- The desktop colour scheme (0 normal, 1 "HOMESTEAD", 2 "METALLIC"): the
+// colour name of the visual style in use, as the style services give it; 0
+// when no style paints.
 uint8_t ReadXPColorScheme();
 struct TGradientColors {
     TColor Start;

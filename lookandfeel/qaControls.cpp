@@ -2,6 +2,7 @@
 
 #include "lookandfeel/qaDWMApi.h"
 #include "lookandfeel/qeCore.h"
+#include "lookandfeel/qeThemeManager.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/Menus.h"
@@ -254,11 +255,19 @@ void TqaControl::WndProc(TMessage& message)
     TCustomControl::WndProc(message);
 }
 
+// A drag this control leads ends properly while the control is still whole:
+// the target takes its feedback down, and OnEndDrag and the target hear of
+// the control as what it is, not as what is left of it.
+void TqaControl::BeforeDestruction()
+{
+    EndDrag(false);
+    TCustomControl::BeforeDestruction();
+}
+
 TqaControl::~TqaControl()
 {
     qeResourceStringsRepository()->RemoveListener(this);
-    // A drag this control leads ends properly: the target takes its feedback
-    // down and OnEndDrag is heard, while the control is still whole.
+    // A control that ends without being freed skipped the hook.
     EndDrag(false);
     SetPopupMenu(nullptr);
     while (!FChildComponents.empty())
@@ -479,6 +488,13 @@ void ForEachWindowInside(TWinControl* window, const std::function<void(TWinContr
 
 } // namespace
 
+void TqaControl::InvalidateRgn(TqaRegion* region, bool eraseBackground)
+{
+    // The window keeps one invalid rectangle: the region's bounds join it.
+    if (HandleAllocated() && region && !region->GetIsEmpty())
+        InvalidateRect(region->GetHandle().Bounds(), eraseBackground);
+}
+
 void TqaControl::InvalidateWithChildren()
 {
     if (HandleAllocated())
@@ -514,7 +530,21 @@ void TqaControl::DoPaint()
 
 void TqaControl::EraseBackground(TCanvas& dc)
 {
-    dc.FillSolidRect(GetClientRect(), ColorToRGB(GetColor()));
+    if (VisualStylesEnabled() && GetParent() && GetParentBackground()) {
+        TqaCanvas canvas(&dc);
+        DrawControlBackground(this, canvas, GetClientRect());
+    } else {
+        dc.FillSolidRect(GetClientRect(), ColorToRGB(GetColor()));
+    }
+}
+
+// The change of ParentBackground is told after the paint that first saw it.
+void TqaControl::CheckParentBackground()
+{
+    if (GetParentBackground() == FLastParentBackground)
+        return;
+    FLastParentBackground = GetParentBackground();
+    ParentBackgroundChanged();
 }
 
 // The canvas of a paint message and the rectangle it is to paint; null when
@@ -789,6 +819,8 @@ void TqaControl::Dispatch(TMessage& message)
     case WM_PAINT:
         if (FPaintingOwnBuffer || !OsWindows7 || !(PaintOnGlass(message) || PaintOwnBuffer(message)))
             TCustomControl::Dispatch(message);
+        if (link.Alive() && !IsDestroying())
+            CheckParentBackground();
         return;
     case WM_ERASEBKGND: {
         const bool own = message.WParam == uintptr_t(message.LParam);

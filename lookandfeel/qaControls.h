@@ -212,6 +212,7 @@ class TqaControl : public TCustomControl, public IqeLocalizerListener {
 public:
     explicit TqaControl(TComponent* owner);
     ~TqaControl() override;
+    void BeforeDestruction() override;
 
     TqaCanvas* Canvas() const { return FCanvas.get(); }
     // The control's canvas while it has a window; before that, one over the
@@ -257,6 +258,9 @@ public:
     // control; none while any control holds the mouse or without a window.
     void PostMouseMove();
     void PostMouseMove(const TPoint& mousePos);
+    // The part of the control under the region to paint again, erased
+    // first or not; nothing without a window or for an empty region.
+    void InvalidateRgn(TqaRegion* region, bool eraseBackground);
     // The control and every window inside it invalidated, or painted now.
     void InvalidateWithChildren();
     void UpdateWithChildren();
@@ -339,9 +343,13 @@ protected:
     virtual TCursor GetCurrentCursor(int32_t x, int32_t y);
     // The user set another cursor: it becomes the default.
     virtual void CursorChanged();
-    // The client rectangle in the control's colour.
+    // What the parent shows under the control where visual styles paint and
+    // the control shows its parent's background (csParentBackground);
+    // otherwise the client rectangle in the control's colour.
     virtual void EraseBackground(TCanvas& dc);
     virtual bool HasBackground() { return false; }
+    // The control's ParentBackground changed since the last paint.
+    virtual void ParentBackgroundChanged() {}
     // While the desktop composes: whether the platform's buffered painting
     // is used, and whether the control's picture is opaque by itself (else
     // the buffer is made so).
@@ -449,6 +457,7 @@ private:
     void PaintInto(TCanvas* canvas, uint32_t paintMessage, intptr_t paintLParam);
     bool PaintOnGlass(TMessage& message);
     bool PaintOwnBuffer(TMessage& message);
+    void CheckParentBackground();
     // This control's or a library parent's popup runs the key as a shortcut.
     bool IsPopupMenuShortCut(const TMessage& message);
     void ContextPopup(TMessage& message);
@@ -468,6 +477,7 @@ private:
     TObject* FMouseCaptureObject = nullptr;
     TPoint FMouseDownPos;
     bool FPaintingOwnBuffer = false;
+    bool FLastParentBackground = true;
     std::vector<TqaControlChildComponent*> FChildComponents;
     std::vector<IqaFontListener*> FFontListeners;
     std::unique_ptr<TDragImageList> FDragImages;

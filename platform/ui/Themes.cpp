@@ -190,6 +190,12 @@ bool TCustomStyleServices::DrawParentBackground(TWinControl* control, TCanvas& c
     return Enabled() && draw && (*draw)(reinterpret_cast<uintptr_t>(control), canvas, rect) == VS_S_OK;
 }
 
+bool TCustomStyleServices::GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName) const
+{
+    const auto* names = Entry<TGetCurrentThemeName>("GetCurrentThemeName");
+    return Enabled() && names && (*names)(fileName, colorName, sizeName) == VS_S_OK;
+}
+
 TCustomStyleServices& StyleServices()
 {
     static TCustomStyleServices platform;

@@ -153,6 +153,9 @@ public:
     // coordinates; null: all of it), to go under an element that may leave
     // pixels uncovered.
     virtual bool DrawParentBackground(TWinControl* control, TCanvas& canvas, const TRect* rect) const;
+    // The style's file, colour and size names; false when no style paints
+    // or the library does not answer.
+    virtual bool GetCurrentThemeName(QString& fileName, QString& colorName, QString& sizeName) const;
 
 private:
     const TLibraryExports* Library() const;

@@ -1123,12 +1123,27 @@ int32_t CurrentThemeName(QString& fileName, QString& colorName, QString& sizeNam
     return VS_S_OK;
 }
 
-int32_t ParentBackground(uintptr_t, TCanvas& dc, const TRect* rect)
+// The window's parent paints, background and client, into the canvas moved
+// so that the window's client origin is the canvas's origin: what shows
+// round a part that does not fill its rectangle is what lies behind it.
+int32_t ParentBackground(uintptr_t window, TCanvas& dc, const TRect* rect)
 {
-    if (!CurrentStyle())
+    auto* control = reinterpret_cast<TWinControl*>(window);
+    TWinControl* parent = control ? control->GetParent() : nullptr;
+    if (!CurrentStyle() || !parent)
         return VS_E_HANDLE;
-    if (rect)
-        dc.FillSolidRect(*rect, ToColor(QApplication::palette().color(QPalette::Window)));
+    const TPoint at = parent->ScreenToClient(control->ClientToScreen({0, 0}));
+    const int32_t saved = dc.SaveDC();
+    try {
+        if (rect)
+            dc.IntersectClipRect(*rect);
+        dc.OffsetViewportOrg(-at.X, -at.Y);
+        parent->Perform(WM_PRINT, reinterpret_cast<uintptr_t>(&dc), PRF_ERASEBKGND | PRF_CLIENT);
+    } catch (...) {
+        dc.RestoreDC(saved);
+        throw;
+    }
+    dc.RestoreDC(saved);
     return VS_S_OK;
 }
 

@@ -259,7 +259,7 @@ void TppFileDevice::EndJob()
     else if (FEmailSettings)
         SendFileByEmail(*FCurrentEmailSettings, FCurrentFileName);
     else if (GetOpenFile() && QFileInfo::exists(FOpenFileName) && TThread::IsMainThread())
-        ppShellExecute(FOpenFileName, QString(), QFileInfo(FOpenFileName).absolutePath());
+        TppFileDeviceUtils::ShellExec(FOpenFileName);
     TppStreamDevice::EndJob();
 }
 

@@ -6,6 +6,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
 #include "platform/ui/ExtCtrls.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
@@ -13,8 +15,9 @@
 #include "report/foundation/ppZLibCompressor.h"
 #include "report/foundation/ppGraphicsDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppUtils.h"
 
-
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -53,10 +56,54 @@ QByteArray TppFileDeviceUtils::CompressStream(const QByteArray& aData, TCompress
 
 bool TppFileDeviceUtils::IsFileDevice(const QString& aDeviceName)
 {
-    for (TClass c = FindDeviceClass(aDeviceName); c; c = c->ClassParent())
-        if (c == TppFileDevice::ClassInfo())
-            return true;
-    return false;
+    const TClass deviceClass = FindDeviceClass(aDeviceName);
+    return deviceClass && deviceClass->InheritsFrom(TppFileDevice::ClassInfo());
+}
+
+void TppFileDeviceUtils::GetFileDeviceClasses(TppFileDeviceClasses& aFileDeviceClasses)
+{
+    TStringList names;
+    std::vector<TClass> classes;
+    ListDeviceNames(names, &classes);
+    for (auto deviceClass = classes.rbegin(); deviceClass != classes.rend(); ++deviceClass) {
+        if (!(*deviceClass)->InheritsFrom(TppFileDevice::ClassInfo()))
+            continue;
+        // The description belongs to the class; a device of its own is asked.
+        std::unique_ptr<TComponent> prototype(CreateComponent(*deviceClass, nullptr));
+        aFileDeviceClasses.emplace_back(static_cast<TppFileDevice*>(prototype.get())->DeviceDescription(0),
+                                        *deviceClass);
+    }
+}
+
+TClass TppFileDeviceUtils::GetFileDeviceClassForName(const QString& aDeviceName)
+{
+    TppFileDeviceClasses classes;
+    GetFileDeviceClasses(classes);
+    for (const auto& [description, deviceClass] : classes)
+        if (ppDeviceClassName(deviceClass) == aDeviceName || description == aDeviceName)
+            return deviceClass;
+    return nullptr;
+}
+
+bool TppFileDeviceUtils::ShellExec(const QString& aPathStr, const QString& aCmdStr, const QString& aDefaultDir)
+{
+    return ppShellExecute(aPathStr, aCmdStr, aDefaultDir);
+}
+
+bool TppFileDeviceUtils::ShellExec(const QString& aFileName)
+{
+    return ShellExec(aFileName, QString(), QFileInfo(aFileName).absolutePath());
+}
+
+void TppFileDeviceUtils::WriteLine(TStream& aOutputStream, const QByteArray& aLine)
+{
+    WriteMem(aOutputStream, aLine);
+    aOutputStream.WriteBuffer("\r\n", 2);
+}
+
+void TppFileDeviceUtils::WriteMem(TStream& aOutputStream, const QByteArray& aBuffer)
+{
+    aOutputStream.WriteBuffer(aBuffer.constData(), aBuffer.size());
 }
 
 QByteArray TppFileDeviceUtils::AnsiBytes(const QString& aText)

@@ -1,9 +1,11 @@
 #pragma once
 // What the file devices share with the rest of the library: unit
-// conversions to twips and points, single-byte text, compression, the test
-// for a file device's name, and a picture of a single draw command, for
-// outputs that place a command as an image.
+// conversions to twips and points, single-byte text and its writing,
+// compression, the file device classes of the registry, opening a file
+// with the desktop, and a picture of a single draw command, for outputs
+// that place a command as an image.
 
+#include "platform/core/System.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/Files.h"
 #include "report/foundation/ppPDFSettings.h"
@@ -19,7 +21,11 @@
 #include <vector>
 
 class TBitmap;
+class TStream;
 class TppDrawCommand;
+
+// Descriptions of file device classes, each with its class.
+using TppFileDeviceClasses = std::vector<std::pair<QString, TClass>>;
 
 class TppFileDeviceUtils {
 public:
@@ -41,6 +47,24 @@ public:
     static QByteArray CompressStream(const QByteArray& aData, TCompressionLevel aLevel);
     // The device registry knows the name (ignoring case) for a file device.
     static bool IsFileDevice(const QString& aDeviceName);
+    // Every file device class of the device registry with its description in
+    // the first language, from the last registered class to the first.
+    static void GetFileDeviceClasses(TppFileDeviceClasses& aFileDeviceClasses);
+    // The first of those whose device name or description is the name
+    // exactly (letter case counts); none when no class has it.
+    static TClass GetFileDeviceClassForName(const QString& aDeviceName);
+
+    // Opens the file with the desktop's application for it (a program file
+    // is started with the parameters) in the folder; true when it started.
+    // A desktop here has no show command for the window.
+    static bool ShellExec(const QString& aPathStr, const QString& aCmdStr, const QString& aDefaultDir);
+    // The same without parameters, in the file's own folder.
+    static bool ShellExec(const QString& aFileName);
+
+    // The bytes followed by CR LF / as they are; a short write raises the
+    // stream's EWriteError.
+    static void WriteLine(TStream& aOutputStream, const QByteArray& aLine);
+    static void WriteMem(TStream& aOutputStream, const QByteArray& aBuffer);
 
     // The Windows-1252 bytes of a text for outputs that are single-byte by
     // nature; a character the code page lacks becomes "?", as the system's

@@ -2996,6 +2996,14 @@ TppCommunicator* TppCustomReport::FindUserObject(const QString& aUserName)
     return found;
 }
 
+void TppCustomReport::GetFirstLevelSubReports(TStringList& aReportList) const
+{
+    for (TppBand* band : FBands)
+        for (int32_t i = 0; i < band->GetObjectCount(); ++i)
+            if (TppCustomReport* child = ppSubReportChild(band->GetObject(i)))
+                aReportList.AddObject(band->GetObject(i)->GetCaption(), child);
+}
+
 void TppCustomReport::GetSubReports(std::vector<TppComponent*>& aList) const
 {
     for (TppBand* band : FBands)
@@ -3553,6 +3561,22 @@ void TppCustomReport::RaisePrintError(const QString& aMessage)
 
 // ---- Code-module triggers
 
+namespace {
+
+// The child reports of the report's first-level subreports: the code
+// modules of a report tree hear its triggers level by level.
+std::vector<TppCustomReport*> FirstLevelChildReports(const TppCustomReport& aReport)
+{
+    TStringList subReports;
+    aReport.GetFirstLevelSubReports(subReports);
+    std::vector<TppCustomReport*> children;
+    for (int i = 0; i < subReports.GetCount(); ++i)
+        children.push_back(dynamic_cast<TppCustomReport*>(subReports.GetObjects(i)));
+    return children;
+}
+
+} // namespace
+
 void TppCustomReport::TriggerCodeModuleCreate()
 {
     const bool producing = GetProducing();
@@ -3564,6 +3588,8 @@ void TppCustomReport::TriggerCodeModuleCreate()
         throw;
     }
     SetProducing(producing);
+    for (TppCustomReport* child : FirstLevelChildReports(*this))
+        child->TriggerCodeModuleCreate();
 }
 
 void TppCustomReport::TriggerCodeModuleBeforePrint()
@@ -3572,10 +3598,17 @@ void TppCustomReport::TriggerCodeModuleBeforePrint()
         return;
     FBeforePrintTriggered = true;
     SendEventNotify(this, ppevBeforePrint, nullptr);
+    for (TppCustomReport* child : FirstLevelChildReports(*this))
+        child->TriggerCodeModuleBeforePrint();
 }
 
+// The child reports end their run with this one, before it: a child whose
+// before-print were left standing would take the next run's for a repeat
+// and not hear it.
 void TppCustomReport::TriggerCodeModuleAfterPrint()
 {
+    for (TppCustomReport* child : FirstLevelChildReports(*this))
+        child->TriggerCodeModuleAfterPrint();
     if (!FBeforePrintTriggered)
         return;
     FBeforePrintTriggered = false;
@@ -3584,6 +3617,10 @@ void TppCustomReport::TriggerCodeModuleAfterPrint()
 
 void TppCustomReport::TriggerCodeModuleDestroy()
 {
+    for (TppCustomReport* child : FirstLevelChildReports(*this)) {
+        child->TriggerCodeModuleAfterPrint();
+        child->TriggerCodeModuleDestroy();
+    }
     TriggerCodeModuleAfterPrint();
     SendEventNotify(this, ppevCodeModuleDestroy, nullptr);
 }

@@ -877,6 +877,9 @@ public:
     // The data module pipelines of the report's modules: none in this
     // program, which has no data modules of that class.
     void GetVYDataModulePipelines(TppDataPipelineList& aList);
+    // The subreports of this report's own bands, in band order: each one's
+    // caption, with its child report as the entry's object.
+    void GetFirstLevelSubReports(TStringList& aReportList) const;
     // Every subreport of the report tree below this report: each band's
     // subreports in band order, each followed by those of its child report.
     void GetSubReports(std::vector<TppComponent*>& aList) const;

@@ -97,13 +97,12 @@ int32_t FixedPointText(double aValue, int32_t aDecimals, char* aText)
 
 void TppPDFUtils::WriteLine(TStream& aOutputStream, const QByteArray& aLine)
 {
-    WriteMem(aOutputStream, aLine);
-    aOutputStream.WriteBuffer("\r\n", 2);
+    TppFileDeviceUtils::WriteLine(aOutputStream, aLine);
 }
 
 void TppPDFUtils::WriteMem(TStream& aOutputStream, const QByteArray& aBuffer)
 {
-    aOutputStream.WriteBuffer(aBuffer.constData(), aBuffer.size());
+    TppFileDeviceUtils::WriteMem(aOutputStream, aBuffer);
 }
 
 QByteArray TppPDFUtils::AnsiBytes(const QString& aText)

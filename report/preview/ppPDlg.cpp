@@ -13,6 +13,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppFileUtils.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPDFSettings.h"
@@ -796,20 +797,19 @@ void TppPrintDialog::SetupPrintToFile()
 
 void TppPrintDialog::FillFileTypes()
 {
-    TStringList names;
-    std::vector<TClass> classes;
-    ListDeviceNames(names, &classes);
+    // The registry's file devices come last registered first: the list
+    // offers them in the order they were registered.
+    TppFileDeviceClasses fileDevices;
+    TppFileDeviceUtils::GetFileDeviceClasses(fileDevices);
+    std::reverse(fileDevices.begin(), fileDevices.end());
     const auto offer = [&](bool aArchives) {
-        for (size_t i = 0; i < classes.size(); ++i) {
-            const TClass deviceClass = classes[i];
+        for (const auto& [description, deviceClass] : fileDevices) {
             const bool archive = IsArchiveClass(deviceClass);
-            if (archive != aArchives || !deviceClass->InheritsFrom(TppFileDevice::ClassInfo()))
+            if (archive != aArchives)
                 continue;
             std::unique_ptr<TComponent> prototype(CreateComponent(deviceClass, nullptr));
-            const auto* device = dynamic_cast<const TppFileDevice*>(prototype.get());
-            if (!device)
-                continue;
-            FFileTypes.push_back({deviceClass, names[static_cast<int>(i)], device->DefaultExt(),
+            const auto* device = static_cast<const TppFileDevice*>(prototype.get());
+            FFileTypes.push_back({deviceClass, ppDeviceClassName(deviceClass), device->DefaultExt(),
                                   device->DefaultExtFilter(), archive});
             cbxPrintToFileTypes->GetItems()->Add(device->DeviceDescription(GetLanguageIndex()));
         }

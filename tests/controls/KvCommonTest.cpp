@@ -2,6 +2,7 @@
 
 #include "controls/KvCommon.h"
 #include "platform/rtl/Registry.h"
+#include "tests/controls/ColorNameStyle.h"
 #include "tests/controls/PixelArt.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/RecordingStyles.h"
@@ -93,30 +94,60 @@ TEST(KvColorTest, LighterDarkerAdjustedMixed)
     EXPECT_EQ(OppositeHueColor(clBlue, 120), HslValuesToColor(40, 240, 120));
 }
 
-// The desktop scheme is the colour name the theme manager keeps for the
-// user, whatever its case; any other name, or none, is the normal scheme.
-TEST(KvColorTest, TheDesktopSchemeIsTheThemeManagersColourName)
+// The desktop scheme is the colour name of the visual style in use, as the
+// style services give it, whatever its case; any other name, a style that
+// does not answer, or none painting, is the normal scheme. A stored key of
+// the registry's stand-in plays no part.
+TEST(KvColorTest, TheDesktopSchemeIsTheVisualStylesColourName)
 {
     const QString file = RegistryKeyFileName(QStringLiteral("hkeyCurrentUser"),
                                              QStringLiteral("Software/Microsoft/Windows/CurrentVersion"));
-    QFile::remove(file);
-    EXPECT_EQ(ReadXPColorScheme(), 0);
-    const std::pair<const char*, uint8_t> cases[] = {
-        {"HomeStead", 1}, {"METALLIC", 2}, {"metallic", 2}, {"NormalColor", 0}, {"", 0}, {"Luna", 0}};
-    for (const auto& [name, scheme] : cases) {
-        TRegistryIniFile(file).WriteString(QStringLiteral("ThemeManager"), QStringLiteral("ColorName"),
-                                           QString::fromLatin1(name));
-        EXPECT_EQ(ReadXPColorScheme(), scheme) << name;
+    TRegistryIniFile(file).WriteString(QStringLiteral("ThemeManager"), QStringLiteral("ColorName"),
+                                       QStringLiteral("Metallic"));
+    EXPECT_EQ(ReadXPColorScheme(), 0) << "no style paints";
+
+    TColorNameStyle style;
+    const TLibraryExports exports = style.Exports();
+    const UiTest::TStyleServicesScope styles(&exports);
+    const struct {
+        const char* Name;
+        bool Active, Answers;
+        uint8_t Scheme;
+    } cases[] = {
+        {"HomeStead", true, true, 1}, {"METALLIC", true, true, 2}, {"metallic", true, true, 2},
+        {"NormalColor", true, true, 0}, {"", true, true, 0},        {"Luna", true, true, 0},
+        {"Metallic", false, true, 0},  {"Metallic", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        style.ColorName = QString::fromLatin1(c.Name);
+        style.Active = c.Active;
+        style.Answers = c.Answers;
+        EXPECT_EQ(ReadXPColorScheme(), c.Scheme) << c.Name << (c.Active ? "" : ", inactive")
+                                                 << (c.Answers ? "" : ", no answer");
     }
-    TRegistryIniFile(file).WriteInteger(QStringLiteral("ThemeManager"), QStringLiteral("ColorName"), 2);
-    EXPECT_EQ(ReadXPColorScheme(), 0);
     QFile::remove(file);
+}
+
+// The scheme is read when first asked, not before: a style in use by then
+// gives it; assigning reads it afresh.
+TEST(KvColorTest, TheSchemeIsReadWhenFirstAsked)
+{
+    TColorNameStyle style{QStringLiteral("HomeStead")};
+    const TLibraryExports exports = style.Exports();
+    TXPColorScheme scheme;
+    {
+        const UiTest::TStyleServicesScope styles(&exports);
+        EXPECT_EQ(uint8_t(scheme), 1);
+    }
+    EXPECT_EQ(uint8_t(scheme), 1) << "kept once read";
+    scheme = ReadXPColorScheme();
+    EXPECT_EQ(uint8_t(scheme), 0);
 }
 
 TEST(KvColorTest, SchemesAndStyleColoursFallBackToTheSystemColours)
 {
     EXPECT_EQ(ReadXPColorScheme(), 0);
-    EXPECT_EQ(XPColorScheme, 0);
+    EXPECT_EQ(uint8_t(XPColorScheme), 0);
     EXPECT_TRUE(ScreenHasFullColor());
     for (TKvGradientColorStyle style : {gcsSystem, gcsMSOffice, gcsCustom}) {
         EXPECT_EQ(SchemeGradientColors(style).Start, clWindow);

@@ -7,6 +7,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Themes.h"
+#include "tests/controls/ColorNameStyle.h"
+#include "tests/support/ui/RecordingStyles.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QElapsedTimer>
@@ -717,4 +719,20 @@ TEST_F(KvPanelTest, AResizeRepaintsTheWholePanelOrTheEdgesThatMoved)
         EXPECT_EQ(panel->GetUpdateRequests() - before, c.Requests);
         delete panel;
     }
+}
+
+// A panel that hears of a theme change reads the desktop's colour scheme
+// again from the style in use.
+TEST_F(KvPanelTest, AThemeChangeReadsTheDesktopSchemeAgain)
+{
+    TColorNameStyle style{QStringLiteral("Metallic")};
+    const TLibraryExports exports = style.Exports();
+    auto* panel = Add<TKvPanel>(Form, {0, 0, 100, 60});
+    {
+        const UiTest::TStyleServicesScope styles(&exports);
+        panel->Perform(WM_THEMECHANGED);
+        EXPECT_EQ(uint8_t(XPColorScheme), 2);
+    }
+    panel->Perform(WM_THEMECHANGED);
+    EXPECT_EQ(uint8_t(XPColorScheme), 0);
 }

@@ -7,8 +7,10 @@
 #include "controls/KvButton.h"
 #include "controls/KvStatus.h"
 #include "platform/graphics/TextDraw.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/VisualStyles.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/RecordingStyles.h"
 #include "tests/support/ui/UiHarness.h"
@@ -136,6 +138,25 @@ TEST_F(ThemedPaintingTest, EachButtonStateDrawsItsPushButtonOverTheParentBackgro
         UiTest::MouseUp(button, {5, 5});
         delete button;
     }
+}
+
+// Under the platform's own visual styles a push button's rounded corners
+// show the panel it stands on, not a colour of the style's palette.
+TEST_F(ThemedPaintingTest, AThemedButtonsCornersShowItsParentsPixels)
+{
+    Scope.reset();
+    Scope.emplace(&VisualStylesExports());
+    auto* panel = Add<TPanel>(Form, 0, 0, 200, 100);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption(QString());
+    panel->SetColor(clRed);
+    auto* button = Add<TKvButton>(panel, 20, 30, 90, 27);
+    button->SetCaption(QStringLiteral("Botão"));
+    UiTest::ShowForm(Form);
+    const QImage shot = UiTest::Grab(button);
+    ASSERT_EQ(shot.size(), QSize(90, 27));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(89, 0), QPoint(0, 26), QPoint(89, 26)})
+        EXPECT_EQ(shot.pixelColor(corner), QColor(Qt::red)) << corner.x() << "," << corner.y();
 }
 
 TEST_F(ThemedPaintingTest, AnInactiveOrAbsentStyleLeavesTheButtonClassic)

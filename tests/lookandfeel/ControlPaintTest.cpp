@@ -2,6 +2,7 @@
 // the themed road when a visual-styles library is there, the child windows
 // of a parent, and the platform's descriptions of graphics objects.
 
+#include "lookandfeel/qaControls.h"
 #include "lookandfeel/qeUxTheme.h"
 #include "tests/lookandfeel/LookAndFeelTestTools.h"
 #include "tests/support/ui/UiHarness.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -124,6 +127,99 @@ TEST_F(ControlPaintTest, ControlBackgroundThroughTheVisualStylesOnlyWhenTheyAreT
     EXPECT_EQ(ControlPixelAt(themed.get(), 5, 5), kYellow);
     EXPECT_EQ(asked, std::vector<TqeWindowHandle>{reinterpret_cast<TqeWindowHandle>(control)});
     EXPECT_EQ(ControlPixelAt(buffered.get(), 5, 5), kRed); // a double-buffered parent paints itself
+}
+
+namespace {
+
+// A look-and-feel control that counts what it is told of its
+// ParentBackground.
+class TBackgroundControl : public TqaControl {
+public:
+    using TqaControl::TqaControl;
+    int32_t Changes = 0;
+
+protected:
+    void ParentBackgroundChanged() override { ++Changes; }
+};
+
+constexpr uint32_t kBlue = 0x0000FF;
+
+} // namespace
+
+// Where visual styles paint, a control that shows its parent's background
+// erases to what the parent shows behind it, corners and all, whether the
+// style draws the parent or the parent paints itself into the canvas;
+// elsewhere, or when it keeps a background of its own, to its own colour.
+TEST_F(ControlPaintTest, AControlErasesToItsParentsPixelsWhereVisualStylesPaint)
+{
+    const struct {
+        const char* Name;
+        bool Styles, ParentBackground, BufferedParent;
+        uint32_t Erased;
+    } cases[] = {
+        {"styles", true, true, false, kRed},
+        {"styles over a double-buffered parent", true, true, true, kRed},
+        {"styles and a background of its own", true, false, false, kBlue},
+        {"classic", false, true, false, kBlue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* control = new TBackgroundControl(Form);
+        control->SetBounds(10, 10, 40, 20);
+        control->SetColor(clBlue);
+        control->SetParent(Parent);
+        control->SetParentBackground(c.ParentBackground);
+        Parent->SetDoubleBuffered(c.BufferedParent);
+        std::optional<LookAndFeelTest::TVisualStylesScope> styles;
+        if (c.Styles)
+            styles.emplace();
+        const auto erased = Painted([&](TqaCanvas& canvas) {
+            const auto dc = reinterpret_cast<uintptr_t>(canvas.GetCanvas());
+            control->Perform(WM_ERASEBKGND, dc, static_cast<intptr_t>(dc));
+        });
+        styles.reset();
+        for (const TPoint at : {TPoint{0, 0}, TPoint{39, 0}, TPoint{0, 19}, TPoint{39, 19}, TPoint{20, 10}})
+            EXPECT_EQ(ControlPixelAt(erased.get(), at.X, at.Y), c.Erased) << at.X << "," << at.Y;
+        delete control;
+    }
+    Parent->SetDoubleBuffered(false);
+}
+
+// A paint that finds ParentBackground changed tells the control once; an
+// invalidated region is painted again only where the control has a window.
+TEST_F(ControlPaintTest, APaintTellsOfAChangedParentBackgroundAndARegionIsPaintedAgain)
+{
+    auto* control = new TBackgroundControl(Form);
+    control->SetBounds(10, 10, 40, 20);
+    TqaRegion region(Rect(2, 2, 8, 8));
+    control->SetParent(Parent);
+    Form->Show();
+    UiTest::ProcessEvents();
+
+    const auto paint = [control] {
+        auto bitmap = std::make_unique<TqaBitmap32>(40, 20, true);
+        control->Perform(WM_PAINT, reinterpret_cast<uintptr_t>(bitmap->GetCanvas()));
+    };
+    paint();
+    EXPECT_EQ(control->Changes, 0);
+    control->SetParentBackground(false);
+    EXPECT_EQ(control->Changes, 0) << "told at the paint";
+    paint();
+    paint();
+    EXPECT_EQ(control->Changes, 1);
+    control->SetParentBackground(true);
+    paint();
+    EXPECT_EQ(control->Changes, 2);
+
+    const int64_t requests = control->GetUpdateRequests();
+    TqaRegion empty(Rect(0, 0, 0, 0));
+    control->InvalidateRgn(&empty, true);
+    EXPECT_EQ(control->GetUpdateRequests(), requests);
+    control->InvalidateRgn(&region, false);
+    EXPECT_EQ(control->GetUpdateRequests(), requests + 1);
+    control->DestroyHandle();
+    control->InvalidateRgn(&region, true);
+    EXPECT_FALSE(control->HandleAllocated()) << "no window is made for it";
 }
 
 TEST_F(ControlPaintTest, ChildWindowsAreTheDirectWindowedChildren)

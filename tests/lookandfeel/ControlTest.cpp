@@ -1340,24 +1340,36 @@ TEST_F(Controls, AControlFreedWhileDraggingEndsItsDragFirst)
         SCOPED_TRACE(c.where);
         const auto [source, target] = SourceBesideTarget(Form);
         std::vector<TDragState> states;
-        target->OnDragOver = [&](TObject*, TObject*, int32_t, int32_t, TDragState state, bool& accept) {
+        // What the handlers are given is still the control of its own class.
+        const TRefusingControl* leftBy = nullptr;
+        target->OnDragOver = [&](TObject*, TObject* from, int32_t, int32_t, TDragState state, bool& accept) {
             states.push_back(state);
+            if (state == dsDragLeave)
+                leftBy = dynamic_cast<TRefusingControl*>(from);
             accept = true;
         };
         UiTest::ShowForm(Form);
         bool ended = false;
-        source->OnEndDrag = [&](TObject*, TObject* to, int32_t, int32_t) { ended = to == nullptr; };
+        const TRefusingControl* endedBy = nullptr;
+        source->OnEndDrag = [&](TObject* sender, TObject* to, int32_t, int32_t) {
+            ended = to == nullptr;
+            endedBy = dynamic_cast<TRefusingControl*>(sender);
+        };
         SetCursorPos(source->ClientToScreen({50, 50}));
         source->BeginDrag(true);
         ASSERT_TRUE(source->Dragging());
         const TPoint to = c.overTarget ? target->ClientToScreen({50, 50}) : source->ClientToScreen({60, 60});
         source->Perform(WM_MOUSEMOVE, 0, PointToLParam(source->ScreenToClient(to)));
         ASSERT_EQ(states.empty(), !c.overTarget);
+        const TRefusingControl* freed = source;
         delete source;
         // The target took its feedback down and the source heard the drag end.
-        if (c.overTarget)
+        if (c.overTarget) {
             EXPECT_EQ(states.back(), dsDragLeave);
+            EXPECT_EQ(leftBy, freed);
+        }
         EXPECT_TRUE(ended);
+        EXPECT_EQ(endedBy, freed);
         EXPECT_EQ(DragObject(), nullptr);
         delete target;
     }

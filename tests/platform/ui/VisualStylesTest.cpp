@@ -4,6 +4,8 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/MessageWindows.h"
 #include "platform/ui/VisualStyles.h"
 #include "tests/platform/ui/VisualStylesEntry.h"
@@ -248,6 +250,49 @@ TEST(VisualStylesTest, ColoursAndSizesComeFromTheStyle)
     EXPECT_EQ(content, Rect(frame, frame, 100 - frame, 100 - frame));
     for (uintptr_t theme : {button, edit, tip, bar})
         VisualStylesEntry<TCloseThemeData>("CloseThemeData")(theme);
+}
+
+// The parent's background under a window is what the parent shows there,
+// its own colour and what it paints, within the rectangle only; a window
+// without a parent has none.
+TEST(VisualStylesTest, TheParentBackgroundIsWhatTheParentShowsBehindTheWindow)
+{
+    UiTest::TUiApp app;
+    TForm* form = app.App().CreateForm<TForm>();
+    form->SetBounds(0, 0, 200, 100);
+    auto* parent = new TPanel(form);
+    parent->SetBounds(5, 5, 150, 80);
+    parent->SetBevelOuter(bvNone);
+    parent->SetCaption(QString());
+    parent->SetColor(clRed);
+    parent->SetParent(form);
+    auto* shape = new TShape(form);
+    shape->SetBounds(30, 10, 40, 40);
+    shape->GetBrush()->SetColor(clLime);
+    shape->GetPen()->SetStyle(psClear);
+    shape->SetParent(parent);
+    auto* window = new TPanel(form);
+    window->SetBounds(10, 10, 40, 20);
+    window->SetColor(clBlue);
+    window->SetParent(parent);
+    UiTest::ShowForm(form);
+
+    const auto draw = VisualStylesEntry<TDrawThemeParentBackground>("DrawThemeParentBackground");
+    std::unique_ptr<TBitmap> bitmap = WhiteBitmap(40, 20);
+    TCanvas& canvas = *bitmap->GetCanvas();
+    const TRect under = Rect(0, 0, 35, 20);
+    ASSERT_EQ(draw(reinterpret_cast<uintptr_t>(window), canvas, &under), VS_S_OK);
+    EXPECT_EQ(canvas.GetPixel(0, 0), clRed);
+    EXPECT_EQ(canvas.GetPixel(0, 19), clRed);
+    EXPECT_EQ(canvas.GetPixel(19, 5), clRed);
+    EXPECT_EQ(canvas.GetPixel(20, 5), clLime) << "the parent's own painting from x = 30 on";
+    EXPECT_EQ(canvas.GetPixel(34, 19), clLime);
+    EXPECT_EQ(canvas.GetPixel(35, 5), clWhite) << "outside the rectangle";
+
+    std::unique_ptr<TBitmap> untouched = WhiteBitmap(4, 4);
+    EXPECT_EQ(draw(reinterpret_cast<uintptr_t>(form), *untouched->GetCanvas(), nullptr), VS_E_HANDLE);
+    EXPECT_EQ(draw(0, *untouched->GetCanvas(), nullptr), VS_E_HANDLE);
+    EXPECT_EQ(untouched->GetCanvas()->GetPixel(1, 1), clWhite);
 }
 
 TEST(VisualStylesTest, ThemeTextIsWrittenInThePartsTextColour)

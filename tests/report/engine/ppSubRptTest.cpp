@@ -13,7 +13,9 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppRegion.h"
 #include "report/model/ppVar.h"
+#include "tests/report/engine/CodeModuleLog.h"
 #include "tests/report/engine/EngineFixture.h"
+#include "tests/support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -635,6 +637,57 @@ TEST_F(ppSubRptTest, AGroupCountsTheSectionPagesThatGoOnWithItsNumbers)
         AddPageSetFooter();
 
         EXPECT_EQ(VariableTexts(AllPagesInOrder()), QStringList{QString::fromUtf8(expected)});
+        delete Report;
+        Report = nullptr;
+    }
+}
+
+// The code-module triggers go down the report tree level by level: a report
+// passes each one on to the child reports of its own subreports (a child
+// two levels down hears it from its parent, not from the main report), and
+// the after-print and the end come back up from below.
+TEST_F(ppSubRptTest, CodeModuleTriggersReachTheChildReportsLevelByLevel)
+{
+    const struct {
+        const char* Trigger;
+        bool BeforePrintFirst;
+        void (TppCustomReport::*Call)();
+        const char* Heard;
+    } cases[] = {
+        {"create", false, &TppCustomReport::TriggerCodeModuleCreate, "main 70, child 70, nested 70"},
+        {"before print", false, &TppCustomReport::TriggerCodeModuleBeforePrint, "main 1, child 1, nested 1"},
+        {"after print", true, &TppCustomReport::TriggerCodeModuleAfterPrint, "nested 0, child 0, main 0"},
+        {"after print with none before", false, &TppCustomReport::TriggerCodeModuleAfterPrint, ""},
+        {"destroy", true, &TppCustomReport::TriggerCodeModuleDestroy,
+         "nested 0, child 0, nested 71, child 71, main 0, main 71"},
+        {"destroy with no print before", false, &TppCustomReport::TriggerCodeModuleDestroy,
+         "nested 71, child 71, main 71"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Trigger);
+        MakeReport(1);
+        MakeItems(1, 1);
+        TppSubReport* subReport = AddSubReport(Detail, pbChild);
+        auto* child = dynamic_cast<TppChildReport*>(subReport->GetReport());
+        auto* nested = new TppSubReport(Tables.Form());
+        nested->SetBand(child->GetDetailBand());
+        nested->CreateReport(child);
+
+        TStringList firstLevel;
+        Report->GetFirstLevelSubReports(firstLevel);
+        ASSERT_EQ(firstLevel.GetCount(), 1) << "the nested subreport is not of the first level";
+        EXPECT_EQ(firstLevel[0], subReport->GetCaption());
+        EXPECT_EQ(firstLevel.GetObjects(0), child);
+
+        TCodeModuleLog log;
+        log.Listen(Report, QStringLiteral("main"));
+        log.Listen(child, QStringLiteral("child"));
+        log.Listen(nested->GetReport(), QStringLiteral("nested"));
+        if (c.BeforePrintFirst)
+            Report->TriggerCodeModuleBeforePrint();
+        log.Take();
+        (Report->*c.Call)();
+        EXPECT_EQ(log.Take(), QLatin1String(c.Heard));
         delete Report;
         Report = nullptr;
     }

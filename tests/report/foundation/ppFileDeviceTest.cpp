@@ -1,5 +1,6 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "report/foundation/ppDevice.h"
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 #include "report/foundation/ppEmailSettings.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,14 +24,34 @@ class TLineFileDevice : public TppFileDevice {
     VELMIRA_CLASS(TLineFileDevice, TppFileDevice)
 
 public:
-    TLineFileDevice() : TppFileDevice(nullptr) {}
+    explicit TLineFileDevice(TComponent* aOwner = nullptr) : TppFileDevice(aOwner) {}
     QString DefaultExt() const override { return QStringLiteral("pdf"); }
+    QString DeviceDescription(int32_t) const override { return QStringLiteral("Linhas"); }
 
 protected:
     void SavePageToFile(TppPage* aPage) override
     {
         WriteText(QStringLiteral("page %1\n").arg(aPage->GetAbsolutePageNo()));
     }
+};
+
+// A second file device, with a name of its own.
+class TOtherLineFileDevice : public TLineFileDevice {
+    VELMIRA_CLASS(TOtherLineFileDevice, TLineFileDevice)
+
+public:
+    explicit TOtherLineFileDevice(TComponent* aOwner = nullptr) : TLineFileDevice(aOwner) {}
+    static QString DeviceName() { return QStringLiteral("OutrasLinhas"); }
+    QString DeviceDescription(int32_t) const override { return QStringLiteral("Outras linhas"); }
+};
+
+// A device that writes no file.
+class TNoFileDevice : public TppDevice {
+    VELMIRA_CLASS(TNoFileDevice, TppDevice)
+
+public:
+    explicit TNoFileDevice(TComponent* aOwner = nullptr) : TppDevice(aOwner) {}
+    static QString DeviceName() { return QStringLiteral("SemArquivo"); }
 };
 
 QByteArray ReadAll(const QString& aFileName)
@@ -414,6 +436,140 @@ TEST(FileDeviceUtils, ConversionsCompressionAndNames)
     EXPECT_EQ(U::AnsiBytes(QStringLiteral("Preço € ☃")), QByteArray("Pre\xE7o \x80 ?"));
 }
 
+// The file devices of the registry are listed from the last registered to
+// the first, each with its description, and found by name or description
+// with the letter case they have; a device that writes no file is not one.
+TEST(FileDeviceUtils, TheRegistrysFileDevicesAreListedAndFoundByNameOrDescription)
+{
+    using U = TppFileDeviceUtils;
+    ppRegisterDeviceClass<TLineFileDevice>();
+    ppRegisterDeviceClass<TNoFileDevice>();
+    ppRegisterDeviceClass<TOtherLineFileDevice>();
+    TppFileDeviceClasses classes;
+    U::GetFileDeviceClasses(classes);
+    const auto at = [&classes](TClass aClass) {
+        return std::find_if(classes.begin(), classes.end(), [aClass](const auto& c) { return c.second == aClass; });
+    };
+    ASSERT_NE(at(TLineFileDevice::ClassInfo()), classes.end());
+    ASSERT_NE(at(TOtherLineFileDevice::ClassInfo()), classes.end());
+    EXPECT_EQ(at(TNoFileDevice::ClassInfo()), classes.end());
+    EXPECT_LT(at(TOtherLineFileDevice::ClassInfo()), at(TLineFileDevice::ClassInfo()));
+    EXPECT_EQ(at(TOtherLineFileDevice::ClassInfo())->first, QStringLiteral("Outras linhas"));
+
+    const std::pair<const char*, TClass> names[] = {
+        {"OutrasLinhas", TOtherLineFileDevice::ClassInfo()},
+        {"Outras linhas", TOtherLineFileDevice::ClassInfo()},
+        {"TLineFileDevice", TLineFileDevice::ClassInfo()},
+        {"Linhas", TLineFileDevice::ClassInfo()},
+        {"outraslinhas", nullptr},
+        {"SemArquivo", nullptr},
+        {"Printer", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [name, found] : names)
+        EXPECT_EQ(U::GetFileDeviceClassForName(QLatin1String(name)), found) << name;
+    for (TClass deviceClass : {TLineFileDevice::ClassInfo(), TNoFileDevice::ClassInfo(), TOtherLineFileDevice::ClassInfo()})
+        UnregisterDeviceClass(deviceClass);
+}
+
+// Lines end in CR LF, memory goes as it is; a disk that is full fails the
+// write with the stream's error.
+TEST(FileDeviceUtils, LinesAndMemoryAreWrittenAsTheyAreAndAFullDiskFailsThem)
+{
+    TMemoryStream stream;
+    TppFileDeviceUtils::WriteLine(stream, "%PDF-1.4");
+    TppFileDeviceUtils::WriteMem(stream, QByteArray("a\0b", 3));
+    TppFileDeviceUtils::WriteLine(stream, {});
+    stream.SetPosition(0);
+    QByteArray written(static_cast<qsizetype>(stream.GetSize()), '\0');
+    stream.ReadBuffer(written.data(), written.size());
+    EXPECT_EQ(written, QByteArray("%PDF-1.4\r\na\0b\r\n", 15));
+
+    QTemporaryDir folder;
+    for (const bool line : {true, false}) {
+        SCOPED_TRACE(line ? "line" : "memory");
+        TFileStream file(folder.filePath(QStringLiteral("cheio.txt")), fmCreate);
+        const TFileSizeLimit full(4);
+        if (line)
+            EXPECT_THROW(TppFileDeviceUtils::WriteLine(file, "abc"), EWriteError);
+        else
+            EXPECT_THROW(TppFileDeviceUtils::WriteMem(file, "abcdef"), EWriteError);
+    }
+}
+
+// A program file given to the shell is started with the parameters in the
+// folder asked for, or without any in its own folder; any other file goes
+// to the desktop's opener, the finished output of a file device too, and
+// only when it exists. The opener here is one of the test's own, first on
+// the path, that notes what it was asked.
+class ShellExecTest : public FileDeviceTest {
+protected:
+    void SetUp() override
+    {
+        FSavedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(FBin.path()) + ':' + FSavedPath);
+        MakeProgram(FBin.filePath(QStringLiteral("xdg-open")), "xdg-open");
+        MakeProgram(Path("programa"), "programa");
+    }
+    void TearDown() override { qputenv("PATH", FSavedPath); }
+
+    // A script that appends "<who> <working folder>|<arguments>" to the log.
+    void MakeProgram(const QString& aFileName, const char* aWho)
+    {
+        WriteFile(aFileName, QByteArray("#!/bin/sh\necho \"") + aWho + " $(pwd)|$*\" >> '" +
+                                 QFile::encodeName(Log()) + "'\n");
+        QFile(aFileName).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QString Log() const { return FBin.filePath(QStringLiteral("log")); }
+    // The log once it holds that many lines.
+    QStringList LogLines(int32_t aCount) const
+    {
+        QStringList lines;
+        for (;;) {
+            lines = QString::fromLocal8Bit(ReadAll(Log())).split(u'\n', Qt::SkipEmptyParts);
+            if (lines.size() >= aCount && !lines.contains(QStringLiteral("<missing>")))
+                return lines;
+            QThread::msleep(5);
+        }
+    }
+
+    QTemporaryDir FBin;
+    QByteArray FSavedPath;
+};
+
+TEST_F(ShellExecTest, FilesAreOpenedByTheDesktopAndProgramsStartedInTheirFolder)
+{
+    const QString folder = FDir.path();
+    const QString other = FBin.path();
+    WriteFile(Path("Proposta.pdf"), "%PDF");
+    EXPECT_TRUE(TppFileDeviceUtils::ShellExec(Path("programa"), QStringLiteral("-a b"), other));
+    ASSERT_EQ(LogLines(1).last(), QStringLiteral("programa %1|-a b").arg(other));
+    EXPECT_TRUE(TppFileDeviceUtils::ShellExec(Path("programa")));
+    ASSERT_EQ(LogLines(2).last(), QStringLiteral("programa %1|").arg(folder));
+    EXPECT_TRUE(TppFileDeviceUtils::ShellExec(Path("Proposta.pdf")));
+    ASSERT_EQ(LogLines(3).last(), QStringLiteral("xdg-open %1|%2").arg(folder, Path("Proposta.pdf")));
+
+    // A device's finished file goes the same road, and a file that is not
+    // there is not opened: the next line is the device's own file.
+    TLineFileDevice missing;
+    missing.SetFileName(Path("nada/Relatorio.pdf"));
+    missing.SetOpenFile(true);
+    missing.SetAutoOpen(false);
+    missing.StartJob();
+    missing.EndJob();
+    TLineFileDevice device;
+    device.SetFileName(Path("Relatorio.pdf"));
+    device.SetOpenFile(true);
+    device.StartJob();
+    Send(device, 1);
+    device.EndJob();
+    const QStringList lines = LogLines(4);
+    EXPECT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.last(), QStringLiteral("xdg-open %1|%2").arg(folder, Path("Relatorio.pdf")));
+}
+
 } // namespace
 
 VELMIRA_CLASS_INFO(TLineFileDevice, table) {}
+VELMIRA_CLASS_INFO(TOtherLineFileDevice, table) {}
+VELMIRA_CLASS_INFO(TNoFileDevice, table) {}

@@ -22,6 +22,8 @@
 #include "report/model/ppMemo.h"
 #include "report/model/ppRichTx.h"
 #include "report/model/ppVar.h"
+#include "tests/report/engine/CodeModuleLog.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
 #include "tests/report/model/PipelineFixture.h"
 #include "tests/support/ui/UiHarness.h"
@@ -590,6 +592,47 @@ TEST_F(ppEngineListingTest, ASectionsOwnJobGoesWithAFailedMainJobAndComesBackOnT
                 << file.toStdString() << "\n" << info->toStdString();
         }
     }
+}
+
+// The child report of a subreport hears every code-module trigger of a
+// whole print, print after print, and the end when the report is freed.
+TEST_F(ppEngineListingTest, AChildReportsCodeModuleHearsEveryPrintAndTheEnd)
+{
+    TPipelineForm tables;
+    TPipelineTable item = tables.AddTable(QStringLiteral("ItensModulo"), {{"NOME", ftString, 20}},
+                                          {{Variant(QStringLiteral("Item1"))}});
+    TPipelineTable brand = tables.AddTable(QStringLiteral("MarcasModulo"), {{"MARCA", ftString, 20}},
+                                           {{Variant(QStringLiteral("Marca1"))}});
+    auto* report = FilePrinterReport(QStringLiteral("modulos"), item.Pipeline);
+    Pipeline = item.Pipeline;
+    Add<TppDBText>(report->GetDetailBand(), "NOME", CodeLeft, 40000);
+    auto* subReport = new TppSubReport(&Form);
+    subReport->SetBand(report->GetDetailBand());
+    subReport->mmSetBounds(50000, 0, 80000, 5000);
+    subReport->CreateReport(report);
+    auto* child = dynamic_cast<TppChildReport*>(subReport->GetReport());
+    child->SetDataPipeline(brand.Pipeline);
+    Pipeline = brand.Pipeline;
+    Add<TppDBText>(child->GetDetailBand(), "MARCA", 0, 40000, 0);
+    TCodeModuleLog log;
+    log.Listen(report, QStringLiteral("main"));
+    log.Listen(child, QStringLiteral("child"));
+
+    for (int32_t run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        // Pages of the last run would be printed again as they are: the
+        // second print generates afresh, as after a change of the data.
+        report->GetEngine()->Reset();
+        report->Print();
+        EXPECT_EQ(log.Take(), QLatin1String("main 70, child 70, main 1, child 1, child 0, main 0"));
+    }
+    const std::optional<QString> text =
+        RunTool(QStringLiteral("pdftotext"), {Folder + QStringLiteral("/modulos.pdf"), QStringLiteral("-")});
+    if (text) {
+        EXPECT_TRUE(text->contains(QLatin1String("Marca1"))) << "the child report printed";
+    }
+    delete report;
+    EXPECT_EQ(log.Take(), QLatin1String("child 71, main 71"));
 }
 
 // "Página n de m" as printed, read back from the PDF, for a report whose
