@@ -73,6 +73,8 @@ def judge(listed, reported, code):
 
 def environment_for(environment):
     env = dict(os.environ)
+    # The report goes where the runner says, and a listing writes none.
+    env.pop("GTEST_OUTPUT", None)
     for entry in environment:
         name, _, value = entry.partition("=")
         env[name] = value
