@@ -1355,8 +1355,9 @@ TEST_F(Controls, AControlFreedWhileDraggingEndsItsDragFirst)
         ASSERT_EQ(states.empty(), !c.overTarget);
         delete source;
         // The target took its feedback down and the source heard the drag end.
-        if (c.overTarget)
+        if (c.overTarget) {
             EXPECT_EQ(states.back(), dsDragLeave);
+        }
         EXPECT_TRUE(ended);
         EXPECT_EQ(DragObject(), nullptr);
         delete target;
