@@ -40,7 +40,8 @@ command=
 
 stop() {
   if [[ -n $command ]]; then
-    kill "$command" 2>/dev/null || true
+    # The command's group: the programs it started go with it.
+    kill -TERM -- "-$command" 2>/dev/null || kill -TERM "$command" 2>/dev/null || true
     wait "$command" 2>/dev/null || true
   fi
   if [[ -n $scheduler ]]; then
@@ -146,8 +147,9 @@ Grp root
 DecodeHexStrings 1
 EOF
 lpadmin -p "$queue" -E -v "cups-pdf:/$device" -P "$ppd" -o PageSize=A4
-# In the background, so that a signal to this script reaches the command too.
-VELMIRA_TEST_PRINTER=$queue HOME=$root/home "$@" <&0 &
+# In the background and a group of its own, so that a signal to this script
+# reaches the command and everything it started.
+VELMIRA_TEST_PRINTER=$queue HOME=$root/home setsid "$@" <&0 &
 command=$!
 status=0
 wait "$command" || status=$?

@@ -23,7 +23,7 @@ PRELUDE = 'echo "$CUPS_SERVER" > "$ADDRESS_FILE"; '
 CASES = [
     ("a command that passes", "true", 0),
     ("a command that fails", "exit 7", 7),
-    ("the script stopped", "touch \"$ADDRESS_FILE.running\"; exec sleep 600", None),
+    ("the script stopped", "sleep 600 & echo $! > \"$ADDRESS_FILE.pid\"; mv \"$ADDRESS_FILE.pid\" \"$ADDRESS_FILE.running\"; wait", None),
 ]
 
 
@@ -38,6 +38,13 @@ def open_folder(folder):
     """A temporary folder the scheduler's own user may pass through, as a build folder is."""
     os.chmod(folder, 0o755)
     return pathlib.Path(folder)
+
+
+def running(pid):
+    try:
+        return not pathlib.Path(f"/proc/{pid}/stat").read_text().split(") ")[1].startswith("Z")
+    except FileNotFoundError:
+        return False
 
 
 def wait_for(condition, seconds=120):
@@ -74,6 +81,9 @@ class WithTestPrinter(unittest.TestCase):
                 self.assertFalse(answers(address), f"the scheduler at {address} still answers")
                 device = "velmira-test-" + address.rpartition(":")[2]
                 self.assertFalse(pathlib.Path(f"/etc/cups/cups-pdf-{device}.conf").exists())
+                if status is None:
+                    started = int((build / "address.running").read_text())
+                    self.assertTrue(wait_for(lambda: not running(started), 30), "what the command started runs on")
 
     def test_a_job_arrives_in_the_commands_home(self):
         with tempfile.TemporaryDirectory() as folder:
