@@ -76,6 +76,11 @@ packages=(
   # Menus sound through the desktop's sound theme; the library is loaded
   # when the first sound plays.
   libcanberra0
+  # The HTML export is compared with what a browser shows of it, headless.
+  chromium
+  # The spooler tests print through a CUPS scheduler of their own
+  # (scripts/with-test-printer.sh) to a cups-pdf queue.
+  cups printer-driver-cups-pdf
 )
 
 missing=()

@@ -10,27 +10,37 @@ as a maintainer runs the program by hand, so such leaks show. The programs
 are those ctest lists (with the environment and working folder it gives
 them); the programs driven by real input already run whole under ctest and
 are left out. Up to `jobs` programs (default: the number of cores) run side
-by side. Prints each program's time and failed cases; exits 1 when any
-program failed.
+by side.
+
+A program is judged by its cases, not by its exit code alone: GoogleTest's
+own report must name every case the program lists as run, none failed. A
+case that ends the process, even with status 0, leaves no report, and the
+cases after it never ran. Prints each program's time, its failed, missing
+and skipped cases; writes every case's outcome to
+<build folder>/Testing/whole-programs.json (read by tally-tests.py); exits 1
+when any program failed.
 """
 
 import json
 import os
-import re
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 from concurrent.futures import ThreadPoolExecutor
+
+sys.dont_write_bytecode = True
+from suite_reports import ctest_tests, listed_cases, reported_cases  # noqa: E402
 
 # A program that ends its cases yet hangs past this is stopped.
 TIMEOUT_S = 3600
+# Listing the cases runs no case.
+LIST_TIMEOUT_S = 300
 
 
 def programs(build):
-    listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
-                             check=True, capture_output=True, text=True).stdout
     found = {}
-    for test in json.loads(listing)["tests"]:
+    for test in ctest_tests(build):
         command = test.get("command") or []
         if not any(arg.startswith("--gtest_filter=") for arg in command[1:]):
             continue
@@ -40,20 +50,73 @@ def programs(build):
     return found
 
 
-def run(program, folder, environment):
+def judge(listed, reported, code):
+    """Each listed case's outcome, and why the program failed (None when it passed)."""
+    cases = {}
+    for name in listed:
+        cases[name] = reported.get(name, ("missing", "it never ran"))
+    for name, outcome in reported.items():
+        cases.setdefault(name, outcome)
+    problems = []
+    if code != 0:
+        problems.append(f"exit {code}")
+    if not reported:
+        problems.append("no report")
+    missing = sum(1 for outcome, _ in cases.values() if outcome == "missing")
+    if missing:
+        problems.append(f"{missing} of {len(listed)} cases never ran")
+    failed = sum(1 for outcome, _ in cases.values() if outcome == "failed")
+    if failed:
+        problems.append(f"{failed} failed")
+    return cases, ", ".join(problems) or None
+
+
+def environment_for(environment):
     env = dict(os.environ)
+    # The report goes where the runner says, and a listing writes none.
+    env.pop("GTEST_OUTPUT", None)
     for entry in environment:
         name, _, value = entry.partition("=")
         env[name] = value
+    return env
+
+
+def run(program, folder, environment, reports):
+    env = environment_for(environment)
     start = time.monotonic()
+    report = os.path.join(reports, os.path.basename(program) + ".xml")
+    if os.path.exists(report):
+        os.remove(report)
     try:
-        done = subprocess.run([program, "--gtest_brief=1"], cwd=folder, env=env, capture_output=True,
-                              text=True, errors="replace", timeout=TIMEOUT_S)
+        listing = subprocess.run([program, "--gtest_list_tests"], cwd=folder, env=env, capture_output=True,
+                                 text=True, errors="replace", timeout=LIST_TIMEOUT_S)
+        listed = listed_cases(listing.stdout) if listing.returncode == 0 else []
+        if listing.returncode != 0 or not listed:
+            return program, {}, f"its cases could not be listed (exit {listing.returncode})", \
+                time.monotonic() - start, listing.stdout + listing.stderr
+        done = subprocess.run([program, "--gtest_brief=1", f"--gtest_output=xml:{report}"], cwd=folder,
+                              env=env, capture_output=True, text=True, errors="replace", timeout=TIMEOUT_S)
         code, output = done.returncode, done.stdout + done.stderr
     except subprocess.TimeoutExpired as expired:
         code, output = "timeout", (expired.stdout or b"").decode(errors="replace")
-    failed = sorted(set(re.findall(r"^\[  FAILED  \] (\S+\.\S+)", output, re.MULTILINE)))
-    return program, code, time.monotonic() - start, failed, output
+    try:
+        reported = reported_cases(report) if os.path.exists(report) else {}
+    except ElementTree.ParseError as error:
+        reported, output = {}, f"{output}\nits report is unreadable: {error}"
+    cases, problem = judge(listed, reported, code)
+    return program, cases, problem, time.monotonic() - start, output
+
+
+def print_result(program, cases, problem, seconds, output):
+    name = os.path.basename(program)
+    print(f"  {seconds:7.1f} s  {name}: {'passed' if problem is None else f'FAILED ({problem})'}", flush=True)
+    for outcome in ("failed", "missing", "skipped"):
+        for case, (seen, reason) in sorted(cases.items()):
+            if seen == outcome:
+                print(f"             {outcome} {case}" + (f": {reason.splitlines()[0]}" if reason else ""))
+    if problem is not None:
+        # What the failure said, for a failure seen only now and then.
+        print("\n".join(output.splitlines()[-40:]))
 
 
 def main():
@@ -64,21 +127,19 @@ def main():
     found = programs(build)
     if not found:
         sys.exit(f"no test programs listed in {build}")
+    reports = os.path.abspath(os.path.join(build, "Testing", "whole-programs"))
+    os.makedirs(reports, exist_ok=True)
     start = time.monotonic()
-    status = 0
+    summary = {}
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for program, code, seconds, failed, output in pool.map(lambda item: run(item[0], *item[1]),
-                                                                sorted(found.items())):
-            name = os.path.basename(program)
-            print(f"  {seconds:7.1f} s  {name}: {'passed' if code == 0 else f'FAILED ({code})'}", flush=True)
-            if code != 0:
-                status = 1
-                for case in failed:
-                    print(f"             {case}")
-                # What the failure said, for a failure seen only now and then.
-                print("\n".join(output.splitlines()[-40:]))
+        for result in pool.map(lambda item: run(item[0], *item[1], reports), sorted(found.items())):
+            print_result(*result)
+            program, cases, problem = result[:3]
+            summary[os.path.basename(program)] = {"problem": problem, "cases": cases}
+    with open(os.path.join(build, "Testing", "whole-programs.json"), "w", encoding="utf-8") as out:
+        json.dump(summary, out, indent=1, sort_keys=True)
     print(f"whole programs: {len(found)} in {time.monotonic() - start:.0f} s")
-    return status
+    return 0 if all(entry["problem"] is None for entry in summary.values()) else 1
 
 
 if __name__ == "__main__":

@@ -74,22 +74,32 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 failures=()
+kept=()
 log="$build/Testing/test-run.log"
 mkdir -p "$(dirname "$log")"
 for ((run = 1; run <= runs; run++)); do
   ((runs == 1)) || echo "=== run $run of $runs"
+  # What each run leaves for the count at the end: ctest's report, the
+  # reports of the programs ctest runs whole, the whole programs' outcomes.
+  kept+=("$build/Testing/run-$run")
+  rm -rf "${kept[-1]}" "$build/Testing/whole-programs.json"
+  mkdir -p "${kept[-1]}/ctest-reports"
   result=0
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --label-exclude case | tee "$log" || result=$?
+  # The spooler tests print to a CUPS scheduler and queue of the run's own.
+  GTEST_OUTPUT="xml:$PWD/${kept[-1]}/ctest-reports/" ./scripts/with-test-printer.sh "$build" \
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --label-exclude '^case$' \
+    --output-junit "$PWD/${kept[-1]}/ctest.xml" | tee "$log" || result=$?
   if ((result != 0)); then
     status=$result
     failed=$(sed -n '/The following tests FAILED:/,$ s/^\s*[0-9]* - \(.*\) (.*)$/\1/p' "$log" | tr '\n' ' ')
     failures+=("run $run: ${failed:-ctest failed}")
   fi
   whole_start=$(date +%s)
-  if ! python3 scripts/run-whole-programs.py "$build" "$(nproc)"; then
+  if ! ./scripts/with-test-printer.sh "$build" python3 scripts/run-whole-programs.py "$build" "$(nproc)"; then
     status=1
     failures+=("run $run: a test program run whole")
   fi
+  mv "$build/Testing/whole-programs.json" "${kept[-1]}/" 2>/dev/null || true
   echo "whole programs: $(($(date +%s) - whole_start)) s"
 done
 tested=$(date +%s)
@@ -103,4 +113,8 @@ for failure in "${failures[@]}"; do
   echo "failed in $failure"
 done
 echo "build: $((built - start)) s, tests: $((tested - built)) s ($runs run(s))"
+# Last, alone on the last line: how many tests passed, failed and skipped.
+# A skip fails the run unless its reason cannot arise on the project's own
+# machines.
+python3 scripts/tally-tests.py "$build" "${kept[@]}" || status=1
 exit "$status"

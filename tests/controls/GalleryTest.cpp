@@ -48,7 +48,7 @@ struct LookGalleryTest : GalleryTest, ::testing::WithParamInterface<const char*>
 };
 
 INSTANTIATE_TEST_SUITE_P(Looks, LookGalleryTest, ::testing::Values("classic", "themed"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& look) { return std::string(look.param); });
 
 TEST_P(LookGalleryTest, Buttons)
 {

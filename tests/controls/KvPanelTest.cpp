@@ -579,6 +579,7 @@ public:
     std::map<std::pair<TThemedPanel, TElementColor>, TColor> Colors;
     mutable std::vector<QString> Texts;
 
+    using TCustomStyleServices::DrawText;
     QString Name() const override { return QStringLiteral("Teste"); }
     bool IsSystemStyle() const override { return false; }
     TColor GetSystemColor(TColor color) const override { return color == clGrayText ? RGB(1, 2, 3) : color; }

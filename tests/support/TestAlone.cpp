@@ -2,6 +2,14 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+// TMPDIR as this program was started with it: a test that names a temporary
+// folder of its own changes it, an inherited one is not the test's.
+const QByteArray InheritedTemporaryFolder = qgetenv("TMPDIR");
+
+}  // namespace
+
 std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVariable, const QString& aValue,
                                          const QProcessEnvironment& aMore)
 {
@@ -11,7 +19,7 @@ std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVari
     // Some of these programs are killed on purpose: what they leave goes
     // into a folder this program removes, unless the test named a temporary
     // folder of its own.
-    if (env.contains(QStringLiteral("VELMIRA_TEST_CHILD_TMP")) && !env.contains(QStringLiteral("TMPDIR")))
+    if (env.contains(QStringLiteral("VELMIRA_TEST_CHILD_TMP")) && qgetenv("TMPDIR") == InheritedTemporaryFolder)
         env.insert(QStringLiteral("TMPDIR"), env.value(QStringLiteral("VELMIRA_TEST_CHILD_TMP")));
     env.insert(aMore);
     program->setProcessEnvironment(env);

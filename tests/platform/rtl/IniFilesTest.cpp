@@ -457,8 +457,9 @@ TEST(IniFiles, ChangesMadeWhileTheFileCannotBeWrittenReachItWithTheNextWrite)
             });
             writing = false;
             churn.join();
-            if (trouble == TTrouble::Held)
+            if (trouble == TTrouble::Held) {
                 EXPECT_EQ(told.count(u"TIniFile:"_qs), 1) << told.toStdString();
+            }
             EXPECT_EQ(ini->ReadInteger(u"S"_qs, u"C7"_qs, 0), 7) << "kept in memory";
             EXPECT_EQ(TMemIniFile(fileName).ReadInteger(u"S"_qs, u"B"_qs, 0), 0);
             full.reset();

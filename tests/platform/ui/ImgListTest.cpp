@@ -111,8 +111,9 @@ TEST(ImageList, BrokenLegacyStreamsAreErrorsNamingTheList)
             ADD_FAILURE() << "read";
         } catch (const Exception& e) {
             EXPECT_TRUE(e.Message().contains(QStringLiteral("ImgOld.Bitmap: lista de imagens inválida"))) << e.what();
-            if (c.Stream.size() == good.size() || c.Stream.size() < 28)
+            if (c.Stream.size() == good.size() || c.Stream.size() < 28) {
                 EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Message))) << e.what();
+            }
         }
     }
 }

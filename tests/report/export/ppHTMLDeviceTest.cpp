@@ -513,8 +513,12 @@ TEST(ppHTMLDevice, TheBrowserShowsWhatOurGraphicsDeviceDraws)
     if (browser.isEmpty())
         GTEST_SKIP() << "chromium is not installed";
     const TppPageDef& paper = *page->GetPageDef();
+    // Headless, as root (no sandbox), offline and with a profile of its own,
+    // so neither the machine's browser profile nor the network play a part.
     const std::optional<QString> shot = RunProgram(
-        browser, {u"--headless"_qs, u"--no-sandbox"_qs, u"--disable-gpu"_qs, u"--hide-scrollbars"_qs,
+        browser, {u"--headless"_qs, u"--no-sandbox"_qs, u"--disable-gpu"_qs, u"--disable-quic"_qs,
+                  u"--no-first-run"_qs, u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
+                  u"--disable-sync"_qs, u"--user-data-dir=%1"_qs.arg(folder + u"profile"_qs), u"--hide-scrollbars"_qs,
                   u"--screenshot=%1"_qs.arg(folder + u"page.chromium.png"_qs),
                   u"--window-size=%1,%2"_qs.arg(paper.GetspWidth()).arg(paper.GetspHeight()),
                   u"file://"_qs + folder + u"page.htm"_qs});

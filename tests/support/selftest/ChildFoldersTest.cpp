@@ -46,3 +46,17 @@ TEST(ChildFolders, WhatAChildLeavesIsInsideTheFolderItsParentRemoves)
     EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
     EXPECT_GT(FoldersIn(children), before + 1) << "the killed program";
 }
+
+// The same, for a test program started with a TMPDIR of its own, as a
+// machine or CI may give it: its killed program's files still go into the
+// folder it removes, not into that TMPDIR.
+TEST(ChildFolders, WhatAChildLeavesIsInsideTheFolderItsParentRemovesWhateverTMPDIRItInherited)
+{
+    const QTemporaryDir inherited;
+    ASSERT_TRUE(inherited.isValid());
+    QProcessEnvironment more;
+    more.insert(QStringLiteral("TMPDIR"), inherited.path());
+    const auto program = StartTestAlone(QStringLiteral("ChildFolders.WhatAChildLeavesIsInsideTheFolderItsParentRemoves"),
+                                        "VELMIRA_CHILD_FOLDERS_INHERITED_TMPDIR", QStringLiteral("1"), more);
+    EXPECT_TRUE(PassedAlone(*program));
+}
