@@ -4,7 +4,6 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/CodePage.h"
 
-#include <QStringEncoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -55,37 +54,23 @@ private:
     QByteArray FBytes;
 };
 
-// The code page of a font's character set, for its texts.
-QByteArray EncodeForCharset(const QString& aText, uint8_t aCharset)
+// A text in its font's character set's code page, with the number of
+// UTF-16 units each byte stands for, whose advances it takes.
+QByteArray EncodeForCharset(const QString& aText, uint8_t aCharset, std::vector<qsizetype>* aUnits = nullptr)
 {
     if (aCharset == 2) {  // symbol fonts: their characters' low bytes
         QByteArray bytes;
         for (QChar c : aText)
             bytes.append(char(c.unicode() & 0xFF));
+        if (aUnits)
+            aUnits->assign(size_t(bytes.size()), 1);
         return bytes;
     }
-    static const std::map<uint8_t, const char*> codePages = {
-        {161, "windows-1253"}, {162, "windows-1254"}, {163, "windows-1258"}, {177, "windows-1255"},
-        {178, "windows-1256"}, {186, "windows-1257"}, {204, "windows-1251"}, {222, "windows-874"},
-        {238, "windows-1250"}};
+    static const std::map<uint8_t, int32_t> codePages = {{161, 1253}, {162, 1254}, {163, 1258},
+                                                         {177, 1255}, {178, 1256}, {186, 1257},
+                                                         {204, 1251}, {222, 874},  {238, 1250}};
     const auto codePage = codePages.find(aCharset);
-    QStringEncoder encoder(codePage != codePages.end() ? codePage->second : "windows-1252",
-                           QStringConverter::Flag::Stateless);
-    QByteArray bytes;
-    for (QChar c : aText) {
-        // One byte per code unit, so the advances stay one per character;
-        // what the code page lacks becomes "?".
-        QByteArray one;
-        if (encoder.isValid() && codePage != codePages.end()) {
-            one = encoder(QString(c));
-            if (encoder.hasError())
-                one.clear();
-        } else if (!TryEncodeWin1252(QString(c), one)) {
-            one.clear();
-        }
-        bytes.append(one.size() == 1 ? one[0] : '?');
-    }
-    return bytes;
+    return EncodeSingleByte(aText, codePage != codePages.end() ? codePage->second : 1252, aUnits);
 }
 
 class TWmfWriter {
@@ -267,17 +252,26 @@ private:
         if (count > 32767)
             return;
         const QString text = aFields.Utf16(aFields.U32(48), count);
+        // A character the code page lacks is one "?" with its marks and
+        // selectors, advancing by all their advances.
+        std::vector<qsizetype> units;
+        const QByteArray bytes = EncodeForCharset(text, FCharsets[FSelectedFont], &units);
         TWmfParams params;
-        params.Word(X(aFields.I32(40))).Word(X(aFields.I32(36))).Word(int32_t(count)).Word(int32_t(options & 0xFFFF));
+        params.Word(X(aFields.I32(40))).Word(X(aFields.I32(36))).Word(int32_t(bytes.size())).Word(int32_t(options & 0xFFFF));
         if (options & (ETO_OPAQUE | ETO_CLIPPED)) {
             const TRect box = aFields.Rect(56);
             params.Word(X(box.Left)).Word(X(box.Top)).Word(X(box.Right)).Word(X(box.Bottom));
         }
-        params.Bytes(EncodeForCharset(text, FCharsets[FSelectedFont]));
+        params.Bytes(bytes);
         const uint32_t dx = aFields.U32(72);
-        if (dx != 0 && dx <= aFields.Size() && count <= (aFields.Size() - dx) / 4) {
-            for (uint32_t i = 0; i < count; ++i)
-                params.Word(X(aFields.I32(dx + size_t(i) * 4)));
+        if (dx != 0 && dx <= aFields.Size() && size_t(text.size()) <= (aFields.Size() - dx) / 4) {
+            size_t unit = 0;
+            for (const qsizetype byteUnits : units) {
+                int64_t advance = 0;
+                for (qsizetype k = 0; k < byteUnits; ++k, ++unit)
+                    advance += aFields.I32(dx + unit * 4);
+                params.Word(X(advance));
+            }
         }
         Add(META_EXTTEXTOUT, params);
     }

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <QTextBoundaryFinder>
+
 #include <array>
 #include <cstring>
 
@@ -89,6 +91,22 @@ bool HasHighControl(const QByteArray& bytes)
     return false;
 }
 
+// Appends the byte of every unit of the piece; nothing, and false, when the
+// code page lacks one.
+template <class TByteOf> bool AppendUnits(QStringView piece, const TByteOf& byteOf, QByteArray& out)
+{
+    const qsizetype start = out.size();
+    for (const QChar c : piece) {
+        const int byte = byteOf(c.unicode());
+        if (byte == kNoByte) {
+            out.truncate(start);
+            return false;
+        }
+        out += static_cast<char>(byte);
+    }
+    return true;
+}
+
 }  // namespace
 
 char32_t CodePointAt(const QString& text, qsizetype index)
@@ -101,18 +119,7 @@ char32_t CodePointAt(const QString& text, qsizetype index)
 
 QString SubstituteWin1252(const QString& text)
 {
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char32_t code = CodePointAt(text, i);
-        if (code > 0xFFFF) {
-            result += u'?';
-            ++i;
-        } else {
-            result += ByteFor(text[i].unicode()) == kNoByte ? QChar(u'?') : text[i];
-        }
-    }
-    return result;
+    return DecodeWin1252(EncodeSingleByte(text, 1252));
 }
 
 QString DecodeWin1252(const QByteArray& bytes)
@@ -192,16 +199,38 @@ QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage)
     return text;
 }
 
-QByteArray EncodeSingleByte(QStringView text, int32_t codePage)
+QByteArray EncodeSingleByte(QStringView text, int32_t codePage, std::vector<qsizetype>* units)
 {
     const TCodePageTable* table = SingleByteTable(codePage);
     QByteArray bytes;
-    if (!table && AppendWin1252(text, bytes))
+    if (!table && AppendWin1252(text, bytes)) {
+        if (units)
+            units->assign(size_t(bytes.size()), 1);
         return bytes;
+    }
+    const auto byteOf = [table](char16_t c) { return table ? ByteIn(*table, c) : ByteFor(c); };
     bytes.reserve(text.size());
-    for (const QChar c : text) {
-        const int byte = table ? ByteIn(*table, c.unicode()) : ByteFor(c.unicode());
-        bytes += static_cast<char>(byte == kNoByte ? '?' : byte);
+    if (units)
+        units->clear();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype next = graphemes.toNextBoundary();
+        const qsizetype end = next > start ? next : text.size();
+        const QStringView grapheme = text.sliced(start, end - start);
+        const qsizetype before = bytes.size();
+        // A letter typed with a combining accent the page holds only as one
+        // composed character (a text from a system that keeps them apart).
+        if (!AppendUnits(grapheme, byteOf, bytes) &&
+            !AppendUnits(grapheme.toString().normalized(QString::NormalizationForm_C), byteOf, bytes))
+            bytes += '?';
+        if (units) {
+            // The first byte stands for the units its grapheme has beyond
+            // its bytes.
+            const qsizetype written = bytes.size() - before;
+            units->push_back(grapheme.size() - written + 1);
+            units->insert(units->end(), size_t(written - 1), 1);
+        }
+        start = end;
     }
     return bytes;
 }

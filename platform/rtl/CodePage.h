@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 QString DecodeWin1252(const QByteArray& bytes);
 
@@ -24,8 +25,7 @@ bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex = null
 
 bool IsWin1252(const QString& text);
 // The text with each character Windows-1252 lacks replaced by "?", the code
-// page's substitute: one "?" a character, an emoji's two UTF-16 units
-// together.
+// page's substitute, as EncodeSingleByte replaces it.
 QString SubstituteWin1252(const QString& text);
 // The code point at `index`, a surrogate pair joined: the character a
 // message names as the user sees it.
@@ -38,9 +38,15 @@ char32_t CodePointAt(const QString& text, qsizetype index);
 // The characters of the bytes; a byte the code page leaves unassigned reads
 // as U+FFFD.
 QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage);
-// The bytes of the text, one a UTF-16 unit; a unit the code page has no byte
-// for becomes "?", as the system's conversion writes it.
-QByteArray EncodeSingleByte(QStringView text, int32_t codePage);
+// The bytes of the text. A character the code page has no byte for becomes
+// "?", as the system's conversion writes it: one "?" for what the reader sees
+// as one character, its combining marks, variation selectors and joined
+// characters with it ("✔️", an emoji's surrogate pair, a family of joined
+// emoji); a letter with a combining accent that the page holds composed is
+// written composed. `units`, when given, receives for each byte the number
+// of UTF-16 units of the text it stands for (a writer that gives each byte
+// the advance of its characters).
+QByteArray EncodeSingleByte(QStringView text, int32_t codePage, std::vector<qsizetype>* units = nullptr);
 
 // Whether every UTF-16 unit of the text is below `bound`, a power of two
 // (0x80: ASCII, 0x100: Latin-1); reads four units a step.

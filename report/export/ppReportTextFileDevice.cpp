@@ -148,14 +148,17 @@ void TppReportTextFileDevice::SavePageToFile(TppPage* aPage)
             line = blankLine;
             continue;
         }
+        // Columns count characters as shown: an emoji with its selector is
+        // one, as it is one byte in a single-byte file.
         const qsizetype column = text->GetLeft() / cellWidth;
         int32_t length = text->GetWidth() / cellWidth + 1;
-        if (text->GetAutoSize() && text->GetText().size() > length)
-            length = static_cast<int32_t>(text->GetText().size());
+        qsizetype characters = 0;
+        ppCharactersEnd(text->GetText(), 0, text->GetText().size(), &characters);
+        if (text->GetAutoSize() && characters > length)
+            length = static_cast<int32_t>(characters);
         const QString cell = ppAlignToLength(text->GetText(), length, text->GetTextAlignment());
-        const qsizetype at = std::clamp<qsizetype>(column, 0, line.size());
-        line.remove(at, length);
-        line.insert(at, cell);
+        const qsizetype at = ppCharactersEnd(line, 0, std::max<qsizetype>(column, 0));
+        line.replace(at, ppCharactersEnd(line, at, length) - at, cell);
         ++i;
     }
     while (FLineNo <= FLinesPerPage) {

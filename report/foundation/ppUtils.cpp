@@ -19,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <algorithm>
@@ -98,22 +99,40 @@ QString ppIntToStrPadded(int32_t aValue, int32_t aLength, QChar aChar, bool aLef
     return aLeft ? digits.rightJustified(aLength, aChar) : digits.leftJustified(aLength, aChar);
 }
 
+qsizetype ppCharactersEnd(const QString& aText, qsizetype aFrom, qsizetype aCount, qsizetype* aFound)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, aText);
+    graphemes.setPosition(std::clamp<qsizetype>(aFrom, 0, aText.size()));
+    qsizetype end = graphemes.position();
+    qsizetype found = 0;
+    for (qsizetype next = 0; found < aCount && (next = graphemes.toNextBoundary()) > end; ++found)
+        end = next;
+    if (aFound)
+        *aFound = found;
+    return end;
+}
+
 QString ppAlignToLength(const QString& aText, int32_t aLength, TppTextAlignment aAlignment)
 {
+    // Characters as the reader sees them: one column, and one byte (or one
+    // "?") in a single-byte file, so fixed-length fields stay in line; nor
+    // is any of them ever cut apart.
     const qsizetype length = std::max(aLength, 0);
-    if (aText.size() >= length)
-        return aText.left(length);
-    const qsizetype blanks = length - aText.size();
+    qsizetype count = 0;
+    const qsizetype end = ppCharactersEnd(aText, 0, length, &count);
+    if (end < aText.size())
+        return aText.left(end);
+    const qsizetype blanks = length - count;
     switch (aAlignment) {
     case taRightJustified:
-        return aText.rightJustified(length);
+        return QString(blanks, u' ') + aText;
     case taCentered:
         return QString(blanks / 2, u' ') + aText + QString(blanks - blanks / 2, u' ');
     case taLeftJustified:
     case taFullJustified:
         break;
     }
-    return aText.leftJustified(length);
+    return aText + QString(blanks, u' ');
 }
 
 QString ppRemoveChar(QChar aChar, const QString& aText)

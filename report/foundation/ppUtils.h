@@ -69,8 +69,13 @@ struct TRect;
 QString ppIntToStrPadded(int32_t aValue, int32_t aLength, QChar aChar, bool aLeft);
 // The text cut to the length or padded with blanks: on the right for left
 // alignment, on the left for right alignment, centred with the odd blank
-// after (full justification counts as left).
+// after (full justification counts as left). The length counts characters
+// as shown, a letter with its marks or an emoji with its selector one.
 QString ppAlignToLength(const QString& aText, int32_t aLength, TppTextAlignment aAlignment);
+// Where aCount characters as shown (each a letter with its marks, an emoji
+// with its selector) from aFrom end in the text, at most its end; aFound,
+// when given, receives how many there were.
+qsizetype ppCharactersEnd(const QString& aText, qsizetype aFrom, qsizetype aCount, qsizetype* aFound = nullptr);
 QString ppRemoveChar(QChar aChar, const QString& aText);
 // Optionally lower-cases the text; then upper-cases its first character and
 // every one after a blank, and, in the part after the last blank, every one

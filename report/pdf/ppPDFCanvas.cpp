@@ -595,21 +595,15 @@ void TppPDFCanvas::SubstituteFont(TFont& aFont, const QString& aText) const
         aFont.SetName(candidate.GetName());
 }
 
-void TppPDFCanvas::UseTrueTypeFace(TFont& aFont)
+bool TppPDFCanvas::KeepsCffFace(const TFont& aFont) const
 {
-    const std::shared_ptr<const TFontInstance> instance = aFont.Instance();
-    if (instance->Face().Metrics().TrueTypeOutlines)
-        return;
-    switch (instance->TextMetric().tmPitchAndFamily & 0xF0) {
-    case FF_ROMAN: aFont.SetName(QStringLiteral("Times New Roman")); break;
-    case FF_MODERN: aFont.SetName(QStringLiteral("Courier New")); break;
-    default: aFont.SetName(QStringLiteral("Arial"));
-    }
+    return aFont.Instance()->Face().Metrics().CffOutlines &&
+           (FPDFSettings->GetPDFA() || !TppPDFUtils::IsStandardFont(aFont));
 }
 
 TppPDFFontType TppPDFCanvas::GetFontType(const TFont& aFont)
 {
-    if (UsesType0() && !IsForcedAscii(aFont) && IsUnicodeFont(aFont))
+    if ((UsesType0() && !IsForcedAscii(aFont) && IsUnicodeFont(aFont)) || KeepsCffFace(aFont))
         return pfType0;
     if ((aFont.Instance()->TextMetric().tmPitchAndFamily & TMPF_TRUETYPE) || !TppPDFUtils::IsStandardFont(aFont))
         return pfTrueType;
@@ -619,7 +613,7 @@ TppPDFFontType TppPDFCanvas::GetFontType(const TFont& aFont)
 bool TppPDFCanvas::IsEmbeddedFont(const TFont& aFont, TppPDFFontType aFontType) const
 {
     // A face of CFF outlines goes only into a composite font (CIDFontType0):
-    // a simple font of it stays a named font.
+    // a simple font of it is a standard Type 1 name, never embedded.
     const TFontOutlineMetric& outlines = aFont.Instance()->Face().Metrics();
     if (!outlines.TrueTypeOutlines && !(outlines.CffOutlines && aFontType == pfType0))
         return false;
@@ -685,8 +679,6 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     font.Assign(const_cast<TFont*>(&aFont));
     if (byText)
         SubstituteFont(font, aText);
-    if (FPDFSettings->GetPDFA() && !composite && GetFontType(font) != pfType0)
-        UseTrueTypeFace(font);
     SelectFont(font);
     const TppPDFFontType fontType = composite ? pfType0 : GetFontType(font);
     FTextHeight = AscentPoints(font);
@@ -695,9 +687,9 @@ void TppPDFCanvas::WriteFont(const TFont& aFont, const QString& aText)
     // font, under a resource name of its own.
     const int32_t codePage = fontType == pfType0 || FPDFSettings->GetPDFA() ? 1252
                                                                               : TppPDFEncoding::CodePageOf(font.GetCharset());
-    const QString codePageSuffix = composite         ? ppCompositeSuffix
-                                   : codePage == 1252 ? QString()
-                                                      : QStringLiteral("_%1").arg(codePage);
+    const QString codePageSuffix = fontType == pfType0 && !byText ? ppCompositeSuffix
+                                   : codePage == 1252             ? QString()
+                                                                  : QStringLiteral("_%1").arg(codePage);
     const TppPDFFont& pdfFont = UsePDFFont(font, fontType, codePageSuffix);
     FCurrentFontName = pdfFont.GetRawFontName();
     const QString& resourceName = pdfFont.GetResourceName();
@@ -775,7 +767,7 @@ bool TppPDFCanvas::IsFontStylizable(const TFont& aFont)
 {
     const TppPDFEmbedFontOptions& options = FPDFSettings->GetEmbedFontOptions();
     const bool embeddedBySettings =
-        UsesType0() || options.Contains(efAllFonts) ||
+        UsesType0() || options.Contains(efAllFonts) || KeepsCffFace(aFont) ||
         (options.Contains(efFontList) && FPDFSettings->GetEmbedFontList()->IndexOf(aFont.GetName()) >= 0);
     if (!embeddedBySettings || TppPDFUtils::IsStandardFont(aFont))
         return true;

@@ -211,10 +211,13 @@ private:
     std::vector<QString> FontRuns(const TFont& aFont, const QString& aText) const;
     // The text's advance in the current font, in points.
     double CurrentFontWidthPoints(const QString& aText) const;
-    // An archive file embeds every font: a face whose outlines cannot go
-    // into a simple TrueType font gives way to an installed TrueType family
-    // of its kind.
-    static void UseTrueTypeFace(TFont& aFont);
+    // A face of CFF outlines can be embedded only in a composite font
+    // (CIDFontType0): the report's own such face goes there, embedded
+    // whatever the settings, so that the page prints in the face and at the
+    // widths the screen measured, not in whatever face a reader puts in
+    // place of a named one. A standard Type 1 name stays a named font, which
+    // every reader has, except in an archive, which embeds every font.
+    bool KeepsCffFace(const TFont& aFont) const;
     TppPDFFontType GetFontType(const TFont& aFont);
     // Whether the text has a character the code page of its font's character
     // set lacks (which a simple font could only show as "?").

@@ -235,3 +235,64 @@ TEST(Metafile, LoadsSavesAssignsAndRegistersItsFormats)
     EXPECT_EQ(empty.GetSize(), 0);
     EXPECT_THROW(LoadMetafile(QByteArray("BM not a metafile at all, really")), EInvalidGraphic);
 }
+
+// A Windows metafile writes a text in its font's code page: a character the
+// page lacks is one "?", its selector or marks with it, advancing by all
+// their advances, so what follows stays where the enhanced metafile puts it;
+// a letter typed with a combining accent is written composed.
+TEST(MetafileCanvas, AWindowsMetafileWritesACharacterItsCodePageLacksAsOneQuestionMark)
+{
+    const struct {
+        uint8_t Charset;
+        const char16_t* Text;
+        const char* Bytes;
+    } cases[] = {
+        {ANSI_CHARSET, u"ok \u2714\uFE0F 7", "ok ? 7"},
+        {ANSI_CHARSET, u"\U0001F600 ac\u0327", "? a\xE7"},
+        {RUSSIAN_CHARSET, u"\u0416 \u2714\uFE0F", "\xC6 ?"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        SCOPED_TRACE(text.toStdString());
+        TMetafile metafile;
+        metafile.SetSize(400, 100);
+        {
+            TMetafileCanvas canvas(&metafile);
+            canvas.GetFont()->SetName(QStringLiteral("Arial"));
+            canvas.GetFont()->SetCharset(c.Charset);
+            canvas.TextOut(10, 10, text);
+        }
+        const std::vector<TEmfRecord> texts = RecordsOf(metafile, EMR_EXTTEXTOUTW);
+        ASSERT_EQ(texts.size(), 1u);
+        const uint32_t units = Field(texts[0], 44);
+        const uint32_t dx = Field(texts[0], 72);
+        ASSERT_NE(dx, 0u);
+        int64_t advance = 0;
+        for (uint32_t i = 0; i < units; ++i)
+            advance += Signed(texts[0], dx + 4 * i);
+        TMemoryStream stream;
+        metafile.SaveToWmfStream(stream);
+        const QByteArray wmf(static_cast<const char*>(stream.Memory()), qsizetype(stream.GetSize()));
+        const auto word = [&wmf](qsizetype aAt) { return qFromLittleEndian<uint16_t>(wmf.constData() + aAt); };
+        // Past the placeable header and the metafile's own, the records.
+        bool found = false;
+        for (qsizetype at = 22 + 18; at + 6 <= wmf.size() && !found;) {
+            const qsizetype size = 2 * qsizetype(qFromLittleEndian<uint32_t>(wmf.constData() + at));
+            ASSERT_GE(size, 6);
+            if (word(at + 4) == 0x0A32) {
+                found = true;
+                const qsizetype count = word(at + 10);
+                const uint16_t options = word(at + 12);
+                const qsizetype string = at + 14 + ((options & 0x6) ? 8 : 0);
+                EXPECT_EQ(wmf.mid(string, count).toHex(), QByteArray(c.Bytes).toHex());
+                int64_t wmfAdvance = 0;
+                for (qsizetype i = 0; i < count; ++i)
+                    wmfAdvance += int16_t(word(string + ((count + 1) & ~1) + 2 * i));
+                EXPECT_EQ(wmfAdvance, advance);
+                EXPECT_EQ(string + ((count + 1) & ~1) + 2 * count, at + size);
+            }
+            at += size;
+        }
+        EXPECT_TRUE(found);
+    }
+}

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <string>
+#include <vector>
 
 TEST(CodePage, EveryByteRoundTrips)
 {
@@ -229,4 +230,45 @@ TEST(CodePage, ACharacterTheSingleByteCodePageLacksBecomesAQuestionMark)
             << c.CodePage;
     EXPECT_EQ(DecodeSingleByte(QByteArray("\x81\xF5", 2), 1250), QStringLiteral("\uFFFDő"));
     EXPECT_EQ(DecodeSingleByte(QByteArray("\x81\xF5", 2), 1252), QStringLiteral("\u0081õ"));
+}
+
+// What the reader sees as one character is one "?" when the code page lacks
+// it: a mark, a variation selector or a joined character goes with the
+// character before it, on every code page and in the substitute alike; a
+// letter typed with a combining accent the page holds composed keeps it.
+// Each byte says how many UTF-16 units it stands for.
+TEST(CodePage, ACharacterTheCodePageLacksIsOneQuestionMarkWithEverythingThatBelongsToIt)
+{
+    const struct {
+        int32_t CodePage;
+        const char16_t* Text;
+        const char* Bytes;
+        std::vector<qsizetype> Units;
+    } cases[] = {
+        {1252, u"ok \u2714\uFE0F 7", "ok ? 7", {1, 1, 1, 2, 1, 1}},
+        {1252, u"\U0001F600!", "?!", {2, 1}},
+        // A keycap, a flag, a family of joined emoji.
+        {1252, u"#\uFE0F\u20E3", "?", {3}},
+        {1252, u"\U0001F1E7\U0001F1F7", "?", {4}},
+        {1252, u"\U0001F468\u200D\U0001F469\u200D\U0001F467 x", "? x", {8, 1, 1}},
+        {1252, u"Licitac\u0327a\u0303o", "Licita\xE7\xE3o", {1, 1, 1, 1, 1, 1, 2, 2, 1}},
+        {1252, u"q\u0308x", "?x", {2, 1}},
+        {1252, u"\uFE0F", "?", {1}},
+        {1252, u"\xDC00x", "?x", {1, 1}},
+        {1251, u"\u0416\u2714\uFE0F", "\xC6?", {1, 2}},
+        {1250, u"\u0141 \U0001F600\uFE0F", "\xA3 ?", {1, 1, 3}},
+        // A page that holds the accent apart writes it apart.
+        {1258, u"e\u0301", "e\xEC", {1, 1}},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        SCOPED_TRACE(testing::Message() << c.CodePage << " " << text.toStdString());
+        std::vector<qsizetype> units;
+        EXPECT_EQ(EncodeSingleByte(text, c.CodePage, &units).toHex(), QByteArray(c.Bytes).toHex());
+        EXPECT_EQ(units, c.Units);
+        EXPECT_EQ(EncodeSingleByte(text, c.CodePage), QByteArray(c.Bytes));
+        if (c.CodePage == 1252) {
+            EXPECT_EQ(SubstituteWin1252(text), DecodeWin1252(QByteArray(c.Bytes)));
+        }
+    }
 }

@@ -99,6 +99,25 @@ TEST(ppReportTextFileDevice, TextsLandInTheirCells)
     EXPECT_EQ(text.toStdString(), (page1 + page2).toStdString());
 }
 
+// In a Windows-1252 grid a character the code page lacks is one "?", its
+// selector with it, in one column: the texts after it on its line stay in
+// their columns; a letter typed with a combining accent is written composed.
+TEST(ppReportTextFileDevice, ACharacterTheCodePageLacksTakesOneColumn)
+{
+    TGridPages pages;
+    pages.NewPage(true);
+    pages.AddText(u"ok \u2714\uFE0F \U0001F600"_qs, 0, 0, 8 * CellWidth);
+    pages.AddText(u"fim"_qs, 10 * CellWidth, 0, 3 * CellWidth);
+    pages.AddText(u"ac\u0327a\u0303o"_qs, 0, CellHeight, 5 * CellWidth);
+    pages.AddText(u"x"_qs, 4 * CellWidth, CellHeight, CellWidth);
+    TppReportTextFileDevice device(nullptr);
+    device.CharacterGrid(80, 10);
+    device.SetEncoding(TppTextEncoding::teAnsi);
+    EXPECT_EQ(QString::fromLatin1(ExportBytes(device, pages, u"grid-1252.txt"_qs)).toStdString(),
+              QString::fromLatin1(QByteArray("ok ? ?    fim\r\na\xE7\xE3ox\r\n") + QByteArray("\r\n").repeated(7))
+                  .toStdString());
+}
+
 // A text above the current line ends the page's placement; the page still
 // has all its lines.
 TEST(ppReportTextFileDevice, AnOverlapEndsThePlacement)

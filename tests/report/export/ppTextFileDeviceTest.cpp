@@ -235,6 +235,44 @@ TEST(ppTextFileDevice, FixedLengthFieldsTakeTheirSaveLengthByAlignment)
     EXPECT_EQ(ExportBytes(device, pages, u"fixed.txt"_qs), QByteArray("esq        dir meio  cortado"));
 }
 
+// In a Windows-1252 file a character the code page lacks is one "?", its
+// selector or marks with it, and takes one column of a fixed-length field:
+// every record keeps its length, every field its place; a letter typed with
+// a combining accent is written composed. Delimited fields alike.
+TEST(ppTextFileDevice, ACharacterTheCodePageLacksIsOneQuestionMarkInOneColumn)
+{
+    const struct {
+        const char16_t* Text;
+        const char* Fixed;
+        const char* Delimited;
+    } cases[] = {
+        {u"ok \u2714\uFE0F", "ok ?  |", "\"ok ?\""},
+        {u"\U0001F600 7", "? 7   |", "\"? 7\""},
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467!", "?!    |", "?!"},
+        {u"ac\u0327a\u0303o", "a\xE7\xE3o  |", "a\xE7\xE3o"},
+        {u"\u2714\uFE0F\u2714\uFE0F\u2714\uFE0F\u2714\uFE0F\u2714\uFE0F\u2714\uFE0F\u2714\uFE0F", "??????|",
+         "???????"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        SCOPED_TRACE(text.toStdString());
+        TTextPages pages;
+        pages.NewPage(true);
+        pages.AddLine({text, u"|"_qs});
+        auto* field = static_cast<TppDrawText*>(pages.Last().GetDrawCommandForIndex(0));
+        field->SetSaveLength(6);
+        static_cast<TppDrawText*>(pages.Last().GetDrawCommandForIndex(1))->SetSaveLength(1);
+        TppTextFileDevice fixed(nullptr);
+        fixed.SetEncoding(TppTextEncoding::teAnsi);
+        fixed.SetTextFileType(ftFixedLength);
+        EXPECT_EQ(ExportBytes(fixed, pages, u"fixed-1252.txt"_qs).toHex(), QByteArray(c.Fixed).toHex());
+        TppTextFileDevice delimited(nullptr);
+        delimited.SetEncoding(TppTextEncoding::teAnsi);
+        EXPECT_EQ(ExportBytes(delimited, pages, u"delimited-1252.csv"_qs).toHex(),
+                  (QByteArray(c.Delimited) + ",|").toHex());
+    }
+}
+
 TEST(ppTextFileDevice, QuoteAllAndAnOtherQuoteCharacter)
 {
     TTextPages pages;

@@ -801,6 +801,104 @@ TEST(PDFFont, TheDingbatsOfACheckBoxKeepTheFacesOwnEncoding)
     }
 }
 
+// Where the first word the text holds ends, in points from the left; -1
+// without pdftotext or the word.
+double WordEnd(const QString& aPdf, const QString& aWord)
+{
+    const TToolResult words = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), aPdf, QStringLiteral("-")});
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("<word xMin=\"[-0-9.]+\" yMin=\"[-0-9.]+\" xMax=\"([-0-9.]+)\"[^>]*>%1</word>")
+                               .arg(QRegularExpression::escape(aWord)))
+            .match(words.Output);
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+// A report's own face of CFF outlines prints in that face, embedded, on
+// every road to a PDF file and in every kind of text: a line, a turned text
+// and a justified memo. Right-aligned, the line ends at its box's edge,
+// which only the widths the screen measured it with give.
+TEST(PDFFont, AReportsOwnCffFaceIsEmbeddedOnEveryRoad)
+{
+    const QString line = QStringLiteral("Proposta nº 7 — preço à vista");
+    const QString turned = QStringLiteral("Ângulo reto");
+    const QString memoLines[] = {QStringLiteral("Serviços conforme o edital"), QStringLiteral("da licitação, em 30 dias.")};
+    const struct {
+        const char* Name;
+        std::function<void(TppPDFSettings&)> Set;
+        bool Archive;
+    } roads[] = {
+        {"plain", [](TppPDFSettings&) {}, false},
+        {"subset", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts, efUseSubset}); }, false},
+        {"whole", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts}); }, false},
+        {"archive", [](TppPDFSettings&) {}, true},
+        {"encrypted",
+         [](TppPDFSettings& s) {
+             s.GetEncryptSettings()->SetEnabled(true);
+             s.GetEncryptSettings()->SetOwnerPassword(QStringLiteral("dono"));
+         },
+         false},
+        {"unicode", [](TppPDFSettings& s) { s.SetFontEncoding(feUnicode); }, false},
+    };
+    const struct {
+        const char* Family;
+        TFontStyles Style;
+    } faces[] = {{"URW Bookman", {}}, {"C059", {fsBold}}};
+    for (const auto& face : faces) {
+        const QString family = QString::fromLatin1(face.Family);
+        TFont font;
+        font.SetName(family);
+        if (!IsFontInstalled(family) || !font.Instance()->Face().Metrics().CffOutlines)
+            GTEST_SKIP() << "fonts-urw-base35 is not installed";
+        for (const auto& road : roads) {
+            const QString name = QStringLiteral("cff-%1-%2").arg(QString(family).remove(u' '), QLatin1String(road.Name));
+            SCOPED_TRACE(name.toStdString());
+            auto page = TextPage(line, family, face.Style);
+            static_cast<TppDrawText*>(page->GetDrawCommandForIndex(0))->SetAlignment(taRightJustify);
+            const auto turnedPage = TextPage(turned, family, face.Style);
+            auto* turnedText = static_cast<TppDrawText*>(turnedPage->GetDrawCommandForIndex(0));
+            turnedText->SetTop(60000);
+            turnedText->SetWidth(30000);
+            turnedText->SetHeight(60000);
+            turnedText->SetAngle(90);
+            turnedText->SetParent(page.get());
+            const auto memoPage = TextPage(QString(), family, face.Style);
+            auto* memo = static_cast<TppDrawText*>(memoPage->GetDrawCommandForIndex(0));
+            memo->SetTop(140000);
+            memo->SetWidth(120000);
+            memo->SetHeight(20000);
+            memo->SetIsMemo(true);
+            memo->SetWordWrap(true);
+            memo->SetTextAlignment(taFullJustified);
+            for (const QString& memoLine : memoLines)
+                memo->GetWrappedText()->Add(memoLine);
+            memo->SetParent(page.get());
+            TppPDFSettings settings;
+            road.Set(settings);
+            const QString fileName = TestOutput::FilePath(name + QStringLiteral(".pdf"));
+            WritePdf(fileName, {page.get()}, &settings, road.Archive);
+            ExpectQpdfClean(fileName);
+            if (road.Archive)
+                ExpectArchiveRulesKept(fileName);
+            const QString fonts = FontList(fileName);
+            const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
+            if (fonts.isEmpty() || !shown.Found)
+                GTEST_SKIP() << "poppler-utils is not installed";
+            const QString text = shown.Output.simplified();
+            for (const QString& piece : {line, turned, memoLines[0], memoLines[1]})
+                EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << " in " << text.toStdString();
+            // One font, the face's own, embedded; no other face stands in.
+            const QStringList fontLines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+            EXPECT_EQ(fontLines.size(), 1) << fonts.toStdString();
+            EXPECT_TRUE(fonts.contains(QRegularExpression(
+                QStringLiteral("(\\+|^)%1\\S* +CID Type 0C +Identity-H +yes ").arg(QString(family).remove(u' ')),
+                QRegularExpression::MultilineOption)))
+                << fonts.toStdString();
+            // The line's box ends 190 mm from the page's left edge.
+            EXPECT_NEAR(WordEnd(fileName, QStringLiteral("vista")), 190 / 25.4 * 72, 1.5);
+        }
+    }
+}
+
 TEST(PDFFont, FontNamesFollowTheirRules)
 {
     const struct {
