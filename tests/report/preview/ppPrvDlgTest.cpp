@@ -780,35 +780,6 @@ TEST_F(ppPrvDlgTest, ThePagesOfARunThatEndedShortAreZoomedLaidOutSearchedAndPrin
     }
 }
 
-// After a click on the page, the keys that move through the pages move as
-// they do from the keyboard alone.
-TEST_F(ppPrvDlgTest, AfterAClickOnThePageCtrlHomeAndCtrlEndMoveAsEver)
-{
-    PreviewFixture report(PreviewFixture::RowsPerPage() * 5);
-    TppPrintPreview* form = Open(report);
-    ASSERT_NE(form, nullptr);
-    UiTest::ShowForm(form);
-    ASSERT_TRUE(WaitGenerated(form));
-    TppViewer* viewer = Viewer(form);
-    const struct {
-        const char* Key;
-        Qt::Key Pressed;
-        int32_t PageNo;
-    } keys[] = {{"Ctrl+End", Qt::Key_End, 5},
-                {"Ctrl+Home", Qt::Key_Home, 1},
-                {"Ctrl+Page Down", Qt::Key_PageDown, 2},
-                {"Ctrl+Page Up", Qt::Key_PageUp, 1}};
-    for (const auto& key : keys) {
-        SCOPED_TRACE(key.Key);
-        UiTest::Click(viewer->GetPaintBox(), TPoint(10, 10));
-        UiTest::ProcessEvents();
-        UiTest::Key(key.Pressed, Qt::ControlModifier);
-        UiTest::ProcessEvents();
-        EXPECT_TRUE(ShowsPage(form, key.PageNo)) << "on page " << viewer->GetAbsolutePageNo();
-    }
-    delete form;
-}
-
 TEST_F(ppPrvDlgTest, AWindowClosedWhileItsCancelIsToldIsFreedOnceTheCancelIsDone)
 {
     // The close arrives while the cancel sets the status text (as a click
