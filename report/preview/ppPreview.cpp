@@ -940,7 +940,7 @@ void TppPreview::UpdateZoomButtons()
     const std::array<std::pair<TppWKVItem*, TppZoomSettingType>, 3> buttons{
         {{FWholePageButton, zsWholePage}, {FPageWidthButton, zsPageWidth}, {FPercent100Button, zs100Percent}}};
     for (auto [button, setting] : buttons) {
-        button->SetEnabled(true);
+        button->SetEnabled(PagesAllowUse());
         button->SetChecked(zoom == setting);
     }
 }
@@ -953,22 +953,18 @@ void TppPreview::UpdateLayoutButtons()
                                                                              {FContinuousButton, pdContinuous},
                                                                              {FContinuousTwoUpButton,
                                                                               pdContinuousTwoUp}}};
-    for (auto [button, setting] : buttons)
+    for (auto [button, setting] : buttons) {
+        button->SetEnabled(PagesAllowUse());
         button->SetChecked(display == setting);
+    }
 }
 
 void TppPreview::PageChange()
 {
     TppViewer* viewer = GetViewer();
-    // A cancelled run keeps the rest of its toolbar still, but the pages
-    // made are still browsed: the page box names the page in view, as the
-    // status bar does, and the moving buttons go where the keys go.
-    if (Cancelled()) {
-        TToolbarUpdate update(FToolbar);
-        FPageNoEdit->SetText(QString::number(viewer->GetAbsolutePageNo()));
-        UpdateNavigation();
-        return;
-    }
+    // The pages a cancelled run made are still browsed, zoomed and laid out:
+    // the toolbar follows them as on any run, and only the page change
+    // itself is told to nobody.
     {
         TToolbarUpdate update(FToolbar);
         FPageNoEdit->SetText(QString::number(viewer->GetAbsolutePageNo()));
@@ -988,7 +984,8 @@ void TppPreview::PageChange()
         UpdateSearchButtons();
         ArrangeSearchToolbar();
     }
-    inherited::PageChange();
+    if (!Cancelled())
+        inherited::PageChange();
 }
 
 void TppPreview::BusyChanged(bool aBusy)
@@ -1001,8 +998,7 @@ void TppPreview::BusyChanged(bool aBusy)
         GetStatusBar()->SetCursor(cursor);
     FZoomPercentageEdit->SetEnabled(!aBusy);
     FPageNoEdit->SetEnabled(!aBusy);
-    if (!Cancelled())
-        UpdateOutputButtons();
+    UpdateOutputButtons();
     if (aBusy) {
         FCancelButton->SetEnabled(true);
         if (!viewer->GetDesignViewer())
@@ -1034,13 +1030,21 @@ void TppPreview::UpdateSearchButtons()
     FAutoSearchButton->SetVisible(report->GetShowAutoSearchDialog());
     // The button shows only where a search panel can answer it.
     const bool searchable = report->GetTextSearchSettings()->GetEnabled() && GetSearchPreview();
-    FTextSearchButton->SetEnabled(searchable && !busy);
+    FTextSearchButton->SetEnabled(searchable && !busy && PagesAllowUse());
     FTextSearchButton->SetVisible(searchable);
+}
+
+bool TppPreview::PagesAllowUse() const
+{
+    if (!GetViewer()->GetScreenDevice()->GetCancelled())
+        return true;
+    const TppPage* page = GetViewer()->GetCurrentPage();
+    return page && page->GetAbsolutePageNo() > 0;
 }
 
 void TppPreview::UpdateOutputButtons()
 {
-    const bool idle = !GetViewer()->GetBusy();
+    const bool idle = !GetViewer()->GetBusy() && PagesAllowUse();
     FPrintButton->SetEnabled(idle);
     FPrintMenuItem->SetEnabled(idle);
     FEmailButton->SetEnabled(idle && GetReport() && GetReport()->GetEmailSettings()->GetEnabled());
@@ -1060,19 +1064,16 @@ void TppPreview::UpdateNavigation()
 
 void TppPreview::DisableControls()
 {
-    for (TppWKVItem* item :
-         {FPrintButton, FPrintMenuItem, FEmailButton, FWholePageButton, FPageWidthButton, FPercent100Button})
-        item->SetEnabled(false);
+    UpdateOutputButtons();
+    UpdateZoomButtons();
+    UpdateLayoutButtons();
     // The pages made are still browsed, by keys and buttons alike.
     UpdateNavigation();
-    if (!GetViewer()->GetSinglePageOnly())
-        for (TppWKVItem* item : {FSinglePageButton, FTwoUpButton, FContinuousButton, FContinuousTwoUpButton})
-            item->SetEnabled(false);
-    if (FTextSearchButton->GetChecked()) {
+    if (!PagesAllowUse() && FTextSearchButton->GetChecked()) {
         ToggleTextSearch();
         FTextSearchButton->SetChecked(false);
     }
-    FTextSearchButton->SetEnabled(false);
+    UpdateSearchButtons();
 }
 
 void TppPreview::Cancel()
@@ -1138,10 +1139,8 @@ void TppPreview::BeforePreview()
         for (TppWKVItem* item : {FFirstButton, FPriorButton, FNextButton, FLastButton})
             item->SetEnabled(false);
         UpdateZoomButtons();
-        for (TppWKVItem* item : {FSinglePageButton, FTwoUpButton, FContinuousButton, FContinuousTwoUpButton}) {
+        for (TppWKVItem* item : {FSinglePageButton, FTwoUpButton, FContinuousButton, FContinuousTwoUpButton})
             item->SetVisible(!viewer->GetSinglePageOnly());
-            item->SetEnabled(true);
-        }
         UpdateLayoutButtons();
         UpdateOutputButtons();
         FEmailButton->SetVisible(GetReport() && GetReport()->GetEmailSettings()->GetEnabled());

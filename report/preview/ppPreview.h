@@ -169,8 +169,9 @@ public:
     bool GetOutlineVisible() const override;
     void SetOutlineVisible(bool aValue) override;
 
-    // Output, zoom, layout and search go grey; the moving buttons and the
-    // page box follow the pages that can still be reached.
+    // After a run that ended short (cancelled or failed): output, zoom,
+    // layout and search go grey only when it made no page; the moving
+    // buttons and the page box follow the pages that can still be reached.
     void DisableControls();
 
     TPanel* GetAccessoryToolbar() const { return FAccessoryToolbar; }
@@ -245,6 +246,10 @@ private:
     static void FocusControl(TWinControl* aControl);
     void ShowCalculatedZoom();
 
+    // The pages on screen are printed, zoomed, laid out and searched as any
+    // others: only a run that ended short before its first page leaves
+    // nothing for these.
+    bool PagesAllowUse() const;
     void UpdateSearchButtons();
     // A print or an e-mail asked while the pages are being made would be
     // dropped: their buttons wait for the run to end.

@@ -569,8 +569,8 @@ void TppScrollableScreenDevice::EventNotify(TppCommunicator* aCommunicator, int3
         // Drawn only for a viewer still there: stopping the worker inside
         // the viewer's destruction runs what the worker posted.
         if (blankPage)
-            TThread::Synchronize(nullptr, [this, life = viewer->GetLife()] {
-                if (!life.expired())
+            TThread::Synchronize(nullptr, [this, viewer, life = viewer->GetLife()] {
+                if (TppViewer::Lives(life, viewer))
                     ShowNoDataPage();
             });
     } else if (aEventID == ppevCodeModuleDestroy && aCommunicator == viewer->GetReport()) {

@@ -779,7 +779,7 @@ void TppTextSearchPreview::PageReceiveEvent(TObject*, TObject* aParameters)
                 if (alive.expired())
                     return;
                 FSearchWhenPreviewPosted = false;
-                if (!viewer.expired() && FInternalSearchWhenPreview)
+                if (TppViewer::Lives(viewer, FViewer) && FInternalSearchWhenPreview)
                     RunPendingSearchWhenPreview();
             });
         }

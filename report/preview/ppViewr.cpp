@@ -115,11 +115,14 @@ TppViewer::TppViewer(TComponent* aOwner)
 TppViewer::~TppViewer()
 {
     FDestroying = true;
-    FLife.reset();
     // Whoever listens to the viewer lets go of it first, while its parts
     // still answer as its own: stopping the worker below runs the calls
     // posted meanwhile, and a part being freed no longer answers.
     FWalkieTalkie->SendNotify(FWalkieTalkie.get(), ppopRemove);
+    // The worker takes the life token on its own thread while it runs: the
+    // token goes only once the worker has stopped.
+    FScreenDevice->StopGeneration();
+    FLife.reset();
     SetReport(nullptr);
     FWalkieTalkie.reset();
     FResizeTimer.reset();
@@ -796,7 +799,7 @@ void TppViewer::DoOnPrintStateChange()
         // destruction waits for the worker. Stopping the worker there runs
         // what was posted meanwhile, which then finds the viewer going.
         TThread::Queue(nullptr, [this, life = GetLife()] {
-            if (!life.expired())
+            if (Lives(life, this))
                 DoOnPrintStateChange();
         });
         return;
@@ -815,22 +818,57 @@ bool TppViewer::WaitForTheRun(std::function<void()> aOutput)
 {
     if (!GetBusy())
         return false;
-    FWaitingOutput = std::move(aOutput);
+    // The output going found a run again (its print changed the paper and
+    // the preview lays the pages out anew): it keeps its place in front.
+    if (FOutputGoing)
+        FWaitingOutputs.push_front(std::move(aOutput));
+    else
+        FWaitingOutputs.push_back(std::move(aOutput));
     return true;
 }
 
 void TppViewer::ResumeOutput()
 {
-    if (!FWaitingOutput || GetBusy())
+    if (FWaitingOutputs.empty() || FOutputGoing || GetBusy())
         return;
-    std::function<void()> output = std::move(FWaitingOutput);
-    FWaitingOutput = nullptr;
-    if (FScreenDevice->GetCancelled())
+    if (FScreenDevice->GetCancelled()) {
+        FWaitingOutputs.clear();
         return;
-    TThread::ForceQueue(nullptr, [life = GetLife(), output] {
-        if (!life.expired())
-            output();
+    }
+    FOutputGoing = true;
+    TThread::ForceQueue(nullptr, [this, life = GetLife()] {
+        if (Lives(life, this))
+            GoNextOutput();
     });
+}
+
+void TppViewer::GoNextOutput()
+{
+    // What an output runs may free this viewer.
+    const std::weak_ptr<void> life = GetLife();
+    const auto next = [this, &life] {
+        if (!Lives(life, this))
+            return;
+        FOutputGoing = false;
+        ResumeOutput();
+    };
+    if (!FWaitingOutputs.empty()) {
+        std::function<void()> output = std::move(FWaitingOutputs.front());
+        FWaitingOutputs.pop_front();
+        try {
+            output();
+        } catch (...) {
+            // A failed output is told; those after it still go.
+            next();
+            throw;
+        }
+    }
+    next();
+}
+
+bool TppViewer::Lives(const std::weak_ptr<void>& aLife, const TppViewer* aViewer)
+{
+    return !aLife.expired() && aViewer && !aViewer->FDestroying;
 }
 
 void TppViewer::DoOnEndGenerate()

@@ -24,6 +24,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -164,15 +165,20 @@ public:
     void ExportToFile(const QString& aDeviceType = QString(), const QString& aFileName = QString());
     // An output (print, file, e-mail) asked while pages are made waits for
     // the run and goes, once, when it ends whole; a run that ends cancelled
-    // or failed drops it. A later one replaces it. True when it waits.
+    // or failed drops it. Each one asked waits, and they go one after the
+    // other in the order asked. True when it waits.
     bool WaitForTheRun(std::function<void()> aOutput);
-    void DropWaitingOutput() { FWaitingOutput = nullptr; }
+    void DropWaitingOutput() { FWaitingOutputs.clear(); }
 
     TppCommunicator* GetWalkieTalkie() const { return FWalkieTalkie.get(); }
-    // Expires as the viewer begins to go: a call posted for later keeps it
-    // and does nothing once it has expired (stopping the worker on the way
-    // out runs the calls posted meanwhile).
+    // Expires once the viewer is gone, after its worker has stopped (the
+    // worker takes it on its own thread). A call posted for later keeps it
+    // and asks Lives before it reaches the viewer.
     std::weak_ptr<void> GetLife() const { return FLife; }
+    // Whether a call posted with aLife may reach aViewer: the viewer is
+    // there and not on its way out. Stopping the worker on the way out runs
+    // the calls posted meanwhile, which then do nothing.
+    static bool Lives(const std::weak_ptr<void>& aLife, const TppViewer* aViewer);
     TppMulticastEvent* GetmcEndGenerate();
     TppMulticastEvent* GetmcMouseDown();
     TppMulticastEvent* GetmcMouseMove();
@@ -206,9 +212,12 @@ private:
     void WalkieTalkieEvent(TppCommunicator* aCommunicator, int32_t aEventID);
     void WalkieTalkieNotify(TppCommunicator* aCommunicator, TppOperationType aOperation);
     void ConnectDevice();
-    // The output kept is posted once the run is over: its end is still
-    // being told beneath the notice.
+    // The first output kept is posted once the run is over (its end is
+    // still being told beneath the notice), and each next one once the one
+    // before has gone: an output lets messages through, and the next must
+    // not start beneath it.
     void ResumeOutput();
+    void GoNextOutput();
     void PaintBoxPaint();
     void PaintBoxClick();
     void PaintBoxMouseDown(TMouseButton aButton, TShiftState aShift, int32_t aX, int32_t aY);
@@ -254,7 +263,9 @@ private:
     bool FEraseBackground = true;
     bool FInitialized = false;
     bool FDestroying = false;
-    std::function<void()> FWaitingOutput;
+    std::deque<std::function<void()>> FWaitingOutputs;
+    // An output waiting is posted or going.
+    bool FOutputGoing = false;
     std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
     // Where the mouse last was over the paint box: clicks land there.
     TPoint FMousePos;

@@ -125,14 +125,21 @@ int32_t PreviewFixture::RowsPerPage()
 
 struct TPageHold::TState {
     std::atomic<bool> Armed = false;
+    // The first pass's page to stop at; 0 for the next page.
+    std::atomic<int32_t> FirstPassPage = 0;
     std::atomic<bool> Held = false;
     TEvent Go{true, false};
 };
 
 TPageHold::TPageHold(TppReport* aReport) : FState(std::make_shared<TState>())
 {
-    aReport->OnEndPage = [state = FState](TObject*) {
-        if (TThread::IsMainThread() || !state->Armed.exchange(false))
+    aReport->OnEndPage = [state = FState, engine = aReport->GetEngine()](TObject*) {
+        if (TThread::IsMainThread())
+            return;
+        const int32_t pageNo = state->FirstPassPage;
+        if (pageNo > 0 && (engine->GetFirstPassCompleted() || engine->GetAbsolutePageNo() != pageNo))
+            return;
+        if (!state->Armed.exchange(false))
             return;
         state->Held = true;
         state->Go.WaitFor();
@@ -147,7 +154,13 @@ TPageHold::~TPageHold()
 
 void TPageHold::Arm()
 {
+    ArmAtFirstPassPage(0);
+}
+
+void TPageHold::ArmAtFirstPassPage(int32_t aPageNo)
+{
     FState->Go.ResetEvent();
+    FState->FirstPassPage = aPageNo;
     FState->Armed = true;
 }
 

@@ -52,6 +52,11 @@ public:
 
     // The worker stops at the end of its next page.
     void Arm();
+    // The worker stops at the end of that page of the report's first pass,
+    // which the preview shows before the final pages replace it: however
+    // far a loaded machine let the worker run before the test looked, the
+    // pages before that one are the first pass's and on screen.
+    void ArmAtFirstPassPage(int32_t aPageNo);
     bool Held() const;
     void Release();
 

@@ -7,6 +7,7 @@
 #include "report/preview/ppPrvDlg.h"
 
 #include "platform/data/DBClient.h"
+#include "platform/rtl/Threads.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "report/export/ExportClasses.h"
@@ -14,6 +15,7 @@
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPreviewFormSettings.h"
+#include "report/foundation/ppPrinterDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppMemo.h"
@@ -25,6 +27,7 @@
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppScrollBox.h"
 #include "report/preview/ppScrollableScreenDevice.h"
+#include "report/preview/ppTextSearchCustomEngine.h"
 #include "report/preview/ppTextSearchPreview.h"
 #include "report/preview/ppThreadedPageCache.h"
 #include "report/preview/ppThumbnailViewer.h"
@@ -47,6 +50,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -80,16 +84,11 @@ struct ppPrvDlgTest : ppPrinterTest {
     // failure, where it does not come to that.
     TppPrintPreview* OpenHeldWhileMakingPages(PreviewFixture& aReport, TPageHold& aHold)
     {
+        aHold.ArmAtFirstPassPage(3);
         TppPrintPreview* form = Open(aReport);
         if (!form)
             return nullptr;
         UiTest::ShowForm(form);
-        auto* device = dynamic_cast<TppScrollableScreenDevice*>(Viewer(form)->GetScreenDevice());
-        if (!UiTest::WaitUntil([&] { return device->PagesGenerated() > 1; })) {
-            ADD_FAILURE() << "no page made";
-            return nullptr;
-        }
-        aHold.Arm();
         if (!UiTest::WaitUntil([&] { return aHold.Held(); })) {
             ADD_FAILURE() << "the report ended before a page was held";
             return nullptr;
@@ -328,9 +327,10 @@ TEST_F(ppPrvDlgTest, WhileGeneratingEachWayOfClosingEndsTheRunAndTheNextClosesTh
         int32_t pageChanges = 0;
         form->GetPreview()->OnPageChange = [&](TObject*) { ++pageChanges; };
         EXPECT_TRUE(TppCustomPreview::Cancelled());
-        EXPECT_FALSE(form->GetPrintButton()->GetEnabled());
-        // The pages made are still browsed: next goes where Ctrl+Page Down goes.
         auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+        EXPECT_EQ(form->GetPrintButton()->GetEnabled(), device->PagesGenerated() > 0)
+            << "the pages made are printed as any others";
+        // The pages made are still browsed: next goes where Ctrl+Page Down goes.
         EXPECT_EQ(form->GetNextButton()->GetEnabled(), viewer->GetAbsolutePageNo() < device->PagesGenerated());
         EXPECT_EQ(form->GetCancelButton()->GetCaption(), QStringLiteral("Fechar"));
         viewer->GotoPage(2);
@@ -568,14 +568,14 @@ TEST_F(ppPrvDlgTest, AfterARunEndsOnItsWayEveryRoadReachesEveryPageMade)
                     };
                 QStringList raised;
                 Ui.App().OnException = [&](TObject*, const Exception& aError) { raised << aError.Message(); };
+                // Pages enough to move among once the run has ended: the
+                // first pass's first five, whatever the machine's load.
+                hold.ArmAtFirstPassPage(6);
                 TppPrintPreview* form = Open(report, display);
                 ASSERT_NE(form, nullptr);
                 UiTest::ShowForm(form);
                 TppViewer* viewer = Viewer(form);
                 auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
-                // Pages enough to move among once the run has ended.
-                ASSERT_TRUE(UiTest::WaitUntil([&] { return device->PagesGenerated() > 4; }));
-                hold.Arm();
                 ASSERT_TRUE(UiTest::WaitUntil([&] { return hold.Held(); })) << "the report ended before a page was held";
                 UiTest::ProcessEvents();
                 wait.Ask(form);
@@ -657,6 +657,127 @@ TEST_F(ppPrvDlgTest, AfterARunEndsOnItsWayEveryRoadReachesEveryPageMade)
                 PressEscape(form);
                 ASSERT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
             }
+}
+
+// A run that ends short, cancelled or failed, leaves its pages made in use:
+// they are zoomed, laid out, searched and printed as the pages of any run,
+// each from its toolbar button, enabled exactly for that. A run cancelled
+// before its first page leaves all of those grey.
+TEST_F(ppPrvDlgTest, ThePagesOfARunThatEndedShortAreZoomedLaidOutSearchedAndPrinted)
+{
+    const struct {
+        const char* How;
+        bool Fails;
+        bool BeforeTheFirstPage;
+    } hows[] = {{"cancelled", false, false}, {"failing", true, false}, {"cancelled before its first page", false, true}};
+    for (const auto& how : hows) {
+        SCOPED_TRACE(how.How);
+        PreviewFixture report(PreviewFixture::RowsPerPage() * 14);
+        report.Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
+        report.Report->GetTextSearchSettings()->SetEnabled(true);
+        // The cancelled run stops on the first pass's sixth page. The failing
+        // one breaks on the final fifth, on the preview's worker only: the
+        // print goes whole.
+        std::optional<TPageHold> hold;
+        if (how.Fails) {
+            report.Report->OnEndPage = [engine = report.Report->GetEngine()](TObject*) {
+                if (!TThread::IsMainThread() && engine->GetFirstPassCompleted() && engine->GetAbsolutePageNo() >= 5)
+                    throw Exception(PreviewFixture::FailureMessage());
+            };
+        } else {
+            hold.emplace(report.Report);
+            hold->ArmAtFirstPassPage(6);
+        }
+        // Cancelled before its first page: with the first status of the job
+        // that precedes them, as a click its repaint lets through would.
+        report.Report->OnPreviewFormCreate = [&](TObject*) {
+            auto* created = dynamic_cast<TppPrintPreview*>(report.Report->GetPreviewForm());
+            if (!how.BeforeTheFirstPage || !created)
+                return;
+            Viewer(created)->OnStatusChange = [created](TObject*) {
+                if (!TppCustomPreview::Cancelled() && Viewer(created)->GetScreenDevice()->GetBusy())
+                    Preview(created)->PerformPreviewAction(paCancel);
+            };
+        };
+        QStringList raised;
+        Ui.App().OnException = [&](TObject*, const Exception& aError) { raised << aError.Message(); };
+        TppPrintPreview* form = Open(report);
+        ASSERT_NE(form, nullptr);
+        UiTest::ShowForm(form);
+        TppViewer* viewer = Viewer(form);
+        auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+        if (!how.Fails && !how.BeforeTheFirstPage) {
+            ASSERT_TRUE(UiTest::WaitUntil([&] { return hold->Held(); })) << "the report ended before a page was held";
+            ASSERT_TRUE(UiTest::WaitUntil(
+                [&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
+            ClickLastButton(form);
+        }
+        if (hold)
+            hold->Release();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy() && !device->GetPageCacheBusy(); }));
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return !how.Fails || !raised.isEmpty(); }));
+        UiTest::ProcessEvents();
+        Ui.App().OnException = nullptr;
+        const int32_t made = device->PagesGenerated();
+        ASSERT_EQ(made > 0, !how.BeforeTheFirstPage) << made << " pages made";
+        int32_t printed = 0;
+        form->GetPreview()->BeforePrint = [&](TObject*) { ++printed; };
+        auto* search = dynamic_cast<TppTextSearchPreview*>(Preview(form)->GetSearchPreview());
+        ASSERT_NE(search, nullptr);
+
+        const struct {
+            const char* Road;
+            TppWKVItem* Button;
+            std::function<bool()> Done;
+        } roads[] = {
+            {"100 %", form->GetPercent100Button(),
+             [&] { return viewer->GetZoomSetting() == zs100Percent && form->GetPercent100Button()->GetChecked(); }},
+            {"page width", form->GetPageWidthButton(),
+             [&] { return viewer->GetZoomSetting() == zsPageWidth && form->GetPageWidthButton()->GetChecked(); }},
+            {"whole page", form->GetWholePageButton(),
+             [&] { return viewer->GetZoomSetting() == zsWholePage && form->GetWholePageButton()->GetChecked(); }},
+            {"two up", form->GetTwoUpButton(),
+             [&] { return viewer->GetPageDisplay() == pdTwoUp && form->GetTwoUpButton()->GetChecked(); }},
+            {"continuous", form->GetContinuousButton(),
+             [&] { return viewer->GetPageDisplay() == pdContinuous && form->GetContinuousButton()->GetChecked(); }},
+            {"search", form->GetTextSearchButton(),
+             [&] { return form->GetTextSearchButton()->GetChecked() && form->GetTextSearchToolbar()->GetVisible(); }},
+            {"print", form->GetPrintButton(), [&] { return printed == 1; }},
+        };
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.Road);
+            EXPECT_EQ(road.Button->GetEnabled(), made > 0);
+            if (made == 0)
+                continue;
+            ClickItem(form, road.Button);
+            EXPECT_TRUE(UiTest::WaitUntil(road.Done));
+            EXPECT_TRUE(road.Button->GetEnabled());
+        }
+        EXPECT_EQ(Preview(form)->GetPopupMenu()->GetItems()->GetItem(3)->GetEnabled(), made > 0);
+        if (made > 0) {
+            // An item of the second page is found there, among the pages
+            // made, in its code and in its description.
+            search->GetSearchEdit()->SetText(QStringLiteral("Item %1").arg(PreviewFixture::RowsPerPage() + 2));
+            search->PerformSearchAction(saSearch);
+            EXPECT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy() && !device->GetPageCacheBusy(); }));
+            UiTest::ProcessEvents();
+            EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), 2);
+            EXPECT_TRUE(ShowsPage(form, 2)) << "on page " << viewer->GetAbsolutePageNo();
+        }
+        if (made > 1) {
+            // After a click on the page, the keys move as from the keyboard alone.
+            for (const auto& [key, pageNo] : {std::pair{Qt::Key_End, made}, std::pair{Qt::Key_Home, 1}}) {
+                UiTest::Click(viewer->GetPaintBox(), TPoint(10, 10));
+                UiTest::ProcessEvents();
+                UiTest::Key(key, Qt::ControlModifier);
+                UiTest::ProcessEvents();
+                EXPECT_TRUE(ShowsPage(form, pageNo)) << "on page " << viewer->GetAbsolutePageNo();
+            }
+        }
+        EXPECT_EQ(device->PagesGenerated(), made) << "a page was made after the run ended";
+        PressEscape(form);
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return report.Report->GetPreviewForm() == nullptr; }));
+    }
 }
 
 TEST_F(ppPrvDlgTest, AWindowClosedWhileItsCancelIsToldIsFreedOnceTheCancelIsDone)
@@ -926,8 +1047,8 @@ TEST_F(ppPrvDlgTest, TheEmailButtonSaysWhyAMessageCannotGoUnseen)
 
 // Print and e-mail asked while pages are made: every road either is grey
 // until the run is over or waits for it and then goes, once; none drops the
-// request without a word. A cancel of the run takes a waiting one along,
-// and print and e-mail stay grey after it.
+// request without a word. A cancel of the run takes a waiting one along;
+// print and e-mail come back after it, for the pages made.
 TEST_F(ppPrvDlgTest, PrintAndEmailAskedWhilePagesAreMadeWaitForTheRunOrAreGrey)
 {
     RegisterExportClasses();
@@ -979,7 +1100,7 @@ TEST_F(ppPrvDlgTest, PrintAndEmailAskedWhilePagesAreMadeWaitForTheRunOrAreGrey)
         if (road.CancelAfter) {
             UiTest::ProcessEvents();
             EXPECT_EQ(done(), 0) << "the cancelled run's print went";
-            EXPECT_FALSE(road.Item(form)->GetEnabled());
+            EXPECT_TRUE(road.Item(form)->GetEnabled()) << "the pages made are not printed";
         } else {
             EXPECT_TRUE(UiTest::WaitUntil([&] { return done() == 1; })) << "dropped";
             UiTest::ProcessEvents();
@@ -992,17 +1113,25 @@ TEST_F(ppPrvDlgTest, PrintAndEmailAskedWhilePagesAreMadeWaitForTheRunOrAreGrey)
 
 // The viewer's own print and file output, asked by code while pages are
 // made, keep the request as the preview's buttons do: it goes once when the
-// run ends whole, and a cancel of the run takes it along.
+// run ends whole, and a cancel of the run takes it along. Two asked one
+// after the other both go, in the order asked.
 TEST_F(ppPrvDlgTest, TheViewersPrintAndFileOutputAskedWhilePagesAreMadeWaitForTheRun)
 {
     RegisterExportClasses();
     const QString file = TestOutput::FilePath(QStringLiteral("viewer-waiting.txt"));
+    const auto print = [](TppViewer* aViewer) { aViewer->Print(); };
+    const auto toFile = [file](TppViewer* aViewer) { aViewer->ExportToFile(QStringLiteral("TextFile"), file); };
+    const QString printer = TppPrinterDevice::DeviceName();
+    const QString textFile = QStringLiteral("TextFile");
     const struct {
         const char* Road;
-        std::function<void(TppViewer*)> Ask;
+        std::vector<std::function<void(TppViewer*)>> Ask;
+        QStringList Outputs;
     } roads[] = {
-        {"print", [](TppViewer* aViewer) { aViewer->Print(); }},
-        {"a file", [file](TppViewer* aViewer) { aViewer->ExportToFile(QStringLiteral("TextFile"), file); }},
+        {"print", {print}, {printer}},
+        {"a file", {toFile}, {textFile}},
+        {"print, then a file", {print, toFile}, {printer, textFile}},
+        {"a file, then print", {toFile, print}, {textFile, printer}},
     };
     for (const auto& road : roads)
         for (const bool cancelAfter : {false, true}) {
@@ -1010,17 +1139,21 @@ TEST_F(ppPrvDlgTest, TheViewersPrintAndFileOutputAskedWhilePagesAreMadeWaitForTh
             SCOPED_TRACE(cancelAfter ? "then Cancelar" : "the run ends whole");
             PreviewFixture report(PreviewFixture::RowsPerPage() * 12);
             report.Report->GetPrinterSetup()->SetPrinterName(FilePrinterName());
-            int32_t done = 0;
-            report.Report->OnPrintingComplete = [&](TObject*) { ++done; };
+            // Each output by the device it went to; the preview's own job is
+            // not one of those asked.
+            QStringList done;
+            report.Report->OnPrintingComplete = [&](TObject*) {
+                if (report.Report->GetDeviceType() != QStringLiteral("Screen"))
+                    done << report.Report->GetDeviceType();
+            };
             TPageHold hold(report.Report);
             TppPrintPreview* form = OpenHeldWhileMakingPages(report, hold);
             ASSERT_NE(form, nullptr);
             TppViewer* viewer = Viewer(form);
 
-            // The preview's own job counts as output too.
-            const int32_t before = done;
-            road.Ask(viewer);
-            EXPECT_EQ(done, before) << "went while pages are made";
+            for (const auto& ask : road.Ask)
+                ask(viewer);
+            EXPECT_EQ(done, QStringList()) << "went while pages are made";
             if (cancelAfter) {
                 ASSERT_TRUE(UiTest::WaitUntil(
                     [&] { return form->GetCancelButton()->GetCaption() == QStringLiteral("Cancelar"); }));
@@ -1029,10 +1162,10 @@ TEST_F(ppPrvDlgTest, TheViewersPrintAndFileOutputAskedWhilePagesAreMadeWaitForTh
             hold.Release();
             ASSERT_TRUE(UiTest::WaitUntil([&] { return !viewer->GetBusy(); }));
             if (!cancelAfter) {
-                EXPECT_TRUE(UiTest::WaitUntil([&] { return done == before + 1; })) << "dropped";
+                EXPECT_TRUE(UiTest::WaitUntil([&] { return done.size() == road.Outputs.size(); })) << "dropped";
             }
             UiTest::ProcessEvents();
-            EXPECT_EQ(done - before, cancelAfter ? 0 : 1);
+            EXPECT_EQ(done, cancelAfter ? QStringList() : road.Outputs);
             delete form;
         }
 }

@@ -4,6 +4,7 @@
 // and the screenshots of each display mode.
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Threads.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppForms.h"
@@ -22,7 +23,9 @@
 #include "tests/report/preview/ViewerOnFormFixture.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -770,23 +773,47 @@ TEST_F(ppViewrTest, TwoPagesSideBySideStandApartByTheBackgroundAt96And144Ppi)
         }
 }
 
-// The notices the worker posts about the run reach only a viewer still
-// there: freeing the viewer while its pages generate stops the worker, and
-// what the worker posted meanwhile (its job's cancel or end) finds the
+// The notices the worker posts of its run reach only a viewer still there
+// and whole. Freeing the viewer while its worker runs stops the worker
+// before the viewer's life token goes, as the worker takes the token on its
+// own thread: a worker let go from inside the destruction still finds it.
+// What the worker posted meanwhile runs while the worker stops, finds the
 // viewer going and tells nobody.
 TEST_F(ppViewrTest, NoticesPostedByTheWorkerNeverRunInsideTheViewersDestruction)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 400);
     Viewer->SetPageIncrement(0);
-    Print(report);
-    ASSERT_TRUE(Viewer->GetBusy()) << "the report is too small to be still generating";
+    // The worker waits at the end of its first page until the viewer's
+    // destruction has begun; then it tells the run's state, as the device's
+    // job events do from whichever thread runs them.
+    const std::weak_ptr<void> life = Viewer->GetLife();
+    std::atomic<bool> held = false;
+    std::atomic<int32_t> ranWithoutTheToken = 0;
+    TEvent going(true, false);
+    report.Report->OnEndPage = [&](TObject*) {
+        if (TThread::IsMainThread() || held.exchange(true))
+            return;
+        going.WaitFor();
+        ranWithoutTheToken += life.expired();
+        Viewer->DoOnPrintStateChange();
+    };
+    Viewer->SetReport(report.Report);
+    report.Report->PrintToDevices();
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return held.load(); })) << "the worker never ended a page";
+    TppCommunicator listener(nullptr);
+    listener.OnNotify = [&](TObject*, TppCommunicator*, TppOperationType aOperation) {
+        if (aOperation == ppopRemove)
+            going.SetEvent();
+    };
+    Viewer->GetWalkieTalkie()->AddNotify(&listener);
     bool destroying = false;
     int32_t toldWhileDestroying = 0;
     Viewer->OnPrintStateChange = [&](TObject*) { toldWhileDestroying += destroying; };
     destroying = true;
     delete Viewer;
-    Viewer = nullptr;
     EXPECT_EQ(toldWhileDestroying, 0);
+    EXPECT_EQ(ranWithoutTheToken, 0) << "the viewer's life token went while its worker still ran";
+    Viewer = nullptr;
     UiTest::ProcessEvents();
     EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
 }

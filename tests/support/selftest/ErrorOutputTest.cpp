@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -53,20 +56,31 @@ TEST(ErrorOutput, AnActionThatThrowsLeavesTheErrorOutputAsItWas)
 
 // A child the action starts inherits the error output and may outlive the
 // action: what came before the action ended is kept, and the capture ends
-// with the action instead of waiting for the child.
+// with the action instead of waiting for the child. A capture that waits
+// for the child is found out in seconds: the child is killed then, which
+// lets such a capture end, and the test fails instead of hanging.
 TEST(ErrorOutput, AChildLeftRunningDoesNotHoldTheCaptureOpen)
 {
-    pid_t child = 0;
-    const QString told = ErrorOutputOf([&child] {
-        std::fputs("before the child\n", stderr);
-        char sleep[] = "sleep";
-        char forLong[] = "600";
-        char* arguments[] = {sleep, forLong, nullptr};
-        ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+    std::atomic<pid_t> child = 0;
+    auto capture = std::async(std::launch::async, [&child] {
+        return ErrorOutputOf([&child] {
+            std::fputs("before the child\n", stderr);
+            char sleep[] = "sleep";
+            char forLong[] = "600";
+            char* arguments[] = {sleep, forLong, nullptr};
+            pid_t started = 0;
+            if (posix_spawnp(&started, "sleep", nullptr, nullptr, arguments, environ) == 0)
+                child = started;
+        });
     });
-    ASSERT_GT(child, 0);
+    // Far more than a capture needs to end on a loaded machine, far less
+    // than the child lives.
+    const bool ended = capture.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    ASSERT_GT(child.load(), 0) << "the child did not start";
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+    const QString told = capture.get();
+    EXPECT_TRUE(ended) << "the capture waited for the child";
     EXPECT_EQ(told, QStringLiteral("before the child\n"));
 }
 

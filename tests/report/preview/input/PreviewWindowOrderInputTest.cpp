@@ -14,6 +14,7 @@
 #include "report/preview/ppPDlg.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
+#include "report/preview/ppScreenDevice.h"
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppToolbarWKV.h"
 #include "tests/report/preview/PreviewFixture.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -58,11 +60,51 @@ int32_t StackPlace(xcb_window_t aWindow)
     return found == stacking.end() ? -1 : int32_t(found - stacking.begin());
 }
 
+// The window manager's frame around the window, as the X server has it:
+// the window's ancestor just below the root.
+std::optional<TRect> ManagersFrame(xcb_window_t aWindow)
+{
+    xcb_window_t window = aWindow;
+    for (;;) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(Connection(), xcb_query_tree(Connection(), window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == Root() || parent == XCB_NONE)
+            break;
+        window = parent;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(Connection(), xcb_get_geometry(Connection(), window), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const TRect frame = Bounds(geometry->x, geometry->y, geometry->width, geometry->height);
+    std::free(geometry);
+    return frame;
+}
+
+// The manager has framed the window at the size the program gave it. A
+// window that sizes itself as it shows (the print dialog fits its height
+// to what it holds) gets its frame fitted after the window itself, and a
+// picture taken meanwhile shows the frame's old size as a stale band.
+bool AtItsSize(QWidget* aWidget)
+{
+    const std::optional<TRect> frame = XTest::Frame(WindowOf(aWidget));
+    const std::optional<TRect> managers = ManagersFrame(WindowOf(aWidget));
+    const std::vector<uint32_t> extents = Property(WindowOf(aWidget), "_NET_FRAME_EXTENTS");
+    return frame && managers && extents.size() == 4 &&
+           frame->Width() - int32_t(extents[0] + extents[1]) == aWidget->width() &&
+           frame->Height() - int32_t(extents[2] + extents[3]) == aWidget->height() &&
+           managers->Width() == frame->Width() && managers->Height() == frame->Height();
+}
+
 bool OnTop(QWidget* aWidget)
 {
     const std::vector<uint32_t> stacking = Property(Root(), "_NET_CLIENT_LIST_STACKING");
     return aWidget && aWidget->isVisible() && aWidget->windowHandle() && aWidget->windowHandle()->isExposed() &&
-           XTest::Frame(WindowOf(aWidget)).has_value() && !stacking.empty() && stacking.back() == WindowOf(aWidget);
+           AtItsSize(aWidget) && !stacking.empty() && stacking.back() == WindowOf(aWidget);
 }
 
 xcb_window_t TransientFor(xcb_window_t aWindow)
@@ -104,9 +146,13 @@ bool ActiveOnTheScreen(QWidget* aWidget)
 
 // Each window is painted into its X window before the screen is read: a
 // window just mapped and exposed may not have painted yet, and the grab,
-// asked on the same connection, comes after the paint's requests.
+// asked on the same connection, comes after the paint's requests. The
+// events come first: a window a dialog uncovered as it fitted its height
+// paints the part it got back only once it has heard so, and until then
+// the screen shows the dialog's old size there.
 void SaveScreen(const QString& aName, const std::vector<QWidget*>& aWindows)
 {
+    UiTest::ProcessEvents();
     for (QWidget* window : aWindows)
         window->repaint();
     QGuiApplication::primaryScreen()->grabWindow(0).save(TestOutput::FilePath(aName + QStringLiteral(".png")));
@@ -221,7 +267,9 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
             TInputScript(
                 {WhenOnTop(
                      [&] {
-                         return viewer->GetBusy() || !preview->GetActive() || !ActiveOnTheScreen(previewWindow)
+                         // Its pages are on screen: the run has ended whole.
+                         return viewer->GetBusy() || !viewer->GetScreenDevice()->LastPageGenerated() ||
+                                        !preview->GetActive() || !ActiveOnTheScreen(previewWindow)
                                     ? nullptr
                                     : previewWindow;
                      },
