@@ -17,7 +17,9 @@ constexpr int HaruRows = 32;
 constexpr double HaruMm = 72 / 25.4;
 constexpr double HaruColumns[] = {10, 22, 40, 110, 128, 146, 156, 178};
 // In Windows-1252, the fonts' encoding.
-const char* const HaruHeader[] = {"Item", "C\xF3" "digo", "Descri\xE7\xE3o", "Unidade", "Qtde", "%", "Valor Unit\xE1rio",
+// The parentheses tell the reader (and clang) that the literal is split on
+// purpose: the hex escape would take the "d" that follows it.
+const char* const HaruHeader[] = {"Item", ("C\xF3" "digo"), "Descri\xE7\xE3o", "Unidade", "Qtde", "%", "Valor Unit\xE1rio",
                               "Valor Total"};
 
 struct THaruListing {

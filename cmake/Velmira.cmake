@@ -27,9 +27,10 @@ if(VELMIRA_FUZZ)
 endif()
 
 # A build that only checks what the compiler says of every unit: nothing is
-# generated, so only the objects are built (scripts/test.sh runs GCC so over
-# the tree the clang build compiles for real). try_compile does not see
-# directory options, so the compiler checks at configure time still link.
+# generated, so scripts/check-syntax.py runs each unit's command instead of
+# building (scripts/test.sh runs GCC so over the tree the clang build
+# compiles for real). try_compile does not see directory options, so the
+# compiler checks at configure time still link.
 option(VELMIRA_SYNTAX_ONLY "Only check every unit's syntax and warnings" OFF)
 if(VELMIRA_SYNTAX_ONLY)
   add_compile_options(-fsyntax-only)

@@ -48,20 +48,7 @@ python3 scripts/check-header-templates.py
 warnings=$build/compiler-warnings.log
 cmake --build "$build" | tee "$build/build.log"
 cmake -S . -B "$check" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SYNTAX_ONLY=ON
-# Every unit of the source tree; generated units need generators built and run.
-mapfile -t objects < <(python3 - "$check" <<'EOF'
-import json, os, re, sys
-build = os.path.abspath(sys.argv[1])
-for unit in json.load(open(os.path.join(build, "compile_commands.json"))):
-    if not unit["file"].startswith(build + "/") or "/Unity/" in unit["file"]:
-        print(re.search(r" -o (\S+)", unit["command"]).group(1))
-EOF
-)
-if ((${#objects[@]} == 0)); then
-  echo "no units to check in $check" >&2
-  exit 1
-fi
-cmake --build "$check" --target "${objects[@]}" | tee "$check/build.log"
+python3 scripts/check-syntax.py "$check" "$(nproc)" | tee "$check/build.log"
 grep -h 'warning:' "$build/build.log" "$check/build.log" > "$warnings" || true
 if [[ -s $warnings ]]; then
   echo "the compilers warned ($(wc -l < "$warnings") warnings, listed in $warnings):" >&2
