@@ -48,9 +48,11 @@ def main():
         sys.exit(__doc__)
     build = sys.argv[1]
     jobs = int(sys.argv[2]) if len(sys.argv) == 3 else os.cpu_count()
-    headers = generated_headers(build)
-    if headers:
-        subprocess.run(["ninja", "-C", build] + headers, check=True)
+    # Each header's own command alone: ninja would build the libraries first.
+    for header in generated_headers(build):
+        command = subprocess.run(["ninja", "-C", build, "-t", "commands", "-s", header], check=True,
+                                 capture_output=True, text=True).stdout
+        subprocess.run(command, shell=True, cwd=build, check=True)
     todo = list(units(build))
     if not todo:
         sys.exit(f"no units to check in {build}")
