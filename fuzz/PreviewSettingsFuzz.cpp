@@ -16,14 +16,16 @@
 namespace {
 
 // The form whose placement each input sets, on an application of its own.
+// The application stays to the end of the process: freed among the statics
+// at exit, its forms would outlive the screen they ask for.
 TForm& PlacedForm()
 {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     static const bool platform = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static TApplication app(argc, argv);
-    static TForm* form = app.CreateForm<TppForm>();
+    static TApplication* app = new TApplication(argc, argv);
+    static TForm* form = app->CreateForm<TppForm>();
     (void)platform;
     return *form;
 }

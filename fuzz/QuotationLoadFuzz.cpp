@@ -16,9 +16,9 @@
 #include "app/uPrincipal.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "tests/app/QuotationFiles.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "tests/app/QuotationFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,7 +144,13 @@ QByteArray ScriptedQuotation(const uint8_t* data, size_t size)
         else if (auto& nested = which == 1 ? quotation.Fornec : quotation.Itens)
             Change(*nested, script);
     }
-    return QuotationPacket(quotation, kind & 16 ? dfXML : dfBinary);
+    // A value its column's type cannot be written as (a text in a number
+    // column) makes no packet: such an input is passed over.
+    try {
+        return QuotationPacket(quotation, kind & 16 ? dfXML : dfBinary);
+    } catch (const Exception&) {
+        return {};
+    }
 }
 
 bool LooksLikeAPacket(const uint8_t* data, size_t size)
@@ -160,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = LooksLikeAPacket(data, size)
                                  ? QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
                                  : ScriptedQuotation(data, size);
+    if (bytes.isEmpty() && size > 0)
+        return 0;
     QFile file(fuzz.File);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         std::abort();
