@@ -26,16 +26,6 @@ if(VELMIRA_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# A build that only checks what the compiler says of every unit: nothing is
-# generated, so scripts/check-syntax.py runs each unit's command instead of
-# building (scripts/test.sh runs GCC so over the tree the clang build
-# compiles for real). try_compile does not see directory options, so the
-# compiler checks at configure time still link.
-option(VELMIRA_SYNTAX_ONLY "Only check every unit's syntax and warnings" OFF)
-if(VELMIRA_SYNTAX_ONLY)
-  add_compile_options(-fsyntax-only)
-endif()
-
 # -O1, as AddressSanitizer advises: the tests run several times faster than
 # unoptimised, and a member template or inline function that only one unit
 # defines fails to link here as it does in the release build.
