@@ -13,9 +13,9 @@ else()
 endif()
 
 # Fuzzing instruments every library for coverage; the fuzz programs add the
-# libFuzzer main themselves. A build that only builds the fuzz programs and
-# replays their seeds (CI's, beside the tests) runs no campaign, so it leaves
-# the coverage instrumentation out: it slows every compile by a sixth.
+# libFuzzer main themselves. A build that builds the fuzz programs only to
+# replay their seeds (CI's) runs no campaign, so it leaves the coverage
+# instrumentation out: it slows every compile by a sixth.
 option(VELMIRA_FUZZ_COVERAGE "Instrument every unit for the fuzzers' coverage" ON)
 if(VELMIRA_FUZZ)
   set(sanitizers address,undefined)
@@ -24,6 +24,16 @@ if(VELMIRA_FUZZ)
   endif()
   add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A build that only checks what the compiler says of every unit: nothing is
+# generated, so scripts/check-syntax.py runs each unit's command instead of
+# building (scripts/test.sh runs GCC so over the tree the clang build
+# compiles for real). try_compile does not see directory options, so the
+# compiler checks at configure time still link.
+option(VELMIRA_SYNTAX_ONLY "Only check every unit's syntax and warnings" OFF)
+if(VELMIRA_SYNTAX_ONLY)
+  add_compile_options(-fsyntax-only)
 endif()
 
 # -O1, as AddressSanitizer advises: the tests run several times faster than

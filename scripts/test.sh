@@ -21,14 +21,26 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 ./scripts/install-deps.sh
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer serves
+# the tests and the fuzz targets: every unit is compiled once, the tests and
+# the seed replays link against the same libraries, and the fuzz programs are
+# built as libFuzzer programs (no campaign runs here, so the libraries go
+# without the fuzzers' coverage instrumentation). GCC, the compiler the
+# program ships with, then checks every unit's syntax and warnings without
+# generating code.
 build=build/asan
+check=build/gcc-check
 # The compiler cache lives in the home folder, so a run right after a build in
 # another checkout reuses its objects; paths are made relative so other checkouts share them.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# A unit the cache misses is not run through the preprocessor once more to
+# learn its headers: the compiler's own dependency file names them.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 start=$(date +%s)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SANITIZE=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SANITIZE=ON -DVELMIRA_FUZZ=ON -DVELMIRA_FUZZ_COVERAGE=OFF
 # Units compiled in one unity batch must not share file-local names; a clash
 # can compile and call the wrong function, so it is refused before building.
 python3 scripts/check-unity-names.py "$build"
@@ -36,22 +48,17 @@ python3 scripts/check-unity-names.py "$build"
 # links here but not in the release build; this finds it without building
 # that configuration too.
 python3 scripts/check-header-templates.py
-cmake --build "$build"
-# The fuzz programs are libFuzzer programs, which only clang builds: the tree
-# (the program and every reader's fuzz target) is compiled with it too, with
-# coverage instrumentation and no optimisation. No campaign runs here; the
-# sanitizer build's ctest replays each target's seeds. The tests are compiled
-# with clang as well, for what it refuses and GCC lets pass, but neither
-# linked nor run: their objects alone, which the compiler cache keeps.
-fuzz=build/fuzz
-cmake -S . -B "$fuzz" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=None -DVELMIRA_FUZZ=ON -DVELMIRA_TESTS=ON -DVELMIRA_BENCH=OFF
-mapfile -t test_objects < <(ninja -C "$fuzz" -t targets all | sed -n 's/^\(tests\/[^:]*\.o\):.*/\1/p')
-if ((${#test_objects[@]} == 0)); then
-  echo "no test objects to compile in $fuzz" >&2
+# A warning fails the run: the compilers' output is kept and searched.
+warnings=$build/compiler-warnings.log
+cmake --build "$build" | tee "$build/build.log"
+cmake -S . -B "$check" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SYNTAX_ONLY=ON
+python3 scripts/check-syntax.py "$check" "$(nproc)" | tee "$check/build.log"
+grep -h 'warning:' "$build/build.log" "$check/build.log" > "$warnings" || true
+if [[ -s $warnings ]]; then
+  echo "the compilers warned ($(wc -l < "$warnings") warnings, listed in $warnings):" >&2
+  head -40 "$warnings" >&2
   exit 1
 fi
-cmake --build "$fuzz" --target all "${test_objects[@]}"
 built=$(date +%s)
 echo "build: $((built - start)) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_init_order=1}

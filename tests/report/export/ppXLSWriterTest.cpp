@@ -159,8 +159,9 @@ TEST(ppXLSWriter, EveryValueTypeFormatMergeAndLinkReadsBack)
         workbook.GetWorksheetInfo()->GetHyperLinks()->Add(*cell);
     }
     // Two row blocks: 33 rows in all.
-    while (workbook.GetWorksheetInfo()->GetRowCount() < 33)
-        book.AddCell(book.NewRow(), dtInteger, workbook.GetWorksheetInfo()->GetRowCount());
+    // Each row holds its own index.
+    for (int32_t index = workbook.GetWorksheetInfo()->GetRowCount(); index < 33; ++index)
+        book.AddCell(book.NewRow(), dtInteger, index);
 
     const std::optional<QJsonObject> read = ReadWorkbook(book.Save(QStringLiteral("values.xls")));
     if (!read)
@@ -200,7 +201,10 @@ TEST(ppXLSWriter, EveryValueTypeFormatMergeAndLinkReadsBack)
     EXPECT_EQ(head[QStringLiteral("vAlign")].toInt(), 2);
     EXPECT_EQ(head[QStringLiteral("rotation")].toInt(), 90);
     EXPECT_EQ(head[QStringLiteral("borderLeft")].toInt(), 1);
-    EXPECT_EQ(b[QStringLiteral("merged")].toArray(), (QJsonArray{QJsonArray{1, 2, 0, 3}}));
+    // One range: a braced list of one array would be that array itself.
+    QJsonArray merges;
+    merges.append(QJsonArray{1, 2, 0, 3});
+    EXPECT_EQ(b[QStringLiteral("merged")].toArray(), merges);
     EXPECT_EQ(b[QStringLiteral("widths")][QStringLiteral("0")].toInt(), 3000);
     EXPECT_EQ(b[QStringLiteral("heights")][QStringLiteral("1")].toInt(), 600);
     EXPECT_EQ(b[QStringLiteral("links")].toArray(),
