@@ -526,6 +526,8 @@ void TqaControl::DoPaint()
         GetPainter()->DrawBorder(FCanvas.get(), GetBounds());
         FCanvas->IntersectClipRect(GetClientBounds());
     }
+    if (HasScrollBars())
+        UpdateInternalControlsState();
 }
 
 void TqaControl::EraseBackground(TCanvas& dc)
@@ -1160,6 +1162,15 @@ void TqaControl::SetInternalControlsBounds()
     if (FSizeGrip->GetVisible())
         FSizeGrip->SetBounds(FVScrollBar->GetLeft(), FHScrollBar->GetTop(), FVScrollBar->GetWidth(),
                              FHScrollBar->GetHeight());
+}
+
+void TqaControl::UpdateInternalControlsState()
+{
+    for (TWinControl* control : {static_cast<TWinControl*>(FHScrollBar.get()),
+                                 static_cast<TWinControl*>(FVScrollBar.get()),
+                                 static_cast<TWinControl*>(FSizeGrip.get())})
+        if (control && control->GetVisible())
+            control->UpdateControlState();
 }
 
 void TqaControl::BringInternalControlsToFront()

@@ -433,6 +433,9 @@ protected:
     // A descendant moves its content and scrolls or invalidates its window.
     virtual void Scroll(TScrollBarKind kind, TScrollCode code, int32_t& pos);
     virtual void SetInternalControlsBounds();
+    // Each visible bar's and the visible grip's window shown again as the
+    // control stands, after each paint.
+    virtual void UpdateInternalControlsState();
     // Whether the bars and the grip go above the control's other children
     // after each update.
     virtual bool NeedsInternalControlsOnTop() { return true; }

@@ -1373,7 +1373,7 @@ void TWinControl::InsertControl(TControl* control)
             window->HandleNeeded();
         window->ApplyWindowFlags();
         window->UpdateWidgetGeometry();
-        window->UpdateWidgetVisibility();
+        window->UpdateControlState();
     }
     control->FAnchorBounds = control->GetBoundsRect();
     control->FAnchorParentSize = {GetClientWidth(), GetClientHeight()};
@@ -1406,7 +1406,7 @@ void TWinControl::RemoveControl(TControl* control)
     std::erase_if(FTabList, [control](const TWinControl* window) { return window == control; });
     if (auto* window = dynamic_cast<TWinControl*>(control)) {
         window->ApplyWindowFlags();
-        window->UpdateWidgetVisibility();
+        window->UpdateControlState();
     }
     control->RebindCanvases();
     if (control->FAlign != alNone)
@@ -1667,7 +1667,7 @@ void TWinControl::CreateWnd()
     for (TWinControl* child : FTabList)
         if (!child->FWidget)
             child->CreateWnd();
-    UpdateWidgetVisibility();
+    UpdateControlState();
 }
 
 void TWinControl::DestroyHandle()
@@ -1684,7 +1684,7 @@ void TWinControl::RecreateWnd()
 {
     ApplyWindowFlags();
     UpdateWidgetGeometry();
-    UpdateWidgetVisibility();
+    UpdateControlState();
 }
 
 bool TWinControl::IsTopLevel() const
@@ -1837,7 +1837,7 @@ void TWinControl::UpdateWidgetGeometry()
         SettleBuffer(false);
 }
 
-void TWinControl::UpdateWidgetVisibility()
+void TWinControl::UpdateControlState()
 {
     const bool topLevel = IsTopLevel();
     if (!FWidget) {
@@ -2004,7 +2004,7 @@ void TWinControl::SetVisible(bool value)
     if (value == GetVisible())
         return;
     TControl::SetVisible(value);
-    UpdateWidgetVisibility();
+    UpdateControlState();
     if (!value)
         if (TForm* form = GetParentForm(this); form && form != this)
             form->DefocusControl(this, false);

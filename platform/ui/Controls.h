@@ -620,6 +620,10 @@ public:
     void DestroyHandle();
     // A window without WS_CHILD and without a parent is a top-level window.
     bool IsTopLevel() const;
+    // Brings the window in line with the control: shown while the control is
+    // visible and placed, hidden otherwise, whatever happened to the window
+    // itself meanwhile.
+    void UpdateControlState();
     // Asks WM_NCCALCSIZE again (after a change of the non-client border).
     void RecalcNCArea();
     // The non-client border: client origin in the window and the margins.
@@ -750,7 +754,6 @@ private:
     // manager will put around it, and sizes the window for it.
     void FrameBeforeShowing();
     void ApplyWindowFlags();
-    void UpdateWidgetVisibility();
     // Sends CM_SHOWINGCHANGED here and below when Showing() changed.
     void UpdateShowing();
     void RouteMouse(TMessage& message);

@@ -1266,6 +1266,27 @@ TEST_F(Controls, BarsAndGripStayAboveTheOtherChildren)
     EXPECT_EQ(control->GetControl(0), panel);
 }
 
+// A bar's or the grip's window hidden behind the control's back (by the
+// window system, or a hand on the window itself) shows again at the
+// control's next paint; a bar the control hides stays hidden.
+TEST_F(Controls, APaintShowsTheVisibleBarsAndGripAgain)
+{
+    UiTest::ShowForm(Form);
+    auto* control = Control(200, 150, {300, 100});
+    control->UpdateScrollBars();
+    ASSERT_TRUE(control->GetHScrollBar()->GetVisible());
+    ASSERT_FALSE(control->GetVScrollBar()->GetVisible());
+    const std::vector<TWinControl*> internal = {control->GetHScrollBar(), control->GetVScrollBar(),
+                                                control->GetSizeGrip()};
+    for (TWinControl* window : internal)
+        window->Widget()->hide();
+    control->Repaint();
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(control->GetHScrollBar()->Widget()->isVisible());
+    EXPECT_FALSE(control->GetVScrollBar()->Widget()->isVisible());
+    EXPECT_FALSE(control->GetSizeGrip()->Widget()->isVisible());
+}
+
 namespace {
 
 // A control that may refuse drags between controls.
