@@ -21,7 +21,7 @@ bool Finalizing = false;
 
 [[noreturn]] void InvalidQkbm(const QString& why)
 {
-    throw EInvalidGraphic(QStringLiteral("TqaBitmap.ReadData: dados QKBM inválidos (%1)").arg(why));
+    throw EInvalidGraphic(QStringLiteral("A imagem da biblioteca de aparência está danificada (%1).").arg(why));
 }
 
 // The end of a run: the position after n blocks of the stretch at p, where

@@ -406,7 +406,7 @@ TDib::TDib(int32_t width, int32_t height, int bitCount) : FWidth(width), FHeight
                                            .arg(bitCount));
     if (width > MaxDimension || height > MaxDimension || uint64_t(Stride()) * uint64_t(height) > MaxBitsSize)
         throw EOutOfResources(
-            QStringLiteral("TDib.Create: bitmap %1 x %2 is too large").arg(width).arg(height));
+            QStringLiteral("A imagem de %1 x %2 pixels é grande demais.").arg(width).arg(height));
     FBits.resize(size_t(Stride()) * size_t(height));
     if (Indexed()) {
         const int count = 1 << bitCount;
@@ -669,7 +669,7 @@ QImage TDib::ToQImage(TDibAlpha alpha) const
     QImage image(FWidth, FHeight, format);
     if (image.isNull())
         throw EOutOfResources(
-            QStringLiteral("TDib.ToQImage: no memory for %1 x %2").arg(FWidth).arg(FHeight));
+            QStringLiteral("Não há memória para uma imagem de %1 x %2 pixels.").arg(FWidth).arg(FHeight));
     image.setDotsPerMeterX(FXPelsPerMeter);
     image.setDotsPerMeterY(FYPelsPerMeter);
     if (Indexed()) {

@@ -644,7 +644,7 @@ int64_t TFileReplacement::Seek(int64_t offset, TSeekOrigin origin)
     const off_t position =
         ::lseek(FHandle, offset, origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END);
     if (position < 0)
-        throw EStreamError(QStringLiteral("TFileReplacement.Seek: %1").arg(SysErrorMessage(errno)));
+        throw EStreamError(QStringLiteral("Não foi possível mudar de posição no arquivo: %1").arg(SysErrorMessage(errno)));
     return position;
 }
 
@@ -662,7 +662,7 @@ int64_t TFileReplacement::GetSize()
     CheckUsable();
     struct stat info {};
     if (::fstat(FHandle, &info) != 0)
-        throw EReadError(QStringLiteral("TFileReplacement.GetSize: %1").arg(SysErrorMessage(errno)));
+        throw EReadError(QStringLiteral("Não foi possível saber o tamanho do arquivo: %1").arg(SysErrorMessage(errno)));
     return info.st_size;
 }
 

@@ -267,8 +267,8 @@ private:
                 TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteOver(changes);
             } catch (const Exception& error) {
                 std::fprintf(stderr, "%s\n",
-                             qUtf8Printable(QStringLiteral("TIniFile: %1 change(s) to the settings file \"%2\" could "
-                                                           "not be written and are lost as the program ends. %3")
+                             qUtf8Printable(QStringLiteral("%1 alteração(ões) do arquivo de configurações \"%2\" não puderam ser "
+                                                           "gravadas e se perdem ao fechar o programa. %3")
                                                 .arg(changes.size())
                                                 .arg(fileName, error.Message())));
             }
@@ -637,8 +637,8 @@ void TIniFile::Write(const std::vector<TIniChange>& changes)
     try {
         WriteChanges(changes);
     } catch (const EFLockHeld& error) {
-        TellOnce(QStringLiteral("TIniFile: the settings file \"%1\" is not written while another program keeps its "
-                                "folder locked; the changes are kept and written with a later one. %2")
+        TellOnce(QStringLiteral("O arquivo de configurações \"%1\" não é gravado enquanto outro programa mantém sua "
+                                "pasta bloqueada; as alterações são guardadas e gravadas numa próxima vez. %2")
                      .arg(GetFileName(), error.Message()));
     } catch (const EFileStreamError& error) {
         throw EIniFileNotWritten(error.Message());

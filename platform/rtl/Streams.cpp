@@ -351,7 +351,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
     const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? ::lseek(FHandle, 0, SEEK_CUR) : GetSize();
     const off_t position = ::lseek(FHandle, SeekTarget("TFileStream.Seek", base, offset), SEEK_SET);
     if (position < 0)
-        throw EStreamError(QStringLiteral("TFileStream.Seek: %1").arg(SysErrorMessage(errno)));
+        throw EStreamError(QStringLiteral("Não foi possível mudar de posição no arquivo: %1").arg(SysErrorMessage(errno)));
     return position;
 }
 

@@ -1838,7 +1838,7 @@ void TppTableGrid::Loaded()
         TppTableRow* row = FRows->GetItems(r);
         if (!row || row->GetCellCount() != GetColCount())
             throw EInvalidTemplateError(
-                QStringLiteral("TppTableGrid.Loaded: a linha %1 da tabela %2 tem %3 células para %4 colunas")
+                QStringLiteral("A linha %1 da tabela %2 tem %3 células para %4 colunas.")
                     .arg(r + 1)
                     .arg(GetUserName())
                     .arg(row ? row->GetCellCount() : 0)

@@ -25,7 +25,7 @@ namespace {
 uint32_t ArchiveOffset(int64_t aPosition)
 {
     if (aPosition > std::numeric_limits<uint32_t>::max())
-        throw EPrintError(QStringLiteral("TppArchiveDevice.SavePageToFile: the archive's pages pass 4 GiB"));
+        throw EPrintError(QStringLiteral("As páginas do arquivo de relatório passam de 4 GiB."));
     return static_cast<uint32_t>(aPosition);
 }
 

@@ -131,7 +131,7 @@ void TppEmail::Send()
     if (FReports.empty())
         throw EEmailError(QStringLiteral("Report Not Found"));
     if (!FSMTP)
-        throw EEmailError(QStringLiteral("TppEmail.Send: no mail sender is registered"));
+        throw EEmailError(QStringLiteral("Nenhum serviço de envio de e-mail está registrado."));
     FReport = FReports.front();
     FEmailSettings->Assign(FReport->GetEmailSettings());
     if (FEmailSettings->GetShowEmailDialog())

@@ -234,7 +234,7 @@ void TppHTMLDevice::StartJob()
         return;
     if (FScalePercentage <= 0)
         throw EPrintError(
-            QStringLiteral("TppHTMLDevice.StartJob: a scale of %1 percent gives no page").arg(FScalePercentage));
+            QStringLiteral("Com a escala de %1 por cento nenhuma página pode ser desenhada.").arg(FScalePercentage));
     // An unknown style is refused before the output is opened.
     GetStyle();
     TppFileDevice::StartJob();
@@ -283,8 +283,8 @@ void TppHTMLDevice::SavePageToFile(TppPage* aPage)
     const long double width = static_cast<long double>(paper.GetspWidth()) * FScalePercentage / 100;
     const long double height = static_cast<long double>(paper.GetspHeight()) * FScalePercentage / 100;
     if (width * height > ppMaxPageImagePixels)
-        throw EPrintError(QStringLiteral("TppHTMLDevice.SavePageToFile: a scale of %1 percent makes the page too "
-                                         "large to draw")
+        throw EPrintError(QStringLiteral("Com a escala de %1 por cento a página fica grande demais para ser "
+                                         "desenhada.")
                               .arg(FScalePercentage));
     TppXHTMLInstructionList instructions;
     for (int32_t i = 0; i < aPage->GetDrawCommandCount(); ++i) {

@@ -92,7 +92,7 @@ TSize TppImageDevice::ScaledPaperSize(TppPage* aPage) const
     const double width = std::trunc(pageDef.GetspWidth() * FScale);
     const double height = std::trunc(pageDef.GetspHeight() * FScale);
     if (!(FScale > 0) || width < 0 || height < 0 || width * height > double(ppMaxPageImagePixels))
-        throw EPrintError(QStringLiteral("TppImageDevice.PrepareImage: a scale of %1 gives no image that can be drawn")
+        throw EPrintError(QStringLiteral("Com a escala %1 nenhuma imagem da página pode ser desenhada.")
                               .arg(FScale));
     return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
 }

@@ -121,7 +121,7 @@ QByteArray AttachmentBytes(const TStrings& aAttachments, int aIndex)
     try {
         return ReadFileBytes(fileName);
     } catch (const Exception& error) {
-        throw EEmailError(QStringLiteral("TppMimeMessage.Build: cannot read the attachment %1: %2")
+        throw EEmailError(QStringLiteral("O anexo %1 não pôde ser lido: %2")
                               .arg(fileName, error.Message()));
     }
 }

@@ -77,7 +77,7 @@ bool TppSMTPClient::Disconnect()
 bool TppSMTPClient::SendMail(TppEmailMessage* aMessage)
 {
     if (!TppMimeMessage::IsSafeAddress(aMessage->GetFromAddress()))
-        return Fail(InvalidMessage, QStringLiteral("TppSMTPClient.SendMail: no usable sender address"));
+        return Fail(InvalidMessage, QStringLiteral("O endereço do remetente não é um endereço de e-mail válido."));
     TSmtpRequest request = Request(*this);
     request.Sender = aMessage->GetFromAddress();
     for (const TStrings* list : {aMessage->GetToAddress(), aMessage->GetToCarbonCopy(), aMessage->GetToBlindCarbonCopy()})
@@ -86,11 +86,11 @@ bool TppSMTPClient::SendMail(TppEmailMessage* aMessage)
             if (address.isEmpty())
                 continue;
             if (!TppMimeMessage::IsSafeAddress(address))
-                return Fail(MAPI_E_INVALID_RECIPS, QStringLiteral("TppSMTPClient.SendMail: %1 is no address").arg(address));
+                return Fail(MAPI_E_INVALID_RECIPS, QStringLiteral("\"%1\" não é um endereço de e-mail válido.").arg(address));
             request.Recipients << address;
         }
     if (request.Recipients.isEmpty())
-        return Fail(MAPI_E_INVALID_RECIPS, QStringLiteral("TppSMTPClient.SendMail: no recipient"));
+        return Fail(MAPI_E_INVALID_RECIPS, QStringLiteral("A mensagem não tem destinatário."));
     try {
         request.Message = TppMimeMessage::Build(*aMessage, QUuid::createUuid().toString());
     } catch (const EEmailError& error) {

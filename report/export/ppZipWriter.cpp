@@ -186,7 +186,7 @@ void TppZipWriter::Fail(const QString& aEntryName, int aError)
     // the entry and minizip's code would say nothing more to a user.
     if (FState->StreamRaised)
         throw EWriteError(FState->StreamError);
-    QString message = QStringLiteral("TppZipWriter: não foi possível gravar ");
+    QString message = QStringLiteral("Não foi possível gravar ");
     message += aEntryName.isEmpty() ? QStringLiteral("o arquivo zip") : u'"' + aEntryName + u'"';
     message += FState->StreamError.isEmpty() ? QStringLiteral(" (erro %1)").arg(aError)
                                              : QStringLiteral(": ") + FState->StreamError;

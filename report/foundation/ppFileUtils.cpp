@@ -69,7 +69,7 @@ void RemoveEntry(const QFileInfo& aEntry)
     const bool removed = aEntry.isDir() && !aEntry.isSymLink() ? QDir(aEntry.filePath()).removeRecursively()
                                                                : QFile::remove(aEntry.filePath());
     if (!removed)
-        throw EInOutError(QStringLiteral("TppFileUtils.RemoveDirContents: \"%1\" cannot be removed.")
+        throw EInOutError(QStringLiteral("\"%1\" não pôde ser removido.")
                               .arg(aEntry.filePath()));
 }
 
@@ -289,7 +289,7 @@ void TppFileUtils::RemoveDirAndContents(const QString& aFolder)
     RemoveDirContents(aFolder);
     if (!RemoveDir(aFolder))
         throw EInOutError(
-            QStringLiteral("TppFileUtils.RemoveDirAndContents: \"%1\" cannot be removed.").arg(aFolder));
+            QStringLiteral("\"%1\" não pôde ser removido.").arg(aFolder));
 }
 
 QString TppFileUtils::GetParentPath(const QString& aPath)
@@ -392,8 +392,8 @@ QString TppFilePathVariables::ResolveFilePath(const QString& aPath)
         const QString folder = variable.Folder();
         if (folder.isEmpty())
             throw EFolioforgeError(
-                QStringLiteral("TppFilePathVariables.ResolveFilePath: the folder of %1 cannot be "
-                               "found, so \"%2\" names no file.")
+                QStringLiteral("A pasta de %1 não foi encontrada, e \"%2\" não indica "
+                               "nenhum arquivo.")
                     .arg(text, aPath));
         QString rest = aPath.mid(at + text.size());
         if (folder.endsWith(u'/') && !rest.isEmpty() && IsSeparator(rest[0]))

@@ -160,9 +160,9 @@ void SavePreviewPlacementInPassing(TForm* aForm)
     }
     if (!failure)
         return;
-    TellOnce(QStringLiteral("TppCustomPreviewer: the preview's placement (settings section \"%1\") cannot be kept; "
-                            "the window closes all the same. %2")
-                 .arg(kPreviewSection, FailureMessage(failure, QStringLiteral("an unknown failure"))));
+    TellOnce(QStringLiteral("A posição da visualização (seção \"%1\" das configurações) não pôde ser guardada; "
+                            "a janela fecha assim mesmo. %2")
+                 .arg(kPreviewSection, FailureMessage(failure, QStringLiteral("uma falha desconhecida"))));
 }
 
 } // namespace

@@ -137,8 +137,8 @@ void TppGraphicsDevice::SizePageImage()
     FScaledPageWidth = Round(static_cast<long double>(pageDef->GetspWidth()) * FScale);
     const int64_t pixels = int64_t(std::max(FScaledPageWidth, 0)) * std::max(FScaledPageHeight, 0);
     if (FScaledPageWidth < 0 || FScaledPageHeight < 0 || pixels > ppMaxPageImagePixels)
-        throw EPrintError(QStringLiteral("TppGraphicsDevice.UpdatePageImageSize: a page of %1 x %2 pixels is "
-                                         "too large to draw")
+        throw EPrintError(QStringLiteral("Uma página de %1 x %2 pixels é grande demais para ser "
+                                         "desenhada.")
                               .arg(FScaledPageWidth)
                               .arg(FScaledPageHeight));
 }

@@ -60,8 +60,8 @@ void ppFreeIniStorageInPassing(std::unique_ptr<TppIniStorage> aStorage)
     try {
         ppFreeIniStorage(std::move(aStorage));
     } catch (const Exception& e) {
-        TellOnce(QStringLiteral("ppFreeIniStorageInPassing: the settings file \"%1\" cannot be written; the program "
-                                "goes on with the settings it holds. %2")
+        TellOnce(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser gravado; o programa "
+                                "segue com as configurações que tem. %2")
                      .arg(fileName, e.Message()));
     }
 }
@@ -196,8 +196,8 @@ TppIniFile::~TppIniFile()
     try {
         UpdateFile();
     } catch (const Exception& e) {
-        TellOnce(QStringLiteral("TppIniFile: the settings were not saved yet; they are kept and written with the next "
-                                "write of the file. %1")
+        TellOnce(QStringLiteral("As configurações ainda não foram salvas; elas são guardadas e gravadas na próxima "
+                                "gravação do arquivo. %1")
                      .arg(e.Message()));
     }
 }
@@ -228,7 +228,7 @@ void TppIniFile::UpdateFile()
     } catch (const Exception&) {
         if (!folderMade)
             throw EInOutError(
-                QStringLiteral("TppIniFile.UpdateFile: the folder \"%1\" cannot be created.").arg(folder));
+                QStringLiteral("A pasta \"%1\" não pôde ser criada.").arg(folder));
         throw;
     }
 }
@@ -251,8 +251,8 @@ std::unique_ptr<TCustomIniFile> TppIniFile::CreateCustomIniFile(const QString& a
         // The stored settings are out of reach: the defaults stand in. A
         // later write reads the file again first, so it fails in turn and
         // never replaces what it could not read.
-        TellOnce(QStringLiteral("TppIniFile: the settings file \"%1\" cannot be read; the program goes on with its "
-                                "defaults. %2")
+        TellOnce(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido; o programa segue com as "
+                                "configurações padrão. %2")
                      .arg(fileName, e.Message()));
         return std::make_unique<TMemIniFile>(fileName, TMemIniFile::TStart::Empty);
     }

@@ -106,7 +106,7 @@ void TppDrawRichText::ReadRTFStream(TStream& aStream)
 {
     const uint32_t count = aStream.ReadUInt32();
     if (count > uint64_t(aStream.GetSize() - aStream.GetPosition())) {
-        throw EReadError(QStringLiteral("TppDrawRichText.RTFStream: %1 bytes announced, fewer stored").arg(count));
+        throw EReadError(QStringLiteral("O texto formatado anuncia %1 bytes, mas guarda menos.").arg(count));
     }
     QByteArray data(qsizetype(count), '\0');
     aStream.ReadBuffer(data.data(), data.size());

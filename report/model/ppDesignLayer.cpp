@@ -662,7 +662,7 @@ void TppDesignLayerTemplate::ReaderSetName(TReader* aReader, TComponent* aCompon
     if (!FNewDesignLayer) {
         FNewDesignLayer = dynamic_cast<TppDesignLayer*>(aComponent);
         if (!FNewDesignLayer)
-            throw EInvalidTemplateError(QStringLiteral("TppDesignLayerTemplate.Load: o arquivo não contém uma camada (%1)")
+            throw EInvalidTemplateError(QStringLiteral("O arquivo não contém uma camada (%1).")
                                             .arg(aComponent->ClassName()));
         return;
     }
@@ -695,7 +695,7 @@ void TppDesignLayerTemplate::PrepareStream(TStream& aStream)
 void TppDesignLayerTemplate::ComponentRead(TComponent* aComponent)
 {
     if (aComponent != FNewDesignLayer)
-        throw EInvalidTemplateError(QStringLiteral("TppDesignLayerTemplate.Load: o arquivo contém mais que uma camada"));
+        throw EInvalidTemplateError(QStringLiteral("O arquivo contém mais de uma camada."));
 }
 
 void TppDesignLayerTemplate::AfterLoad(bool aSuccess)

@@ -290,13 +290,13 @@ std::unique_ptr<TppPage> TppPageCacheFile::ReadPage(int32_t aIndex, int32_t aPag
     const int64_t start = ReadEntry(aIndex).Offset;
     const int64_t end = aIndex + 1 < EntryCount() ? ReadEntry(aIndex + 1).Offset : fileSize;
     auto damaged = [&](const QString& aWhat) {
-        return EPrintError(QStringLiteral("TppPageCacheFile.GetPageForPageNo: page %1 of the preview's page file "
-                                          "%2 cannot be read: %3")
+        return EPrintError(QStringLiteral("A página %1 do arquivo de páginas da visualização "
+                                          "%2 não pôde ser lida: %3")
                                .arg(aPageNo)
                                .arg(FPageFileName, aWhat));
     };
     if (start < 0 || end > fileSize || end <= start)
-        throw damaged(QStringLiteral("its place lies outside the file"));
+        throw damaged(QStringLiteral("sua posição fica fora do arquivo"));
     QByteArray bytes(static_cast<qsizetype>(end - start), Qt::Uninitialized);
     FPageStream->SetPosition(start);
     FPageStream->ReadBuffer(bytes.data(), bytes.size());

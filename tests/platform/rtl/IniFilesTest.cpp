@@ -458,7 +458,7 @@ TEST(IniFiles, ChangesMadeWhileTheFileCannotBeWrittenReachItWithTheNextWrite)
             writing = false;
             churn.join();
             if (trouble == TTrouble::Held) {
-                EXPECT_EQ(told.count(u"TIniFile:"_qs), 1) << told.toStdString();
+                EXPECT_EQ(told.count(u"O arquivo de configurações"_qs), 1) << told.toStdString();
             }
             EXPECT_EQ(ini->ReadInteger(u"S"_qs, u"C7"_qs, 0), 7) << "kept in memory";
             EXPECT_EQ(TMemIniFile(fileName).ReadInteger(u"S"_qs, u"B"_qs, 0), 0);
@@ -540,8 +540,8 @@ TEST(IniFiles, ChangesStillUnwrittenWhenTheProgramEndsAreTriedOnceMoreOrSaidLost
             EXPECT_FALSE(output.contains(u"lost"_qs)) << output.toStdString();
             EXPECT_EQ(values, (QStringList{u"A=yes"_qs, u"B=yes"_qs}));
         } else {
-            EXPECT_EQ(output.count(u"are lost as the program ends"_qs), 1) << output.toStdString();
-            EXPECT_TRUE(output.contains(u"2 change(s)"_qs) && output.contains(fileName)) << output.toStdString();
+            EXPECT_EQ(output.count(u"se perdem ao fechar o programa"_qs), 1) << output.toStdString();
+            EXPECT_TRUE(output.contains(u"2 alteração(ões)"_qs) && output.contains(fileName)) << output.toStdString();
             EXPECT_EQ(values, QStringList());
         }
     }

@@ -192,7 +192,7 @@ TEST(ppEmail, RefusalsRaiseAndForgetTheReports)
         email.Send();
         ADD_FAILURE() << "sent without a sender";
     } catch (const EEmailError& error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("TppEmail.Send: no mail sender is registered"));
+        EXPECT_EQ(error.Message(), QStringLiteral("Nenhum serviço de envio de e-mail está registrado."));
     }
     TppSMTPPlugIn::RegisterClass(TppSMTPMapi::ClassInfo());
 }

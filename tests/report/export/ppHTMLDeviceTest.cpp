@@ -204,8 +204,8 @@ TEST(ppHTMLDevice, IsRegisteredWithItsNamesAndRefusesBadSettings)
         const char* Message;
     } cases[] = {{"Nenhum", true, 100, "TppHTMLDevice.GetStyle: StyleName is invalid."},
                  {"SingleFile", false, 100, "TppHTMLDevice.GetLinkCreator: LinkCreatorClass is nil."},
-                 {"SingleFile", true, 0, "TppHTMLDevice.StartJob: a scale of 0 percent gives no page"},
-                 {"SingleFile", true, -5, "TppHTMLDevice.StartJob: a scale of -5 percent gives no page"}};
+                 {"SingleFile", true, 0, "Com a escala de 0 por cento nenhuma página pode ser desenhada."},
+                 {"SingleFile", true, -5, "Com a escala de -5 por cento nenhuma página pode ser desenhada."}};
     for (const auto& c : cases) {
         TppHTMLDevice refused(nullptr);
         refused.SetStyleName(QLatin1String(c.Style));
@@ -217,7 +217,7 @@ TEST(ppHTMLDevice, IsRegisteredWithItsNamesAndRefusesBadSettings)
             refused.StartJob();
             ADD_FAILURE() << c.Message;
         } catch (const EPrintError& e) {
-            EXPECT_EQ(e.Message(), QLatin1String(c.Message));
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
         }
         refused.CancelJob();
         EXPECT_FALSE(QFile::exists(fileName));

@@ -133,7 +133,7 @@ TEST(ppSettingsInPassing, AWriteTheFolderRefusesIsToldOnceAndRaisesNothing)
             }
         });
         EXPECT_LT(writing.elapsed(), 20000);
-        EXPECT_EQ(told.count(QStringLiteral("ppFreeIniStorageInPassing:")), 1) << told.toStdString();
+        EXPECT_EQ(told.count(QStringLiteral("não pôde ser gravado")), 1) << told.toStdString();
         EXPECT_TRUE(told.contains(settings.FileName())) << told.toStdString();
         EXPECT_EQ(settings.Stored(), stored);
         EXPECT_EQ(settings.Names(), names);
@@ -192,7 +192,7 @@ TEST_F(ppSettingsWriters, AFileThatCannotBeReadGivesTheDefaultsAndIsNeverReplace
             EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
         }
     });
-    EXPECT_EQ(told.count(QStringLiteral("cannot be read")), 1) << told.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("não pôde ser lido")), 1) << told.toStdString();
     EXPECT_TRUE(told.contains(FileName())) << told.toStdString();
     QFile file(FileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -241,7 +241,8 @@ TEST(PDFArchive, TheArchiveDeviceIsNamedPDFA)
     out.write(profile);
 }
 
-TEST(PDFArchive, AFaceWithoutTrueTypeOutlinesGivesWayToAnEmbeddedOne)
+// A face with CFF outlines is embedded as it is, and the archive's rules hold.
+TEST(PDFArchive, AFaceWithCffOutlinesIsEmbeddedWithinTheRules)
 {
     const TToolResult list = RunTool(QStringLiteral("fc-list"), {QStringLiteral(":fontformat=CFF"), QStringLiteral("family")});
     const QString family = list.Output.section(u'\n', 0, 0).section(u',', 0, 0).trimmed();
