@@ -35,9 +35,10 @@ check=build/gcc-check
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-# A unit the cache misses is not run through the preprocessor once more to
-# learn its headers: the compiler's own dependency file names them.
-export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+# The cache's depend mode (CCACHE_DEPEND) would spare a missed unit its
+# second preprocessor pass, but it finds objects by the units' own text
+# alone, and a unity batch names its units by absolute path: a second
+# checkout would then miss every batch.
 start=$(date +%s)
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DVELMIRA_SANITIZE=ON -DVELMIRA_FUZZ=ON -DVELMIRA_FUZZ_COVERAGE=OFF

@@ -274,7 +274,7 @@ TEST_F(ppPageCacheFileTest, DamagedFilesGiveAClearErrorAndNeverReadBeyondTheFile
         Cache->GetPageForPageNo(3);
         FAIL() << "a cut page was read";
     } catch (const EPrintError& error) {
-        EXPECT_TRUE(error.Message().contains(QLatin1String("page 3"))) << error.Message().toStdString();
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("A página 3 "))) << error.Message().toStdString();
     }
     EXPECT_EQ(TextOf(Cache->GetPageForPageNo(1).get()), QStringLiteral("página 1"));
     // An entry pointing past the end of the page file.
