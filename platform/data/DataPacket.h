@@ -405,8 +405,8 @@ private:
 
 // A string value longer than its column's declared WIDTH, refused for a sink
 // that bounds texts by width. Table is the nested column the value's table
-// stands in, empty for the top table; Length counts characters (string.uni:
-// UTF-16 units).
+// stands in, empty for the top table; Length counts characters as a person
+// does (a surrogate pair once).
 class EPacketTextTooLong : public EDBClient {
 public:
     EPacketTextTooLong(QString table, QString field, qsizetype length, int64_t width);

@@ -12,6 +12,22 @@
 
 namespace {
 
+// The characters of `units` little-endian UTF-16 units, a surrogate pair
+// counting once; `highBefore` carries a high surrogate over from the units
+// before.
+qsizetype Utf16Characters(const char* bytes, qsizetype units, bool& highBefore)
+{
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const auto unit = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                                static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+        if (!(highBefore && unit >= 0xDC00 && unit <= 0xDFFF))
+            ++characters;
+        highBefore = unit >= 0xD800 && unit <= 0xDBFF;
+    }
+    return characters;
+}
+
 constexpr uint32_t PacketMagic = 0xBDE01996;
 constexpr uint32_t OldPacketMagic = 0xABCD;
 constexpr uint16_t HighestVersion = 3;
@@ -98,6 +114,11 @@ private:
     TPacketData Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner,
                      const TPacketColumn* column = nullptr);
     qsizetype TextLength(uint16_t prefix, qsizetype unitBytes, const TPacketColumn* column);
+    // A wide text's length in characters, a surrogate pair counting once, as
+    // far as its column's width needs it: a text of no more units than the
+    // width is within it however it counts; one of up to twice as many is
+    // counted where it stands, before it is read.
+    qsizetype WideCharacters(const TPacketColumn& column, qsizetype units);
     TPacketDecimal Decimal(const TPacketValueOwner& owner);
     TPacketTimeStamp TimeStamp(bool withOffset);
     TPacketData ColumnData(const TPacketColumn& column, int depth);
@@ -354,8 +375,30 @@ qsizetype TBinaryReader::TextLength(uint16_t prefix, qsizetype unitBytes, const 
 {
     const auto length = static_cast<qsizetype>(Number(prefix));
     if (column)
-        FBound.Check(*column, length / unitBytes);
+        FBound.Check(*column, unitBytes == 2 ? WideCharacters(*column, length / 2) : length);
     return length;
+}
+
+qsizetype TBinaryReader::WideCharacters(const TPacketColumn& column, qsizetype units)
+{
+    const int64_t width = FBound.Width(column);
+    if (width == 0 || units <= width)
+        return units;
+    bool highBefore = false;
+    if (units <= 2 * width) {
+        Need(units * 2);
+        return Utf16Characters(FData + (FPos - FBase), units, highBefore);
+    }
+    // Two units make one character at the most, so such a text is refused
+    // whatever it holds: it is passed over as it is counted.
+    constexpr qsizetype Piece = qsizetype{128} << 10;
+    qsizetype characters = 0;
+    for (qsizetype left = units; left > 0;) {
+        const qsizetype piece = std::min(left, Piece);
+        characters += Utf16Characters(Take(piece * 2), piece, highBefore);
+        left -= piece;
+    }
+    return characters;
 }
 
 TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner,

@@ -417,12 +417,12 @@ TEST(ClientPacket, CorruptXmlPacketsEndInTheSameErrorBothWays)
 namespace {
 
 // A top column T and a nested table ITENS with D, each five characters wide.
-TPacketTable WidthPacket(const QString& top, const QString& nested)
+TPacketTable WidthPacket(const QString& top, const QString& nested, TPacketFieldKind kind = pfkString)
 {
     TPacketColumn items = PacketColumn(u"ITENS"_s, pfkNested, 0);
-    items.Children = {StringPacketColumn(u"D"_s, pfkString, 5)};
+    items.Children = {StringPacketColumn(u"D"_s, kind, 5)};
     TPacketTable table;
-    table.Columns = {StringPacketColumn(u"T"_s, pfkString, 5), items};
+    table.Columns = {StringPacketColumn(u"T"_s, kind, 5), items};
     table.Rows = {StoredKindRow(
         {PacketValue(top), PacketValue(std::vector<TPacketRow>{StoredKindRow({PacketValue(nested)})})})};
     return table;
@@ -495,6 +495,36 @@ TEST(ClientPacket, ATextPastItsDeclaredWidthIsRefusedByABoundedLoad)
             EXPECT_EQ(LoadWithinWidth(packet), c.Refused);
             std::unique_ptr<TClientTable> plain;
             EXPECT_EQ(LoadRead(packet, plain), QString());
+        }
+}
+
+// A wide text ("string.uni" in the binary form) counts a character beyond
+// the 16-bit plane once, as a person does, whatever its length: five emoji
+// fit a width of five, six do not, and a long text is refused with its own
+// count of characters (one past twice the width in units, and one read past
+// in pieces whose ends fall inside a pair), in either form. The columns'
+// length prefixes are four bytes wide, so the binary form holds any of them.
+TEST(ClientPacket, AWideTextCountsEachCharacterOnceAgainstItsWidth)
+{
+    const QString emoji = u"\U0001F600"_s;
+    const struct {
+        QString Top;
+        QString Nested;
+        QString Refused;
+    } cases[] = {
+        {emoji.repeated(5), u"AB"_s + emoji + u"CD"_s, {}},
+        {emoji.repeated(6), u"VWXYZ"_s, u".T 6/5"_s},
+        {u"ABCDE"_s, emoji.repeated(4) + u"ab"_s, u"ITENS.D 6/5"_s},
+        {u"ABCDE"_s, emoji.repeated(11), u"ITENS.D 11/5"_s},
+        {u"A"_s + emoji.repeated(200000), u"VWXYZ"_s, u".T 200001/5"_s},
+    };
+    for (const TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
+        for (const auto& c : cases) {
+            SCOPED_TRACE((c.Top.left(12) + u"|"_s + c.Nested + u" "_s + QString::number(format)).toStdString());
+            TPacketTable table = WidthPacket(c.Top, c.Nested, pfkWideString);
+            table.Columns[0].Size = 4;
+            table.Columns[1].Children[0].Size = 4;
+            EXPECT_EQ(LoadWithinWidth(SaveDataPacket(table, format)), c.Refused);
         }
 }
 
