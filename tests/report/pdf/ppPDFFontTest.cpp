@@ -16,6 +16,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 std::unique_ptr<TppPage> TextPage(const QString& aText, const QString& aFontName, const TFontStyles& aStyle = {})
@@ -39,6 +42,40 @@ std::unique_ptr<TppPage> TextPage(const QString& aText, const QString& aFontName
 QString FontList(const QString& aFileName)
 {
     return RunTool(QStringLiteral("pdffonts"), {aFileName}).Output;
+}
+
+// A road to a PDF file: its name, its settings, whether it is an archive.
+struct TPdfRoad {
+    const char* Name;
+    std::function<void(TppPDFSettings&)> Set;
+    bool Archive;
+};
+
+// A page written by a road to a PDF of the test's, and what pdffonts and
+// pdftotext read of it.
+struct TPdfReadBack {
+    QString FileName;
+    QString Fonts;
+    QString Text;
+};
+
+// Writes the page by the road; qpdf finds the file sound, and an archive
+// keeps the archive's rules. None when poppler-utils is not installed.
+std::optional<TPdfReadBack> WriteAndReadBack(const QString& aName, TppPage* aPage, const TPdfRoad& aRoad)
+{
+    TppPDFSettings settings;
+    aRoad.Set(settings);
+    TPdfReadBack back{TestOutput::FilePath(aName + QStringLiteral(".pdf")), {}, {}};
+    WritePdf(back.FileName, {aPage}, &settings, aRoad.Archive);
+    ExpectQpdfClean(back.FileName);
+    if (aRoad.Archive)
+        ExpectArchiveRulesKept(back.FileName);
+    back.Fonts = FontList(back.FileName);
+    const TToolResult text = RunTool(QStringLiteral("pdftotext"), {back.FileName, QStringLiteral("-")});
+    if (back.Fonts.isEmpty() || !text.Found)
+        return std::nullopt;
+    back.Text = text.Output;
+    return back;
 }
 
 // Writes the embedded program of the document's first font file to a file
@@ -652,11 +689,7 @@ void ExpectTheScreensFallbackFacesPrinted()
     TFont arial;
     arial.SetName(QStringLiteral("Arial"));
     const TFallbackGlyph forAll = arial.Instance()->FallbackGlyph(U'\u2200');
-    const struct {
-        const char* Name;
-        std::function<void(TppPDFSettings&)> Set;
-        bool Archive;
-    } roads[] = {
+    const TPdfRoad roads[] = {
         {"subset", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts, efUseSubset}); }, false},
         {"whole", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts}); }, false},
         {"named", [](TppPDFSettings& s) { s.SetEmbedFontOptions({}); }, false},
@@ -679,18 +712,12 @@ void ExpectTheScreensFallbackFacesPrinted()
         big->SetHeight(25000);
         big->GetFont()->SetSize(40);
         big->SetParent(page.get());
-        TppPDFSettings settings;
-        road.Set(settings);
-        const QString fileName = TestOutput::FilePath(name + QStringLiteral(".pdf"));
-        WritePdf(fileName, {page.get()}, &settings, road.Archive);
-        ExpectQpdfClean(fileName);
-        if (road.Archive)
-            ExpectArchiveRulesKept(fileName);
-        const QString fonts = FontList(fileName);
-        const TToolResult copied = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
-        if (fonts.isEmpty() || !copied.Found)
+        const std::optional<TPdfReadBack> back = WriteAndReadBack(name, page.get(), road);
+        if (!back)
             GTEST_SKIP() << "poppler-utils is not installed";
-        EXPECT_EQ(copied.Output.simplified(), text + u' ' + large);
+        const QString& fileName = back->FileName;
+        const QString& fonts = back->Fonts;
+        EXPECT_EQ(back->Text.simplified(), text + u' ' + large);
         // Every font but a named simple one is embedded, and the lacking
         // characters' face is there in its own outlines.
         const bool named = QLatin1String(road.Name) == QLatin1String("named");
@@ -822,11 +849,7 @@ TEST(PDFFont, AReportsOwnCffFaceIsEmbeddedOnEveryRoad)
     const QString line = QStringLiteral("Proposta nº 7 — preço à vista");
     const QString turned = QStringLiteral("Ângulo reto");
     const QString memoLines[] = {QStringLiteral("Serviços conforme o edital"), QStringLiteral("da licitação, em 30 dias.")};
-    const struct {
-        const char* Name;
-        std::function<void(TppPDFSettings&)> Set;
-        bool Archive;
-    } roads[] = {
+    const TPdfRoad roads[] = {
         {"plain", [](TppPDFSettings&) {}, false},
         {"subset", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts, efUseSubset}); }, false},
         {"whole", [](TppPDFSettings& s) { s.SetEmbedFontOptions({efAllFonts}); }, false},
@@ -872,18 +895,12 @@ TEST(PDFFont, AReportsOwnCffFaceIsEmbeddedOnEveryRoad)
             for (const QString& memoLine : memoLines)
                 memo->GetWrappedText()->Add(memoLine);
             memo->SetParent(page.get());
-            TppPDFSettings settings;
-            road.Set(settings);
-            const QString fileName = TestOutput::FilePath(name + QStringLiteral(".pdf"));
-            WritePdf(fileName, {page.get()}, &settings, road.Archive);
-            ExpectQpdfClean(fileName);
-            if (road.Archive)
-                ExpectArchiveRulesKept(fileName);
-            const QString fonts = FontList(fileName);
-            const TToolResult shown = RunTool(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")});
-            if (fonts.isEmpty() || !shown.Found)
+            const std::optional<TPdfReadBack> back = WriteAndReadBack(name, page.get(), road);
+            if (!back)
                 GTEST_SKIP() << "poppler-utils is not installed";
-            const QString text = shown.Output.simplified();
+            const QString& fileName = back->FileName;
+            const QString& fonts = back->Fonts;
+            const QString text = back->Text.simplified();
             for (const QString& piece : {line, turned, memoLines[0], memoLines[1]})
                 EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << " in " << text.toStdString();
             // One font, the face's own, embedded; no other face stands in.
