@@ -306,3 +306,51 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
     TDialogSeam::SetAnswerer(scripted);
     ppGetPrinterList()->Refresh();
 }
+
+// After a click on the page, which gives it the keyboard, Ctrl+End and
+// Ctrl+Home still go to the last and the first page, as they do before any
+// click; the keys come from the X server as a user's would.
+TEST_F(PreviewUnderAWindowManager, AfterAClickOnThePageCtrlEndAndCtrlHomeGoToTheLastAndFirstPage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    PreviewFixture fixture(PreviewFixture::RowsPerPage() * 5);
+    TppReport* report = fixture.Report;
+    report->SetDeviceType(QStringLiteral("Screen"));
+    report->SetModalPreview(true);
+    std::vector<int32_t> reached;
+    report->OnPreviewFormCreate = [&](TObject*) {
+        auto* preview = dynamic_cast<TppPrintPreview*>(report->GetPreviewForm());
+        ASSERT_NE(preview, nullptr);
+        preview->SetBounds(100, 100, 760, 560);
+        UiTest::RunWhenModal(preview, [&, preview] {
+            QWidget* window = preview->Widget();
+            TppViewer* viewer = preview->GetPreview()->GetViewer();
+            const auto press = [](const char* aKeys) {
+                return TInputScript::Act([aKeys] { Xdo({QStringLiteral("key"), QLatin1String(aKeys)}); });
+            };
+            // Each page is noted as it is reached; a key that goes nowhere
+            // leaves the script waiting until its time is up.
+            const auto onPage = [viewer, &reached](int32_t aPageNo) -> TInputScript::TStep {
+                return [viewer, aPageNo, &reached] {
+                    if (viewer->GetAbsolutePageNo() != aPageNo)
+                        return false;
+                    reached.push_back(aPageNo);
+                    return true;
+                };
+            };
+            TInputScript({[&] {
+                              return !viewer->GetBusy() && viewer->GetScreenDevice()->LastPageGenerated() &&
+                                     preview->GetActive() && ActiveOnTheScreen(window) && OnTop(window);
+                          },
+                          TInputScript::Act([viewer] { MoveTo(viewer->GetPaintBox(), {40, 40}); }),
+                          TInputScript::Act(Click), onPage(1), press("ctrl+End"), onPage(5), press("ctrl+Home"),
+                          onPage(1)},
+                         60000)
+                .Run();
+            preview->Close();
+        });
+    };
+    report->Print();
+    EXPECT_EQ(reached, (std::vector<int32_t>{1, 5, 1}));
+}
