@@ -271,6 +271,13 @@ QString NomeNoFormulario(const QString& aninhada, const QString& name)
     return name;
 }
 
+// An item is named by its number in every refusal and notice, whichever
+// road found it.
+QString NoItem(const QString& numero)
+{
+    return QStringLiteral(" (item %1)").arg(numero);
+}
+
 // The width of the form's text field a loaded column goes into, 0 where
 // none takes it: given the form's table of the master's nested column.
 int64_t LarguraNoFormulario(const TDataSet* tabela, const QString& aninhada, const QString& name)
@@ -903,20 +910,31 @@ void TFPrincipal::LeArquivo()
     // otherwise take their size in memory, and the time to copy them, only
     // to be refused by the copy. A column that declares no width is bounded
     // by the field it goes into.
-    const auto larguras = [this](const QString& aninhada, const QString& coluna) {
-        const TDataSet* tabela = aninhada.isEmpty()                             ? cdsPrincipal
-                                 : aninhada == QLatin1String("DADOSFORNEC")  ? cdsFornec
-                                 : aninhada == QLatin1String("ITENSVELMIRA") ? cdsItens
-                                                                             : nullptr;
-        return LarguraNoFormulario(tabela, aninhada, coluna);
+    const auto tabela = [this](const QString& aninhada) -> const TDataSet* {
+        return aninhada.isEmpty()                          ? cdsPrincipal
+               : aninhada == QLatin1String("DADOSFORNEC")  ? cdsFornec
+               : aninhada == QLatin1String("ITENSVELMIRA") ? cdsItens
+                                                           : nullptr;
+    };
+    const auto larguras = [&tabela](const QString& aninhada, const QString& coluna) {
+        return LarguraNoFormulario(tabela(aninhada), aninhada, coluna);
     };
     try {
         cdsPrincipalAux->LoadFromStream(stream, ptlWithinWidth, larguras);
     } catch (const EPacketTextTooLong& longo) {
-        const QString onde = longo.Table == QLatin1String("DADOSFORNEC")    ? QStringLiteral(" (fornecedor)")
-                             : longo.Table == QLatin1String("ITENSVELMIRA") ? QStringLiteral(" (item)")
-                                                                             : QString();
-        RecusaTextoLongo(longo.Field + onde, longo.Length, longo.Width);
+        // Named as the copy names it: by the form's field, and an item by its
+        // number, which the reader found in the rest of the row.
+        const TDataSet* destino = tabela(longo.Table);
+        const TField* campo =
+            destino ? destino->FindField(NomeNoFormulario(longo.Table, longo.Field)) : nullptr;
+        QString onde;
+        if (longo.Table == QLatin1String("DADOSFORNEC"))
+            onde = QStringLiteral(" (fornecedor)");
+        else if (longo.Table == QLatin1String("ITENSVELMIRA"))
+            for (const auto& [coluna, valor] : longo.Row)
+                if (NomeNoFormulario(longo.Table, coluna) == QLatin1String("ITEMORC"))
+                    onde = NoItem(valor);
+        RecusaTextoLongo((campo ? campo->GetFieldName() : longo.Field) + onde, longo.Length, longo.Width);
     } catch (const EDBClient& e) {
         throw EDatabaseError(QStringLiteral("O arquivo %1 não pôde ser lido: está danificado ou não é uma cotação. "
                                             "Detalhe: %2")
@@ -1031,7 +1049,7 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
         cdsItens->Append();
         CopiaCampos(campos, [this] {
             const TField* item = cdsItensAux->FindField(QStringLiteral("ITEMORC"));
-            return QStringLiteral(" (item %1)").arg(item ? item->GetAsString() : QString());
+            return NoItem(item ? item->GetAsString() : QString());
         });
         cdsItens->Post();
     }
@@ -1059,9 +1077,8 @@ QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
     };
     trocaNaTabela(cdsPrincipal, [] { return QString(); });
     trocaNaTabela(cdsFornec, [] { return QStringLiteral(" (fornecedor)"); });
-    trocaNaTabela(cdsItens, [this] {
-        return QStringLiteral(" (item %1)").arg(cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsString());
-    });
+    trocaNaTabela(cdsItens,
+                  [this] { return NoItem(cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsString()); });
     // What is shown is the quotation as loaded: the return file's change log
     // holds the supplier's answers alone.
     if (!trocados.isEmpty())

@@ -1214,6 +1214,22 @@ public:
         fill.Record.Reset(target.Columns.size());
     }
 
+    // A key is an integer or a text; other values do not name a row.
+    void NameRefusedRow(size_t table, EPacketTextTooLong& refusal) override
+    {
+        const TClientTable& stored = *FFills[table]->Table;
+        if (stored.Rows.size() == 0)
+            return;
+        const TClientRow& row = stored.Rows[stored.Rows.size() - 1];
+        for (size_t i = 0; i < stored.Columns.size(); ++i) {
+            const TFieldData value = stored.Value(row, i);
+            if (const auto* number = std::get_if<int64_t>(&value))
+                refusal.Row[stored.Columns[i].Name] = QString::number(*number);
+            else if (const auto* text = std::get_if<QString>(&value))
+                refusal.Row[stored.Columns[i].Name] = *text;
+        }
+    }
+
     void Expect(uint64_t bytes) override
     {
         FTable->ExpectRecordBytes(static_cast<size_t>(std::min<uint64_t>(bytes, std::numeric_limits<size_t>::max())));

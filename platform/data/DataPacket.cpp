@@ -649,7 +649,7 @@ void TPacketWidthBound::Add(const std::vector<TPacketColumn>& columns, const QSt
         if (!declared)
             value = own ? own(table, column.Name) : 0;
         if (value > 0)
-            FBounds.emplace(&column, TBound{table, value});
+            FBounds.emplace(&column, TBound{table, value, &columns});
     }
 }
 
@@ -659,11 +659,27 @@ int64_t TPacketWidthBound::Width(const TPacketColumn& column) const
     return found == FBounds.end() ? 0 : found->second.Width;
 }
 
-void TPacketWidthBound::Check(const TPacketColumn& column, qsizetype length) const
+bool TPacketWidthBound::Refuses(const TPacketColumn& column, qsizetype length)
 {
     const auto found = FBounds.find(&column);
-    if (found != FBounds.end() && length > found->second.Width)
-        throw EPacketTextTooLong(found->second.Table, column.Name, length, found->second.Width);
+    if (found == FBounds.end() || length <= found->second.Width)
+        return false;
+    if (!FRefused) {
+        FRefused.emplace(found->second.Table, column.Name, length, found->second.Width);
+        FRefusedIn = found->second.Columns;
+    }
+    return true;
+}
+
+void TPacketWidthBound::RaiseRefused(TPacketRowSink& sink, size_t table,
+                                     const std::vector<TPacketColumn>& columns)
+{
+    if (!FRefused || FRefusedIn != &columns)
+        return;
+    EPacketTextTooLong refusal = std::move(*FRefused);
+    FRefused.reset();
+    sink.NameRefusedRow(table, refusal);
+    throw refusal;
 }
 
 void RaisePacketError(const QString& message)

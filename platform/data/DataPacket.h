@@ -113,6 +113,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -406,7 +408,9 @@ private:
 // A string value longer than its column's declared WIDTH, refused for a sink
 // that bounds texts by width. Table is the nested column the value's table
 // stands in, empty for the top table; Length counts characters as a person
-// does (a surrogate pair once).
+// does (a surrogate pair once). Row holds the other integer and text values
+// of the row it stands in, by column name, as the sink stored them: what
+// names the row (its key), whichever column comes first in the file.
 class EPacketTextTooLong : public EDBClient {
 public:
     EPacketTextTooLong(QString table, QString field, qsizetype length, int64_t width);
@@ -414,6 +418,7 @@ public:
     QString Field;
     qsizetype Length;
     int64_t Width;
+    std::map<QString, QString> Row;
 };
 
 // What a load takes of a string value longer than its column's declared
@@ -432,22 +437,34 @@ using TPacketOwnWidths = std::function<int64_t(const QString& table, const QStri
 // before copying it; a column without one by the program's own width for
 // it. The columns are the reader's own and stay in place while it reads.
 // Default-made, it bounds nothing.
+class TPacketRowSink;
+
 class TPacketWidthBound {
 public:
     TPacketWidthBound() = default;
     TPacketWidthBound(const std::vector<TPacketColumn>& columns, const TPacketOwnWidths& own);
     // The column's declared width, 0 when it is not bounded.
     int64_t Width(const TPacketColumn& column) const;
-    // Raises EPacketTextTooLong when `length` is past the column's width.
-    void Check(const TPacketColumn& column, qsizetype length) const;
+    // Whether `length` is past the column's width. The reader then passes
+    // over the value and leaves it out of its row; the first refusal waits
+    // for the end of its row (RaiseRefused), so that it can name the row by
+    // values that come after it in the file.
+    bool Refuses(const TPacketColumn& column, qsizetype length);
+    // Once a row of these columns has gone to the sink, the refusal of a
+    // value in it, if any, raised as EPacketTextTooLong with the row's
+    // values as the sink names them.
+    void RaiseRefused(TPacketRowSink& sink, size_t table, const std::vector<TPacketColumn>& columns);
 
 private:
     struct TBound {
         QString Table;
         int64_t Width;
+        const std::vector<TPacketColumn>* Columns;
     };
     void Add(const std::vector<TPacketColumn>& columns, const QString& table, const TPacketOwnWidths& own);
     std::unordered_map<const TPacketColumn*, TBound> FBounds;
+    std::optional<EPacketTextTooLong> FRefused;
+    const std::vector<TPacketColumn>* FRefusedIn = nullptr;
 };
 
 // Takes a packet as a reader goes through it: the columns and table
@@ -475,6 +492,9 @@ public:
     virtual TPacketOwnWidths OwnTextWidths() const { return {}; }
     // The row is the sink's to spend.
     virtual void Row(size_t table, TPacketRow& row) = 0;
+    // The row last stored in `table` held a text past its width (left out
+    // of it): the sink puts the row's other values into the refusal.
+    virtual void NameRefusedRow(size_t /*table*/, EPacketTextTooLong& /*refusal*/) {}
     virtual void Finish(const TPacketTable& header) = 0;
 };
 

@@ -113,7 +113,12 @@ private:
     // length before the string is read.
     TPacketData Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner,
                      const TPacketColumn* column = nullptr);
+    // A text's length in bytes; RefusedText for one its column's width
+    // refuses, which is passed over.
     qsizetype TextLength(uint16_t prefix, qsizetype unitBytes, const TPacketColumn* column);
+    static constexpr qsizetype RefusedText = -1;
+    // Moves past `count` bytes without reading them into the window.
+    void Skip(qsizetype count);
     // A wide text's length in characters, a surrogate pair counting once, as
     // far as its column's width needs it: a text of no more units than the
     // width is within it however it counts; one of up to twice as many is
@@ -374,9 +379,20 @@ TPacketTimeStamp TBinaryReader::TimeStamp(bool withOffset)
 qsizetype TBinaryReader::TextLength(uint16_t prefix, qsizetype unitBytes, const TPacketColumn* column)
 {
     const auto length = static_cast<qsizetype>(Number(prefix));
-    if (column)
-        FBound.Check(*column, unitBytes == 2 ? WideCharacters(*column, length / 2) : length);
-    return length;
+    if (!column)
+        return length;
+    const qsizetype start = FPos;
+    if (!FBound.Refuses(*column, unitBytes == 2 ? WideCharacters(*column, length / 2) : length))
+        return length;
+    Skip(length - (FPos - start));
+    return RefusedText;
+}
+
+void TBinaryReader::Skip(qsizetype count)
+{
+    if (count < 0 || count > Remaining())
+        RaiseTruncated(FPos);
+    FPos += count;
 }
 
 qsizetype TBinaryReader::WideCharacters(const TPacketColumn& column, qsizetype units)
@@ -439,11 +455,16 @@ TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPac
         data = std::bit_cast<double>(Number(8));
         break;
     case pfkString:
-        data = DecodeWin1252(View(TextLength(size, 1, column)));
+    case pfkWideString: {
+        const qsizetype length = TextLength(size, kind == pfkString ? 1 : 2, column);
+        if (length == RefusedText)
+            return data;
+        if (kind == pfkString)
+            data = DecodeWin1252(View(length));
+        else
+            data = MemoText(View(length), true);
         break;
-    case pfkWideString:
-        data = MemoText(View(TextLength(size, 2, column)), true);
-        break;
+    }
     case pfkBlob:
         data = Bytes(static_cast<qsizetype>(Number(size)));
         break;
@@ -508,6 +529,7 @@ TPacketData TBinaryReader::NestedRows(const TPacketColumn& column, size_t table,
         ReadRow(row, column.Children, true, depth + 1, table);
         FNumbers->Number(table, row);
         FSink->Row(table, row);
+        FBound.RaiseRefused(*FSink, table, column.Children);
     }
     return std::vector<TPacketRow>();
 }
@@ -539,6 +561,9 @@ void TBinaryReader::ReadRow(TPacketRow& row, const std::vector<TPacketColumn>& c
         }
         if (columns[j].Kind != pfkNested) {
             value.Data = ColumnData(columns[j], depth);
+            // A text its width refused is left out.
+            if (std::holds_alternative<std::monostate>(value.Data))
+                value.Status = pvsNull;
             continue;
         }
         if (nested.empty())
@@ -584,7 +609,8 @@ void TBinaryReader::TargetRow(const std::vector<TPacketColumn>& columns, int dep
         case pfkString:
         case pfkBlob: {
             const qsizetype length = TextLength(column.Size, 1, column.Kind == pfkString ? &column : nullptr);
-            FTarget->Text(table, j, {Take(length), static_cast<size_t>(length)});
+            if (length != RefusedText)
+                FTarget->Text(table, j, {Take(length), static_cast<size_t>(length)});
             break;
         }
         case pfkInteger:
@@ -622,11 +648,14 @@ void TBinaryReader::TargetRow(const std::vector<TPacketColumn>& columns, int dep
             [[fallthrough]];
         default: {
             TPacketData data = ColumnData(column, depth);
-            FTarget->Value(table, j, data);
+            // A text its width refused is left out.
+            if (!std::holds_alternative<std::monostate>(data))
+                FTarget->Value(table, j, data);
         }
         }
     }
     FTarget->EndRow(table, state, FNumbers->NextNumber(table));
+    FBound.RaiseRefused(*FSink, table, columns);
 }
 
 void TBinaryReader::Read(TPacketRowSink& sink)
@@ -680,6 +709,7 @@ void TBinaryReader::Read(TPacketRowSink& sink)
         ReadRow(row, columns, true, 0, 0);
         numbers.Number(0, row);
         sink.Row(0, row);
+        FBound.RaiseRefused(sink, 0, columns);
     }
     sink.Finish(header);
 }

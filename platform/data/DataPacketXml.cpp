@@ -1193,7 +1193,8 @@ private:
     void TargetValue(TPacketColumn& column, std::optional<bool> wideMemo, const TXmlScanner::TAttribute& attribute,
                      size_t table, size_t index);
     bool Latin1Value(const TXmlScanner::TAttribute& attribute, std::string_view& bytes);
-    void CheckWidth(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute);
+    // Whether the column's width refuses the value, which is then left out.
+    bool Refused(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute);
 
     TXmlSource FSource;
     TXmlScanner FXml;
@@ -1487,11 +1488,11 @@ TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> w
 
 // A decoded value is never longer than its bytes: only a value with more
 // bytes than its column's width is counted.
-void TXmlReader::CheckWidth(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute)
+bool TXmlReader::Refused(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute)
 {
     const int64_t width = FBound.Width(column);
-    if (width > 0 && static_cast<int64_t>(attribute.Raw.size()) > width)
-        FBound.Check(column, FXml.Length(attribute));
+    return width > 0 && static_cast<int64_t>(attribute.Raw.size()) > width &&
+           FBound.Refuses(column, FXml.Length(attribute));
 }
 
 uint8_t TXmlReader::RowState(const TXmlScanner::TAttribute& attribute)
@@ -1555,7 +1556,8 @@ bool TXmlReader::Latin1Value(const TXmlScanner::TAttribute& attribute, std::stri
 void TXmlReader::TargetValue(TPacketColumn& column, std::optional<bool> wideMemo,
                              const TXmlScanner::TAttribute& attribute, size_t table, size_t index)
 {
-    CheckWidth(column, attribute);
+    if (Refused(column, attribute))
+        return;
     const bool text = column.Kind == pfkString || column.Kind == pfkWideString;
     std::string_view bytes;
     if ((text || (wideMemo && !*wideMemo)) && Latin1Value(attribute, bytes)) {
@@ -1605,6 +1607,7 @@ void TXmlReader::TargetRow(std::vector<TPacketColumn>& columns, TXmlReadLayout& 
         FTarget->Value(table, static_cast<size_t>(index), data);
     }
     FTarget->EndRow(table, state, FNumbers->NextNumber(table));
+    FBound.RaiseRefused(*FSink, table, columns);
 }
 
 TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& layout, bool withState, int depth,
@@ -1622,8 +1625,9 @@ TPacketRow TXmlReader::Row(std::vector<TPacketColumn>& columns, TXmlReadLayout& 
         const int index = layout.Find(attribute.Name, place);
         if (index < 0 || IsCompositeKind(columns[index].Kind))
             Fail(QStringLiteral("o atributo %1 não corresponde a nenhuma coluna").arg(FXml.Decode(attribute.Name)));
-        CheckWidth(columns[index], attribute);
-        row.Values[index] = PacketValue(ColumnValue(columns[index], layout.WideMemo[static_cast<size_t>(index)], attribute));
+        if (!Refused(columns[index], attribute))
+            row.Values[index] = PacketValue(
+                ColumnValue(columns[index], layout.WideMemo[static_cast<size_t>(index)], attribute));
     }
     while (NextChild()) {
         const int index = layout.Find(Name());
@@ -1666,6 +1670,7 @@ void TXmlReader::NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::
         TPacketRow row = Row(column.Children, layout, true, depth, table);
         FNumbers->Number(table, row);
         FSink->Row(table, row);
+        FBound.RaiseRefused(*FSink, table, column.Children);
     }
 }
 
@@ -1715,6 +1720,7 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
         TPacketRow row = Row(table.Columns, layout, true, 0);
         numbers.Number(0, row);
         sink.Row(0, row);
+        FBound.RaiseRefused(sink, 0, table.Columns);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -404,36 +405,73 @@ TEST_F(ItemCopyTest, AFileOfTheFormsOwnStructureIsTakenAsLoaded)
     });
 }
 
-TEST_F(ItemCopyTest, ATextBeyondItsDeclaredWidthIsRefusedByTheReaderOnEveryRoad)
+namespace {
+
+// The column moved to the end of its table, its values with it.
+void MoveLast(TFixtureTable& table, const QString& name)
 {
-    // The packet declares the form's width and holds a longer text in its
-    // last item: the reader refuses it before any road copies it, so no
-    // field's assignment can cut it.
-    TFixtureQuotation quotation = DeclaredQuotation(*Form, PorPreco);
-    for (TFixtureColumn& column : quotation.Itens->Columns)
-        if (column.Name == QLatin1String("CADPRO"))
-            column.Size = 16;
-    quotation.Itens->At(quotation.Itens->Rows.size() - 1, QStringLiteral("CADPRO")) = QStringLiteral("X").repeated(16);
-    QByteArray packet = QuotationPacket(quotation, dfXML);
-    const qsizetype width = packet.indexOf("attrname=\"CADPRO\" fieldtype=\"string\" WIDTH=\"16\"");
-    ASSERT_GE(width, 0);
-    packet.replace(packet.indexOf("WIDTH=\"16\"", width), 10, "WIDTH=\"15\"");
-    const QString path = PathOf(QStringLiteral("largo.xml"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(packet);
-    file.close();
-    for (const TCaminho road : {TFPrincipal::ccItemAItem, TFPrincipal::ccRegistrosInteiros,
-                                TFPrincipal::ccTabelasTomadas}) {
-        SCOPED_TRACE(road);
-        const TLoaded loaded = LoadBy(road, path);
-        EXPECT_FALSE(loaded.Taken);
-        EXPECT_EQ(loaded.Posts, 0);
-        EXPECT_EQ(loaded.Dialogs,
-                  QStringList(QStringLiteral("O arquivo %1 não foi carregado: o valor de CADPRO (item) tem 16 "
-                                             "caracteres, mais que os 15 do campo.")
-                                  .arg(path)));
-        EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+    const auto at = std::find_if(table.Columns.begin(), table.Columns.end(),
+                                 [&](const TFixtureColumn& column) { return column.Name == name; });
+    ASSERT_NE(at, table.Columns.end());
+    const auto index = at - table.Columns.begin();
+    std::rotate(at, at + 1, table.Columns.end());
+    for (std::vector<Variant>& row : table.Rows)
+        std::rotate(row.begin() + index, row.begin() + index + 1, row.end());
+}
+
+} // namespace
+
+// A text longer than its field is refused naming the item the same way
+// whether the reader refuses it (the file declares a narrower width) or
+// the copy does (only the form's field is narrower), on every road, in
+// either form the copy reads, and wherever the item's number stands in
+// the row: before the text or after it.
+TEST_F(ItemCopyTest, ATextBeyondItsWidthIsRefusedNamingTheItemByItsNumberOnEveryRoad)
+{
+    const struct {
+        const char* Refuser;
+        TDataPacketFormat Format;
+        bool NumberLast;
+    } cases[] = {
+        {"reader", dfXML, false}, {"reader", dfXML, true},   {"copy", dfXML, false},
+        {"copy", dfXML, true},    {"copy", dfBinary, false}, {"copy", dfBinary, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Refuser) + " format " + std::to_string(c.Format) +
+                     (c.NumberLast ? " last" : ""));
+        TFixtureQuotation quotation = DeclaredQuotation(*Form, PorPreco);
+        for (TFixtureColumn& column : quotation.Itens->Columns)
+            if (column.Name == QLatin1String("CADPRO"))
+                column.Size = 16;
+        if (c.NumberLast)
+            MoveLast(*quotation.Itens, QStringLiteral("ITEMORC"));
+        // The last item stored is item 3.
+        quotation.Itens->At(quotation.Itens->Rows.size() - 1, QStringLiteral("CADPRO")) =
+            QStringLiteral("X").repeated(16);
+        QByteArray packet = QuotationPacket(quotation, c.Format);
+        if (c.Refuser == std::string("reader")) {
+            const qsizetype width = packet.indexOf("attrname=\"CADPRO\" fieldtype=\"string\" WIDTH=\"16\"");
+            ASSERT_GE(width, 0);
+            packet.replace(packet.indexOf("WIDTH=\"16\"", width), 10, "WIDTH=\"15\"");
+        }
+        const QString path =
+            PathOf(c.Format == dfBinary ? QStringLiteral("largo.cds") : QStringLiteral("largo.xml"));
+        WriteBytes(path, packet);
+        for (const TCaminho road :
+             {TFPrincipal::ccItemAItem, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccTabelasTomadas}) {
+            SCOPED_TRACE(road);
+            const TLoaded loaded = LoadBy(road, path);
+            EXPECT_FALSE(loaded.Taken);
+            // The copy meets the text in the last item stored, after two;
+            // what it posted goes with the refusal.
+            EXPECT_EQ(loaded.Posts, c.Refuser == std::string("reader") ? 0 : 2);
+            EXPECT_EQ(loaded.Dialogs,
+                      QStringList(
+                          QStringLiteral("O arquivo %1 não foi carregado: o valor de CADPRO (item 3) tem 16 "
+                                         "caracteres, mais que os 15 do campo.")
+                              .arg(path)));
+            EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+        }
     }
 }
 

@@ -647,10 +647,13 @@ TEST_F(PrincipalTest, ATextIsMeasuredInCharactersAsAPersonCountsThem)
     };
     const Case cases[] = {
         {"Itens", "DESCRICAO", 151, 151, "DESCRICAO (item 1)", 150},
-        {"Itens", "DESCRICAO", 151, 150, "DESCRICAO (item)", 150},
+        {"Itens", "DESCRICAO", 151, 150, "DESCRICAO (item 1)", 150},
         {"Itens", "DESCRICAO", 150, 150, nullptr, 150},
         {"Top", "TITULO", 401, 401, "TITULO", 400},
         {"Top", "TITULO", 400, 400, nullptr, 400},
+        // Under its present name, whichever refuses it.
+        {"Fornec", "CONDICAO_PAGTO", 51, 51, "PRAZO_PAG (fornecedor)", 50},
+        {"Fornec", "CONDICAO_PAGTO", 51, 50, "PRAZO_PAG (fornecedor)", 50},
     };
     for (const TFPrincipal::TCaminhoDeCarga road :
          {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem})
@@ -661,7 +664,9 @@ TEST_F(PrincipalTest, ATextIsMeasuredInCharactersAsAPersonCountsThem)
             ASSERT_TRUE(QDir().mkpath(Folder));
             Form->CaminhoDeCarga = road;
             TFixtureQuotation quotation = StandardQuotation(MenorPreco);
-            TFixtureTable& table = c.Table == std::string("Top") ? quotation.Top : *quotation.Itens;
+            TFixtureTable& table = c.Table == std::string("Top")      ? quotation.Top
+                                   : c.Table == std::string("Fornec") ? *quotation.Fornec
+                                                                      : *quotation.Itens;
             const QString column = QString::fromLatin1(c.Column);
             for (TFixtureColumn& declared : table.Columns)
                 if (declared.Name == column)

@@ -528,6 +528,85 @@ TEST(ClientPacket, AWideTextCountsEachCharacterOnceAgainstItsWidth)
         }
 }
 
+namespace {
+
+// Top columns T and CODE and the nested table ITENS of three rows keyed
+// by K (10, 20, 30) beside their text D, five characters wide each. `asRows`
+// adds an unsigned column, whose values a table cannot take as read: the
+// reader then hands on whole rows.
+TPacketTable KeyedPacket(TPacketFieldKind kind, bool keyFirst, bool asRows, const QString& top, int longItem)
+{
+    const TPacketColumn key = PacketColumn(u"K"_s, pfkInteger, 4);
+    const TPacketColumn text = StringPacketColumn(u"D"_s, kind, 5);
+    TPacketColumn items = PacketColumn(u"ITENS"_s, pfkNested, 0);
+    items.Children = keyFirst ? std::vector<TPacketColumn>{key, text} : std::vector<TPacketColumn>{text, key};
+    if (asRows)
+        items.Children.push_back(PacketColumn(u"U"_s, pfkUnsigned, 4));
+    std::vector<TPacketRow> rows;
+    for (int item = 1; item <= 3; ++item) {
+        const TPacketValue k = PacketValue(int64_t{10} * item);
+        const TPacketValue d = PacketValue(item == longItem ? u"ABCDEF"_s : u"ABC"_s);
+        rows.push_back(
+            StoredKindRow(keyFirst ? std::vector<TPacketValue>{k, d} : std::vector<TPacketValue>{d, k}));
+        if (asRows)
+            rows.back().Values.push_back(PacketValue(uint64_t{1}));
+    }
+    TPacketTable table;
+    table.Columns = {StringPacketColumn(u"T"_s, kind, 5), StringPacketColumn(u"CODE"_s, pfkString, 5), items};
+    table.Rows = {StoredKindRow({PacketValue(top), PacketValue(u"Q1"_s), PacketValue(std::move(rows))})};
+    return table;
+}
+
+} // namespace
+
+// A refused text waits for the end of its row, so that the refusal carries
+// the row's other values, its key among them, wherever the key stands:
+// before the text or after it, in a nested row past the first, or in a top
+// row whose nested rows are read between the text and its row's end; in
+// either form, narrow or wide texts, whether the values go straight to the
+// table or as rows.
+TEST(ClientPacket, ARefusalCarriesTheValuesOfItsRowWhereverTheyStand)
+{
+    const struct {
+        bool KeyFirst;
+        QString Top;
+        int LongItem;
+        QString Refused;
+    } cases[] = {
+        {true, u"ABC"_s, 2, u"ITENS.D K=20"_s},
+        {false, u"ABC"_s, 2, u"ITENS.D K=20"_s},
+        {false, u"ABC"_s, 3, u"ITENS.D K=30"_s},
+        {false, u"ABCDEFG"_s, 0, u".T CODE=Q1"_s},
+        // The first refusal in the file is the one raised.
+        {false, u"ABCDEFG"_s, 1, u".T CODE=Q1"_s},
+    };
+    for (const TPacketFieldKind kind : {pfkString, pfkWideString})
+        for (const bool asRows : {false, true})
+            for (const TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
+                for (const auto& c : cases) {
+                    SCOPED_TRACE((c.Refused + u" first "_s + QString::number(c.KeyFirst) + u" rows "_s +
+                                  QString::number(asRows) + u" format "_s + QString::number(format) +
+                                  u" kind "_s + QString::number(kind))
+                                     .toStdString());
+                    TMemoryStream stream;
+                    const QByteArray bytes =
+                        SaveDataPacket(KeyedPacket(kind, c.KeyFirst, asRows, c.Top, c.LongItem), format);
+                    stream.WriteBuffer(bytes.constData(), bytes.size());
+                    stream.SetPosition(0);
+                    try {
+                        LoadTable(stream, ptlWithinWidth, {});
+                        ADD_FAILURE() << "loaded";
+                    } catch (const EPacketTextTooLong& error) {
+                        const QString key = error.Table.isEmpty() ? u"CODE"_s : u"K"_s;
+                        const auto found = error.Row.find(key);
+                        EXPECT_EQ(u"%1.%2 %3=%4"_s.arg(error.Table, error.Field, key,
+                                                       found == error.Row.end() ? u"?"_s : found->second),
+                                  c.Refused);
+                        EXPECT_EQ(error.Row.count(error.Field), 0u);
+                    }
+                }
+}
+
 // A column that declares no width is bounded by the width the program
 // keeps it in, in either form and in a nested table; one that declares a
 // width keeps it; a column the program gives no width stays unbounded.
