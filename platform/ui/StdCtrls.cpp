@@ -511,8 +511,14 @@ void TCustomEdit::Change()
 void TCustomEdit::InsertChar(QChar ch)
 {
     const auto length = static_cast<int32_t>(GetEditText().size());
-    if (FReadOnly || (FMaxLength > 0 && length - GetSelLength() >= FMaxLength))
+    if (FReadOnly)
         return;
+    // A box full to its length refuses the character where it is typed, as
+    // it refuses a key while read-only.
+    if (FMaxLength > 0 && length - GetSelLength() >= FMaxLength) {
+        MessageBeep(0);
+        return;
+    }
     FModified = true;
     SetSelText(QString(ch));
 }

@@ -847,3 +847,28 @@ TEST_F(StdCtrlsTest, AReadOnlyBoxBeepsAtEveryKeyThatWouldChangeItsText)
         EXPECT_EQ(box->GetText(), text);
     }
 }
+
+// A box full to its length beeps at a character it cannot take, and keeps
+// its text; a character that takes a selection's place goes in silently.
+TEST_F(StdCtrlsTest, ABoxFullToItsLengthBeepsAtACharacterItCannotTake)
+{
+    auto* edit = Add<TEdit>(10, 10);
+    auto* memo = Add<TMemo>(10, 40);
+    UiTest::ShowForm(Form);
+    for (TCustomEdit* box : {static_cast<TCustomEdit*>(edit), static_cast<TCustomEdit*>(memo)}) {
+        SCOPED_TRACE(box == edit ? "edit" : "memo");
+        box->SetMaxLength(3);
+        box->SetText(QStringLiteral("123"));
+        box->SetFocus();
+        UiTest::Key(Qt::Key_End);
+        int beeps = MessageBeepCount();
+        UiTest::TypeText(QStringLiteral("4"));
+        EXPECT_EQ(MessageBeepCount(), beeps + 1);
+        EXPECT_EQ(box->GetText(), QStringLiteral("123"));
+        UiTest::Key(Qt::Key_Left, Qt::ShiftModifier);
+        beeps = MessageBeepCount();
+        UiTest::TypeText(QStringLiteral("9"));
+        EXPECT_EQ(MessageBeepCount(), beeps);
+        EXPECT_EQ(box->GetText(), QStringLiteral("129"));
+    }
+}
