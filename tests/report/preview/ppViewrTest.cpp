@@ -3,6 +3,8 @@
 // generated, zoom, scrolling by bars, wheel and hand, clicks on commands,
 // and the screenshots of each display mode.
 
+#include "report/preview/ppViewr.h"
+
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppDevice.h"
@@ -11,6 +13,8 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppRTTI.h"
+#include "report/foundation/ppTypes.h"
 #include "report/preview/ppPageControl.h"
 #include "report/preview/ppPageGrid.h"
 #include "report/preview/ppPageRenderer.h"
@@ -18,16 +22,14 @@
 #include "report/preview/ppScrollBox.h"
 #include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppThreadedPageCache.h"
-#include "report/preview/ppViewr.h"
 #include "tests/report/preview/PreviewFixture.h"
 #include "tests/report/preview/ViewerOnFormFixture.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <atomic>
 #include <functional>
-#include <memory>
-
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -777,15 +779,16 @@ TEST_F(ppViewrTest, TwoPagesSideBySideStandApartByTheBackgroundAt96And144Ppi)
 // and whole. Freeing the viewer while its worker runs stops the worker
 // before the viewer's life token goes, as the worker takes the token on its
 // own thread: a worker let go from inside the destruction still finds it.
-// What the worker posted meanwhile runs while the worker stops, finds the
-// viewer going and tells nobody.
+// What the worker posted meanwhile (the run's state, the no-data page) runs
+// while the worker stops, finds the viewer going and tells nobody.
 TEST_F(ppViewrTest, NoticesPostedByTheWorkerNeverRunInsideTheViewersDestruction)
 {
     PreviewFixture report(PreviewFixture::RowsPerPage() * 400);
     Viewer->SetPageIncrement(0);
     // The worker waits at the end of its first page until the viewer's
     // destruction has begun; then it tells the run's state, as the device's
-    // job events do from whichever thread runs them.
+    // job events do from whichever thread runs them, and that the report
+    // has no data and wants a blank page, as a report's event does.
     const std::weak_ptr<void> life = Viewer->GetLife();
     std::atomic<bool> held = false;
     std::atomic<int32_t> ranWithoutTheToken = 0;
@@ -796,6 +799,14 @@ TEST_F(ppViewrTest, NoticesPostedByTheWorkerNeverRunInsideTheViewersDestruction)
         going.WaitFor();
         ranWithoutTheToken += life.expired();
         Viewer->DoOnPrintStateChange();
+        bool blankPage = true;
+        TraParamList params;
+        for (const char* name : {"aDialog", "aShowDialog", "aDrawCommand", "aAddDrawCommand"})
+            params.AddParam(QString::fromLatin1(name), daBoolean);
+        params.AddParam(QStringLiteral("aBlankPage"), daBoolean);
+        params.CreateValuePointer(4, &blankPage);
+        report.Report->SendEventNotify(report.Report, ppevNoData, &params);
+        ranWithoutTheToken += life.expired();
     };
     Viewer->SetReport(report.Report);
     report.Report->PrintToDevices();
