@@ -9,12 +9,16 @@
 
 #include "platform/printing/PdfPrinter.h"
 #include "report/engine/ppReport.h"
+#include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppPrintr.h"
+#include "report/model/ppOutlineSettings.h"
 #include "report/preview/ppPDlg.h"
 #include "report/preview/ppPreview.h"
 #include "report/preview/ppPrvDlg.h"
 #include "report/preview/ppScreenDevice.h"
+#include "report/preview/ppScrollableScreenDevice.h"
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppToolbarWKV.h"
 #include "tests/report/preview/PreviewFixture.h"
@@ -34,10 +38,9 @@
 #include <QStandardPaths>
 #include <QWindow>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 
@@ -309,48 +312,93 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
 
 // After a click on the page, which gives it the keyboard, Ctrl+End and
 // Ctrl+Home still go to the last and the first page, as they do before any
-// click; the keys come from the X server as a user's would.
+// click, whether the run made every page or was cancelled on its way (the
+// last page is then the last one made); the keys come from the X server as
+// a user's would.
 TEST_F(PreviewUnderAWindowManager, AfterAClickOnThePageCtrlEndAndCtrlHomeGoToTheLastAndFirstPage)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    PreviewFixture fixture(PreviewFixture::RowsPerPage() * 5);
-    TppReport* report = fixture.Report;
-    report->SetDeviceType(QStringLiteral("Screen"));
-    report->SetModalPreview(true);
-    std::vector<int32_t> reached;
-    report->OnPreviewFormCreate = [&](TObject*) {
-        auto* preview = dynamic_cast<TppPrintPreview*>(report->GetPreviewForm());
-        ASSERT_NE(preview, nullptr);
-        preview->SetBounds(100, 100, 760, 560);
-        UiTest::RunWhenModal(preview, [&, preview] {
-            QWidget* window = preview->Widget();
-            TppViewer* viewer = preview->GetPreview()->GetViewer();
-            const auto press = [](const char* aKeys) {
-                return TInputScript::Act([aKeys] { Xdo({QStringLiteral("key"), QLatin1String(aKeys)}); });
-            };
-            // Each page is noted as it is reached; a key that goes nowhere
-            // leaves the script waiting until its time is up.
-            const auto onPage = [viewer, &reached](int32_t aPageNo) -> TInputScript::TStep {
-                return [viewer, aPageNo, &reached] {
-                    if (viewer->GetAbsolutePageNo() != aPageNo)
-                        return false;
-                    reached.push_back(aPageNo);
-                    return true;
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "whole");
+        PreviewFixture fixture(PreviewFixture::RowsPerPage() * (cancelled ? 400 : 5));
+        TppReport* report = fixture.Report;
+        report->SetDeviceType(QStringLiteral("Screen"));
+        report->SetModalPreview(true);
+        // As the proposal's preview: thumbnails beside the page, the search
+        // ready, the page at its own size.
+        report->GetThumbnailSettings()->SetEnabled(true);
+        report->GetThumbnailSettings()->SetVisible(true);
+        report->GetTextSearchSettings()->SetEnabled(true);
+        report->GetPreviewFormSettings()->SetZoomPercentage(100);
+        // A cancelled run is held on a page of its first pass: pages enough
+        // to move among, however loaded the machine.
+        TPageHold hold(report);
+        if (cancelled)
+            hold.ArmAtFirstPassPage(4);
+        std::vector<int32_t> reached;
+        int32_t last = 0;
+        report->OnPreviewFormCreate = [&](TObject*) {
+            auto* preview = dynamic_cast<TppPrintPreview*>(report->GetPreviewForm());
+            ASSERT_NE(preview, nullptr);
+            preview->SetBounds(100, 100, 760, 560);
+            UiTest::RunWhenModal(preview, [&, preview] {
+                QWidget* window = preview->Widget();
+                TppViewer* viewer = preview->GetPreview()->GetViewer();
+                auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+                ASSERT_NE(device, nullptr);
+                const auto press = [](const char* aKeys) {
+                    return TInputScript::Act([aKeys] { Xdo({QStringLiteral("key"), QLatin1String(aKeys)}); });
                 };
-            };
-            TInputScript({[&] {
-                              return !viewer->GetBusy() && viewer->GetScreenDevice()->LastPageGenerated() &&
-                                     preview->GetActive() && ActiveOnTheScreen(window) && OnTop(window);
-                          },
-                          TInputScript::Act([viewer] { MoveTo(viewer->GetPaintBox(), {40, 40}); }),
-                          TInputScript::Act(Click), onPage(1), press("ctrl+End"), onPage(5), press("ctrl+Home"),
-                          onPage(1)},
-                         60000)
-                .Run();
-            preview->Close();
-        });
-    };
-    report->Print();
-    EXPECT_EQ(reached, (std::vector<int32_t>{1, 5, 1}));
+                // Each page is noted as it is reached; a key that goes
+                // nowhere leaves the script waiting until its time is up.
+                const auto onPage = [viewer, &reached](const int32_t& aPageNo) -> TInputScript::TStep {
+                    return [viewer, &aPageNo, &reached] {
+                        if (viewer->GetAbsolutePageNo() != aPageNo)
+                            return false;
+                        reached.push_back(aPageNo);
+                        return true;
+                    };
+                };
+                const auto shown = [&] {
+                    return preview->GetActive() && ActiveOnTheScreen(window) && OnTop(window);
+                };
+                std::vector<TInputScript::TStep> steps;
+                if (cancelled) {
+                    // Cancelled by a click on its last button, as a user
+                    // does, once the run is held with pages on the screen.
+                    TppToolbar* toolbar = preview->GetToolbar();
+                    steps = {[&, shown] { return hold.Held() && shown(); },
+                             TInputScript::Act([toolbar, preview] {
+                                 toolbar->GetView()->ValidatePositions();
+                                 const TRect bounds =
+                                     toolbar->GetView()->Find(preview->GetCancelButton())->GetBoundsRect();
+                                 MoveTo(toolbar,
+                                        {(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2});
+                             }),
+                             TInputScript::Act(Click), [device] { return device->GetCancelled(); },
+                             TInputScript::Act([&] { hold.Release(); })};
+                }
+                static const int32_t First = 1;
+                for (TInputScript::TStep step : {TInputScript::TStep([&, shown] {
+                                                     return !viewer->GetBusy() &&
+                                                            !device->GetPageCacheBusy() &&
+                                                            (cancelled || device->LastPageGenerated()) &&
+                                                            shown();
+                                                 }),
+                                                 TInputScript::Act([&] { last = device->PagesGenerated(); }),
+                                                 TInputScript::Act([viewer] {
+                                                     MoveTo(viewer->GetPaintBox(), {40, 40});
+                                                 }),
+                                                 TInputScript::Act(Click), onPage(First), press("ctrl+End"),
+                                                 onPage(last), press("ctrl+Home"), onPage(First)})
+                    steps.push_back(step);
+                TInputScript(steps, 60000).Run();
+                preview->Close();
+            });
+        };
+        report->Print();
+        EXPECT_GT(last, 1);
+        EXPECT_EQ(reached, (std::vector<int32_t>{1, last, 1}));
+    }
 }
