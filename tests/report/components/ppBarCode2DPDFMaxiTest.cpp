@@ -467,7 +467,10 @@ TEST(MaxiCodeSymbol, ModulesEqualZintsInModesFourAndTwo)
 
 std::vector<uint8_t> Message(const std::array<uint8_t, 144>& aCodewords)
 {
-    std::vector<uint8_t> message(aCodewords.begin() + 1, aCodewords.begin() + 10);
+    // The primary message's nine codewords, then the secondary's 84.
+    std::vector<uint8_t> message;
+    message.reserve(93);
+    message.insert(message.end(), aCodewords.begin() + 1, aCodewords.begin() + 10);
     message.insert(message.end(), aCodewords.begin() + 20, aCodewords.begin() + 104);
     return message;
 }
