@@ -357,6 +357,19 @@ bool RefusesTyping(bool readOnly)
     return readOnly;
 }
 
+// A pasted text cut to the room a box of `maxLength` characters has left
+// (none when 0); a beep says the rest was left out.
+void CutToRoom(QString& text, int32_t maxLength, qsizetype length, int32_t selected)
+{
+    if (maxLength <= 0)
+        return;
+    const auto room = std::max<qsizetype>(0, maxLength - length + selected);
+    if (text.size() <= room)
+        return;
+    text.truncate(room);
+    MessageBeep(0);
+}
+
 } // namespace
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TCustomControl(owner)
@@ -540,8 +553,7 @@ void TCustomEdit::PasteText(const QString& text)
 {
     QString line = text.section(QLatin1Char('\n'), 0, 0);
     line.remove(QLatin1Char('\r'));
-    if (FMaxLength > 0)
-        line.truncate(std::max(0, FMaxLength - static_cast<int32_t>(GetEditText().size()) + GetSelLength()));
+    CutToRoom(line, FMaxLength, GetEditText().size(), GetSelLength());
     FModified = true;
     SetSelText(line);
 }
@@ -2008,8 +2020,7 @@ void TCustomMemo::PasteText(const QString& text)
 {
     QString pasted = text;
     pasted.remove(QLatin1Char('\r'));
-    if (GetMaxLength() > 0)
-        pasted.truncate(std::max(0, GetMaxLength() - static_cast<int32_t>(GetEditText().size()) + GetSelLength()));
+    CutToRoom(pasted, GetMaxLength(), GetEditText().size(), GetSelLength());
     SetModified(true);
     SetSelText(pasted);
 }

@@ -1,21 +1,23 @@
 // The standard controls: labels, edits, masked edits, check and radio
 // buttons, group boxes, panels and bevels, driven through the harness.
 
+#include "platform/ui/StdCtrls.h"
+
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Mask.h"
-#include "platform/ui/StdCtrls.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <gtest/gtest.h>
 
 #include <functional>
+#include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -849,7 +851,9 @@ TEST_F(StdCtrlsTest, AReadOnlyBoxBeepsAtEveryKeyThatWouldChangeItsText)
 }
 
 // A box full to its length beeps at a character it cannot take, and keeps
-// its text; a character that takes a selection's place goes in silently.
+// its text; a character that takes a selection's place goes in silently. A
+// paste longer than the room left goes in as far as it fits, with a beep
+// for the rest; one that fits goes in silently.
 TEST_F(StdCtrlsTest, ABoxFullToItsLengthBeepsAtACharacterItCannotTake)
 {
     auto* edit = Add<TEdit>(10, 10);
@@ -870,5 +874,17 @@ TEST_F(StdCtrlsTest, ABoxFullToItsLengthBeepsAtACharacterItCannotTake)
         UiTest::TypeText(QStringLiteral("9"));
         EXPECT_EQ(MessageBeepCount(), beeps);
         EXPECT_EQ(box->GetText(), QStringLiteral("129"));
+        for (const auto& [pasted, shown, beep] : {std::tuple{"456", "452", 1}, std::tuple{"45", "452", 0}}) {
+            SCOPED_TRACE(pasted);
+            box->SetText(QStringLiteral("12"));
+            box->SetFocus();
+            UiTest::Key(Qt::Key_Home);
+            UiTest::Key(Qt::Key_Right, Qt::ShiftModifier);
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(pasted));
+            beeps = MessageBeepCount();
+            UiTest::Key(Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(MessageBeepCount(), beeps + beep);
+            EXPECT_EQ(box->GetText(), QString::fromLatin1(shown));
+        }
     }
 }
