@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -127,6 +128,19 @@ void MoveTo(TControl* aControl, const TPoint& aPoint)
     Xdo({QStringLiteral("mousemove"), QString::number(screen.X), QString::number(screen.Y)});
 }
 
+// Where the toolbar shows the item, its places laid out.
+TppWKItemViewer* ItemViewer(TppToolbar* aToolbar, TppWKCustomItem* aItem)
+{
+    aToolbar->GetView()->ValidatePositions();
+    return aToolbar->GetView()->Find(aItem);
+}
+
+void MoveToItem(TppToolbar* aToolbar, TppWKCustomItem* aItem)
+{
+    const TRect bounds = ItemViewer(aToolbar, aItem)->GetBoundsRect();
+    MoveTo(aToolbar, {(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2});
+}
+
 void Click()
 {
     Xdo({QStringLiteral("click"), QStringLiteral("1")});
@@ -196,6 +210,18 @@ TInputScript::TStep WhenOnTop(std::function<QWidget*()> aFind, std::function<voi
     };
 }
 
+// Runs `aRun` once the report's preview is open and modal, at the place
+// the pictures and clicks expect it.
+void WhenPreviewModal(TppReport* aReport, std::function<void(TppPrintPreview*)> aRun)
+{
+    aReport->OnPreviewFormCreate = [aReport, aRun](TObject*) {
+        auto* preview = dynamic_cast<TppPrintPreview*>(aReport->GetPreviewForm());
+        ASSERT_NE(preview, nullptr);
+        preview->SetBounds(100, 100, 760, 560);
+        UiTest::RunWhenModal(preview, [aRun, preview] { aRun(preview); });
+    };
+}
+
 } // namespace
 
 TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWindowBehind)
@@ -222,89 +248,86 @@ TEST_F(PreviewUnderAWindowManager, ThePreviewsDialogsStayInFrontOfItAndTheMainWi
     report->SetShowCancelDialog(true);
     report->GetPrinterSetup()->SetPrinterName(PdfPrinterName());
 
-    report->OnPreviewFormCreate = [&](TObject*) {
-        auto* preview = dynamic_cast<TppPrintPreview*>(report->GetPreviewForm());
-        ASSERT_NE(preview, nullptr);
-        preview->SetBounds(100, 100, 760, 560);
-        UiTest::RunWhenModal(preview, [&, preview] {
-            QWidget* previewWindow = preview->Widget();
-            TppViewer* viewer = preview->GetPreview()->GetViewer();
-            // A toolbar takes a press for the item the pointer's last move
-            // over it selected, and the viewer drops a print asked while it
-            // is busy making pages: the press waits until the toolbar has
-            // seen the pointer arrive on the print button and the viewer
-            // is idle.
-            TppToolbar* toolbar = preview->GetToolbar();
-            const auto printButtonViewer = [toolbar, preview] {
-                toolbar->GetView()->ValidatePositions();
-                return toolbar->GetView()->Find(preview->GetPrintButton());
-            };
-            const auto toPrintButton = TInputScript::Act([toolbar, printButtonViewer] {
-                const TRect bounds = printButtonViewer()->GetBoundsRect();
-                MoveTo(toolbar, {(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2});
-            });
-            const TInputScript::TStep printButtonSelected = [toolbar, printButtonViewer, viewer] {
-                return toolbar->GetView()->GetSelected() == printButtonViewer() && !viewer->GetBusy();
-            };
-            const auto printDialog = [report]() -> QWidget* {
-                auto* dialog = dynamic_cast<TppPrintDialog*>(report->GetPrintDialog());
-                return dialog && dialog->GetVisible() ? dialog->Widget() : nullptr;
-            };
-            const auto fileDialog = [] { return qobject_cast<QFileDialog*>(ActiveModal()); };
-            const auto cancelDialog = [report]() -> QWidget* {
-                TForm* dialog = report->GetCancelDialog();
-                return dialog && dialog->GetVisible() ? dialog->Widget() : nullptr;
-            };
-            // The file dialog's opener: the cancel dialog while it shows.
-            const auto underFileDialog = [&](QWidget* aDialog) {
-                std::vector<QWidget*> order{aDialog};
-                if (QWidget* cancel = cancelDialog())
-                    order.push_back(cancel);
-                order.insert(order.end(), {previewWindow, main->Widget()});
-                return order;
-            };
-            const auto printOk = [report] {
-                ClickOn(dynamic_cast<TppPrintDialog*>(report->GetPrintDialog())->btnOK);
-            };
-            QWidget* properties = nullptr;
-            TInputScript(
-                {WhenOnTop(
-                     [&] {
-                         // Its pages are on screen: the run has ended whole.
-                         return viewer->GetBusy() || !viewer->GetScreenDevice()->LastPageGenerated() ||
-                                        !preview->GetActive() || !ActiveOnTheScreen(previewWindow)
-                                    ? nullptr
-                                    : previewWindow;
-                     },
-                     [&](QWidget*) { ExpectOrder("preview", {previewWindow, main->Widget()}); }),
-                 toPrintButton, printButtonSelected, TInputScript::Act(Click),
-                 WhenOnTop(printDialog,
-                           [&](QWidget* aDialog) {
-                               ExpectOrder("print dialog", {aDialog, previewWindow, main->Widget()});
-                           }),
-                 TInputScript::Act([&] {
-                     ClickOn(dynamic_cast<TppPrintDialog*>(report->GetPrintDialog())->btnPrinterProperties);
+    WhenPreviewModal(report, [&](TppPrintPreview* preview) {
+        QWidget* previewWindow = preview->Widget();
+        TppViewer* viewer = preview->GetPreview()->GetViewer();
+        // A toolbar takes a press for the item the pointer's last move
+        // over it selected, and the viewer drops a print asked while it
+        // is busy making pages: the press waits until the toolbar has
+        // seen the pointer arrive on the print button and the viewer
+        // is idle.
+        TppToolbar* toolbar = preview->GetToolbar();
+        const auto printButtonViewer = [toolbar, preview] {
+            return ItemViewer(toolbar, preview->GetPrintButton());
+        };
+        const auto toPrintButton =
+            TInputScript::Act([toolbar, preview] { MoveToItem(toolbar, preview->GetPrintButton()); });
+        const TInputScript::TStep printButtonSelected = [toolbar, printButtonViewer, viewer] {
+            return toolbar->GetView()->GetSelected() == printButtonViewer() && !viewer->GetBusy();
+        };
+        const auto printDialog = [report]() -> QWidget* {
+            auto* dialog = dynamic_cast<TppPrintDialog*>(report->GetPrintDialog());
+            return dialog && dialog->GetVisible() ? dialog->Widget() : nullptr;
+        };
+        const auto fileDialog = [] { return qobject_cast<QFileDialog*>(ActiveModal()); };
+        const auto cancelDialog = [report]() -> QWidget* {
+            TForm* dialog = report->GetCancelDialog();
+            return dialog && dialog->GetVisible() ? dialog->Widget() : nullptr;
+        };
+        // The file dialog's opener: the cancel dialog while it shows.
+        const auto underFileDialog = [&](QWidget* aDialog) {
+            std::vector<QWidget*> order{aDialog};
+            if (QWidget* cancel = cancelDialog())
+                order.push_back(cancel);
+            order.insert(order.end(), {previewWindow, main->Widget()});
+            return order;
+        };
+        const auto printOk = [report] {
+            ClickOn(dynamic_cast<TppPrintDialog*>(report->GetPrintDialog())->btnOK);
+        };
+        QWidget* properties = nullptr;
+        TInputScript(
+            {WhenOnTop(
+                 [&] {
+                     // Its pages are on screen: the run has ended whole.
+                     return viewer->GetBusy() || !viewer->GetScreenDevice()->LastPageGenerated() ||
+                                    !preview->GetActive() || !ActiveOnTheScreen(previewWindow)
+                                ? nullptr
+                                : previewWindow;
+                 },
+                 [&](QWidget*) {
+                     ExpectOrder("preview", {previewWindow, main->Widget()});
                  }),
-                 WhenOnTop([&] { return ActiveModal() != printDialog() ? ActiveModal() : nullptr; },
-                           [&](QWidget* aDialog) {
-                               properties = aDialog;
-                               ExpectOrder("printer properties",
-                                           {aDialog, printDialog(), previewWindow, main->Widget()});
-                           }),
-                 TInputScript::Act([&] { dynamic_cast<TForm*>(FindControl(properties))->SetModalResult(mrCancel); }),
-                 WhenOnTop(printDialog, [](QWidget*) {}),
-                 TInputScript::Act(printOk),
-                 WhenOnTop(fileDialog,
-                           [&](QWidget* aDialog) { ExpectOrder("save dialog", underFileDialog(aDialog)); }),
-                 // The question cancelled ends the job without a word.
-                 TInputScript::Act([&] { fileDialog()->reject(); }),
-                 WhenOnTop([&] { return ActiveModal() == previewWindow && !cancelDialog() ? previewWindow : nullptr; },
-                           [&](QWidget*) { ExpectOrder("after the save dialog", {previewWindow, main->Widget()}); })},
-                120000)
-                .Run();
-            preview->Close();
-        });
-    };
+             toPrintButton, printButtonSelected, TInputScript::Act(Click),
+             WhenOnTop(printDialog,
+                       [&](QWidget* aDialog) {
+                           ExpectOrder("print dialog", {aDialog, previewWindow, main->Widget()});
+                       }),
+             TInputScript::Act([&] {
+                 ClickOn(dynamic_cast<TppPrintDialog*>(report->GetPrintDialog())->btnPrinterProperties);
+             }),
+             WhenOnTop([&] { return ActiveModal() != printDialog() ? ActiveModal() : nullptr; },
+                       [&](QWidget* aDialog) {
+                           properties = aDialog;
+                           ExpectOrder("printer properties",
+                                       {aDialog, printDialog(), previewWindow, main->Widget()});
+                       }),
+             TInputScript::Act(
+                 [&] { dynamic_cast<TForm*>(FindControl(properties))->SetModalResult(mrCancel); }),
+             WhenOnTop(printDialog, [](QWidget*) {}), TInputScript::Act(printOk),
+             WhenOnTop(fileDialog,
+                       [&](QWidget* aDialog) { ExpectOrder("save dialog", underFileDialog(aDialog)); }),
+             // The question cancelled ends the job without a word.
+             TInputScript::Act([&] { fileDialog()->reject(); }),
+             WhenOnTop(
+                 [&] { return ActiveModal() == previewWindow && !cancelDialog() ? previewWindow : nullptr; },
+                 [&](QWidget*) {
+                     ExpectOrder("after the save dialog", {previewWindow, main->Widget()});
+                 })},
+            120000)
+            .Run();
+        preview->Close();
+    });
     report->Print();
     TDialogSeam::SetAnswerer(scripted);
     ppGetPrinterList()->Refresh();
@@ -338,65 +361,53 @@ TEST_F(PreviewUnderAWindowManager, AfterAClickOnThePageCtrlEndAndCtrlHomeGoToThe
             hold.ArmAtFirstPassPage(4);
         std::vector<int32_t> reached;
         int32_t last = 0;
-        report->OnPreviewFormCreate = [&](TObject*) {
-            auto* preview = dynamic_cast<TppPrintPreview*>(report->GetPreviewForm());
-            ASSERT_NE(preview, nullptr);
-            preview->SetBounds(100, 100, 760, 560);
-            UiTest::RunWhenModal(preview, [&, preview] {
-                QWidget* window = preview->Widget();
-                TppViewer* viewer = preview->GetPreview()->GetViewer();
-                auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
-                ASSERT_NE(device, nullptr);
-                const auto press = [](const char* aKeys) {
-                    return TInputScript::Act([aKeys] { Xdo({QStringLiteral("key"), QLatin1String(aKeys)}); });
+        WhenPreviewModal(report, [&](TppPrintPreview* preview) {
+            QWidget* window = preview->Widget();
+            TppViewer* viewer = preview->GetPreview()->GetViewer();
+            auto* device = dynamic_cast<TppScrollableScreenDevice*>(viewer->GetScreenDevice());
+            ASSERT_NE(device, nullptr);
+            const auto press = [](const char* aKeys) {
+                return TInputScript::Act([aKeys] { Xdo({QStringLiteral("key"), QLatin1String(aKeys)}); });
+            };
+            // Each page is noted as it is reached; a key that goes
+            // nowhere leaves the script waiting until its time is up.
+            const auto onPage = [viewer, &reached](const int32_t& aPageNo) -> TInputScript::TStep {
+                return [viewer, &aPageNo, &reached] {
+                    if (viewer->GetAbsolutePageNo() != aPageNo)
+                        return false;
+                    reached.push_back(aPageNo);
+                    return true;
                 };
-                // Each page is noted as it is reached; a key that goes
-                // nowhere leaves the script waiting until its time is up.
-                const auto onPage = [viewer, &reached](const int32_t& aPageNo) -> TInputScript::TStep {
-                    return [viewer, &aPageNo, &reached] {
-                        if (viewer->GetAbsolutePageNo() != aPageNo)
-                            return false;
-                        reached.push_back(aPageNo);
-                        return true;
-                    };
-                };
-                const auto shown = [&] {
-                    return preview->GetActive() && ActiveOnTheScreen(window) && OnTop(window);
-                };
-                std::vector<TInputScript::TStep> steps;
-                if (cancelled) {
-                    // Cancelled by a click on its last button, as a user
-                    // does, once the run is held with pages on the screen.
-                    TppToolbar* toolbar = preview->GetToolbar();
-                    steps = {[&, shown] { return hold.Held() && shown(); },
-                             TInputScript::Act([toolbar, preview] {
-                                 toolbar->GetView()->ValidatePositions();
-                                 const TRect bounds =
-                                     toolbar->GetView()->Find(preview->GetCancelButton())->GetBoundsRect();
-                                 MoveTo(toolbar,
-                                        {(bounds.Left + bounds.Right) / 2, (bounds.Top + bounds.Bottom) / 2});
-                             }),
-                             TInputScript::Act(Click), [device] { return device->GetCancelled(); },
-                             TInputScript::Act([&] { hold.Release(); })};
-                }
-                static const int32_t First = 1;
-                for (TInputScript::TStep step : {TInputScript::TStep([&, shown] {
-                                                     return !viewer->GetBusy() &&
-                                                            !device->GetPageCacheBusy() &&
-                                                            (cancelled || device->LastPageGenerated()) &&
-                                                            shown();
-                                                 }),
-                                                 TInputScript::Act([&] { last = device->PagesGenerated(); }),
-                                                 TInputScript::Act([viewer] {
-                                                     MoveTo(viewer->GetPaintBox(), {40, 40});
-                                                 }),
-                                                 TInputScript::Act(Click), onPage(First), press("ctrl+End"),
-                                                 onPage(last), press("ctrl+Home"), onPage(First)})
-                    steps.push_back(step);
-                TInputScript(steps, 60000).Run();
-                preview->Close();
-            });
-        };
+            };
+            const auto shown = [&] {
+                return preview->GetActive() && ActiveOnTheScreen(window) && OnTop(window);
+            };
+            std::vector<TInputScript::TStep> steps;
+            if (cancelled) {
+                // Cancelled by a click on its last button, as a user
+                // does, once the run is held with pages on the screen.
+                TppToolbar* toolbar = preview->GetToolbar();
+                steps = {[&, shown] { return hold.Held() && shown(); }, TInputScript::Act([toolbar, preview] {
+                             MoveToItem(toolbar, preview->GetCancelButton());
+                         }),
+                         TInputScript::Act(Click), [device] { return device->GetCancelled(); },
+                         TInputScript::Act([&] { hold.Release(); })};
+            }
+            static const int32_t First = 1;
+            for (TInputScript::TStep step :
+                 {TInputScript::TStep([&, shown] {
+                      return !viewer->GetBusy() && !device->GetPageCacheBusy() &&
+                             (cancelled || device->LastPageGenerated()) && shown();
+                  }),
+                  TInputScript::Act([&] { last = device->PagesGenerated(); }), TInputScript::Act([viewer] {
+                      MoveTo(viewer->GetPaintBox(), {40, 40});
+                  }),
+                  TInputScript::Act(Click), onPage(First), press("ctrl+End"), onPage(last),
+                  press("ctrl+Home"), onPage(First)})
+                steps.push_back(step);
+            TInputScript(steps, 60000).Run();
+            preview->Close();
+        });
         report->Print();
         EXPECT_GT(last, 1);
         EXPECT_EQ(reached, (std::vector<int32_t>{1, last, 1}));
