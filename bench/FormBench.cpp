@@ -7,8 +7,11 @@
 // DESCRICAO_DETALHADA grown to 100 KiB, 1 MiB, 10 MiB and 100 MiB (counter
 // s_per_MiB, the time per MiB of memo, stays flat when the load and the
 // wrap take time in proportion to the text; peak_to_file, the memory the
-// loads take at their peak over the file's size), and BM_RefuseLongTitle
-// loads it with a 100 MiB TITULO, which its declared width refuses.
+// loads take at their peak over the file's size); BM_LoadLongMemoOfLines
+// the same with a memo of short lines, its accents and line breaks written
+// as character references, as a program that writes XML in one byte a
+// character gives them; and BM_RefuseLongTitle loads it with a 100 MiB
+// TITULO, which its declared width refuses.
 // The two loads are compared by the medians of interleaved repetitions
 // (--benchmark_filter=BM_LoadQuotation --benchmark_repetitions=20
 // --benchmark_enable_random_interleaving=true): a virtual machine's speed
@@ -161,9 +164,11 @@ void BM_Confirm(benchmark::State& state)
 }
 BENCHMARK(BM_Confirm)->Arg(3000)->Arg(30000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
+const QByteArray Words("Material de consumo com marcas, medidas e embalagem conforme o edital. ");
+
 // The sample quotation with the first value of `attribute` replaced by
-// `bytes` bytes of words, written beside the other files.
-QString SampleWithLongValue(const char* attribute, int64_t bytes)
+// `bytes` bytes of `words`, written beside the other files.
+QString SampleWithLongValue(const char* attribute, int64_t bytes, const QByteArray& words)
 {
     QFile sample(QString::fromUtf8(VelmiraSourceDir) + QStringLiteral("/samples/cotacao-desconto-lotes.xml"));
     if (!sample.open(QIODevice::ReadOnly))
@@ -172,9 +177,8 @@ QString SampleWithLongValue(const char* attribute, int64_t bytes)
     const QByteArray key = QByteArray(attribute) + "=\"";
     const qsizetype from = xml.indexOf(key) + key.size();
     const qsizetype to = xml.indexOf('"', from);
-    const QByteArray words("Material de consumo com marcas, medidas e embalagem conforme o edital. ");
     QByteArray value = words.repeated(bytes / words.size() + 1);
-    value.truncate(bytes);
+    value.truncate(value.lastIndexOf(words, bytes - words.size()) + words.size());
     xml.replace(from, to - from, value);
     const QString path = Folder().filePath(QStringLiteral("%1-%2.xml").arg(QString::fromLatin1(attribute)).arg(bytes));
     QFile file(path);
@@ -183,10 +187,10 @@ QString SampleWithLongValue(const char* attribute, int64_t bytes)
     return path;
 }
 
-void LoadSample(benchmark::State& state, const char* attribute)
+void LoadSample(benchmark::State& state, const char* attribute, const QByteArray& words = Words)
 {
     const int64_t bytes = state.range(0) * 1024;
-    const QString path = SampleWithLongValue(attribute, bytes);
+    const QString path = SampleWithLongValue(attribute, bytes, words);
     if (path.isEmpty()) {
         state.SkipWithError("the sample quotation cannot be read");
         return;
@@ -217,6 +221,14 @@ void BM_LoadLongMemo(benchmark::State& state)
 }
 BENCHMARK(BM_LoadLongMemo)->ArgName("KiB")->Arg(100)->Arg(1024)->Arg(10240)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLongMemo)->ArgName("KiB")->Arg(102400)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLongMemoOfLines(benchmark::State& state)
+{
+    LoadSample(state, "DESCRICAO_DETALHADA",
+               "Descri&#231;&#227;o do material, com acentua&#231;&#227;o.&#13;&#10;");
+}
+BENCHMARK(BM_LoadLongMemoOfLines)->ArgName("KiB")->Arg(10240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongMemoOfLines)->ArgName("KiB")->Arg(102400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RefuseLongTitle(benchmark::State& state)
 {

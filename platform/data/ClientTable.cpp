@@ -146,7 +146,7 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
     case 3:
         return *slot != 0;
     case 4:
-        return Text(row.Record, column, SlotAs<TClientTextSlot>(slot));
+        return Text(row.Record, SlotAs<TClientTextSlot>(slot));
     case 5: {
         const auto bytes = SlotAs<TClientTextSlot>(slot);
         return QByteArray(reinterpret_cast<const char*>(row.Record + bytes.Offset),
@@ -159,32 +159,22 @@ TFieldData TClientTable::Value(const TClientRow& row, size_t column) const
     }
 }
 
-QString TClientTable::Text(const uint8_t* record, size_t column, const TClientTextSlot& slot) const
+QString TClientTable::Text(const uint8_t* record, const TClientTextSlot& slot)
 {
-    const char* units = reinterpret_cast<const char*>(record + slot.Offset);
+    const uint8_t* units = record + (slot.Offset & ~TClientTextSlot::SharedText);
+    if (slot.Offset & TClientTextSlot::SharedText)
+        return *SlotAs<const QString*>(units);
     const auto length = static_cast<qsizetype>(slot.Header >> 1);
-    const auto convert = [&] {
-        if (!(slot.Header & 1))
-            return QString::fromLatin1(units, length);
-        QString wide(length, Qt::Uninitialized);
-        std::memcpy(wide.data(), units, static_cast<size_t>(length) * 2);
-        return wide;
-    };
-    // A short text costs less to convert than to keep.
-    constexpr qsizetype LongText = qsizetype{1} << 16;
-    if (length < LongText)
-        return convert();
-    const std::lock_guard lock(FReadTextLock);
-    if (FReadTexts.size() <= column)
-        FReadTexts.resize(Columns.size());
-    TReadText& read = FReadTexts[column];
-    if (read.Record != record) {
-        // The column's old text goes first: two of its long texts never
-        // stand here together.
-        read = {};
-        read = {record, convert()};
-    }
-    return read.Text;
+    if (!(slot.Header & 1))
+        return QString::fromLatin1(reinterpret_cast<const char*>(units), length);
+    QString wide(length, Qt::Uninitialized);
+    std::memcpy(wide.data(), units, static_cast<size_t>(length) * 2);
+    return wide;
+}
+
+uint64_t TClientTable::ShareText(const QString& text)
+{
+    return std::bit_cast<uint64_t>(&FSharedTexts.emplace_back(text));
 }
 
 bool TClientTable::Latin1Text(const TClientRow& row, size_t column, std::string_view& units) const
@@ -225,7 +215,22 @@ struct TStoredForm {
     size_t Size = 0;
     uint64_t Header = 0;
     bool Narrowed = false;
+    // A long text the record shares (TClientTextSlot): its units are its address.
+    const QString* Shared = nullptr;
 };
+
+// A text costs less to copy than to share below this many characters; from
+// it on, one copy of a memo of many megabytes is all the memory can spare.
+constexpr qsizetype LongText = qsizetype{1} << 16;
+
+// A shared text's header: its length in UTF-16 units, which a slot holds
+// only below 2^31.
+uint64_t SharedHeader(qsizetype length)
+{
+    if (length > std::numeric_limits<int32_t>::max())
+        DatabaseError(QStringLiteral("Texto grande demais para a tabela (%1 caracteres)").arg(length));
+    return static_cast<uint64_t>(length) << 1 | 1;
+}
 
 TStoredForm StoredForm(const TFieldData& value)
 {
@@ -242,6 +247,12 @@ TStoredForm StoredForm(const TFieldData& value)
         break;
     case 4: {
         const QString& text = std::get<QString>(value);
+        if (text.size() >= LongText) {
+            form.Shared = &text;
+            form.Size = sizeof(uint64_t);
+            form.Header = SharedHeader(text.size());
+            break;
+        }
         const auto length = static_cast<size_t>(text.size());
         form.Units = text.constData();
         form.Narrowed = AllUnitsBelow(text, 0x100);
@@ -287,6 +298,7 @@ void TClientRecord::Reset(size_t columns)
     if (FUnits.capacity() > (size_t{1} << 20))
         FUnits = std::vector<uint8_t>();
     FUnits.clear();
+    FShared.clear();
 }
 
 void TClientRecord::SetUnits(size_t column, uint8_t kind, uint64_t header, const void* units, size_t size)
@@ -302,7 +314,23 @@ void TClientRecord::SetUnits(size_t column, uint8_t kind, uint64_t header, const
 
 void TClientRecord::SetLatin1(size_t column, std::string_view units)
 {
+    if (static_cast<qsizetype>(units.size()) >= LongText) {
+        SetShared(column, QString::fromLatin1(units));
+        return;
+    }
     SetUnits(column, 4, static_cast<uint64_t>(units.size()) << 1, units.data(), units.size());
+}
+
+// The units hold the text's place in FShared until the table stores the
+// record and puts the address of its own share there.
+void TClientRecord::SetShared(size_t column, const QString& text)
+{
+    const uint64_t place = FShared.size();
+    SetUnits(column, 4, SharedHeader(text.size()), &place, sizeof place);
+    FShared.push_back(text);
+    auto slot = std::bit_cast<TClientTextSlot>(FSlots[column]);
+    slot.Offset |= TClientTextSlot::SharedText;
+    FSlots[column] = std::bit_cast<uint64_t>(slot);
 }
 
 void TClientRecord::SetBytes(size_t column, std::string_view bytes)
@@ -319,6 +347,10 @@ void TClientRecord::Set(size_t column, const TFieldData& value)
 {
     const TStoredForm form = StoredForm(value);
     const auto kind = static_cast<uint8_t>(value.index());
+    if (form.Shared) {
+        SetShared(column, *form.Shared);
+        return;
+    }
     if (TClientTable::HasUnits(kind)) {
         SetUnits(column, kind, form.Header, nullptr, form.Size);
         WriteUnits(form, FUnits.data() + (FUnits.size() - form.Size));
@@ -355,6 +387,14 @@ void TClientTable::SetRecord(TClientRow& row, const TClientRecord& values)
         std::memcpy(record + columns * sizeof(uint64_t), values.FKinds.data(), columns);
     if (!values.FUnits.empty())
         std::memcpy(record + fixed, values.FUnits.data(), values.FUnits.size());
+    for (size_t i = 0; i < columns; ++i) {
+        const auto slot = SlotAs<TClientTextSlot>(record + i * sizeof(uint64_t));
+        if (values.FKinds[i] != 4 || !(slot.Offset & TClientTextSlot::SharedText))
+            continue;
+        uint8_t* units = record + (slot.Offset & ~TClientTextSlot::SharedText);
+        const uint64_t address = ShareText(values.FShared[SlotAs<uint64_t>(units)]);
+        std::memcpy(units, &address, sizeof address);
+    }
     row.Record = record;
 }
 
@@ -379,9 +419,15 @@ void TClientTable::SetValues(TClientRow& row, const std::vector<TFieldData>& val
             const TStoredForm form = StoredForm(values[i]);
             bits = form.Bits;
             if (HasUnits(kinds[i])) {
-                const TClientTextSlot slot{static_cast<uint32_t>(offset), static_cast<uint32_t>(form.Header)};
+                TClientTextSlot slot{static_cast<uint32_t>(offset), static_cast<uint32_t>(form.Header)};
+                if (form.Shared) {
+                    slot.Offset |= TClientTextSlot::SharedText;
+                    const uint64_t address = ShareText(*form.Shared);
+                    std::memcpy(record + offset, &address, sizeof address);
+                } else {
+                    WriteUnits(form, record + offset);
+                }
                 std::memcpy(&bits, &slot, sizeof bits);
-                WriteUnits(form, record + offset);
                 offset += form.Size;
             }
         }
@@ -403,14 +449,13 @@ void TClientTable::CopyValue(const TClientRow& row, size_t column, TClientRecord
         return;
     }
     const auto stored = SlotAs<TClientTextSlot>(slot);
-    const uint8_t* units = row.Record + stored.Offset;
-    const size_t length = stored.Header >> 1;
     if (kind == 4 && (stored.Header & 1)) {
-        // A wide text goes as Set stores it (a byte a character where it can).
+        // A wide text goes as Set stores it (a byte a character where it
+        // can), a shared one shared again.
         target.Set(targetColumn, Value(row, column));
         return;
     }
-    target.SetUnits(targetColumn, kind, stored.Header, units, length);
+    target.SetUnits(targetColumn, kind, stored.Header, row.Record + stored.Offset, stored.Header >> 1);
 }
 
 void TClientTable::NoStoredValue(size_t column)

@@ -18,8 +18,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -163,8 +163,12 @@ private:
 };
 
 // The slot of a text or bytes: where they stand from the record's start and
-// their length in units, shifted left once, bit 0 set for UTF-16 units.
+// their length in units, shifted left once, bit 0 set for UTF-16 units. A
+// long text is not copied into the record: the table keeps the string itself
+// and shares it with every reader, and the record keeps its address where
+// the offset, marked with SharedText, points.
 struct TClientTextSlot {
+    static constexpr uint32_t SharedText = uint32_t{1} << 31;
     uint32_t Offset;
     uint32_t Header;
 };
@@ -196,10 +200,13 @@ private:
     // Appends the units (or room for them, when `units` is null) as the
     // column's text or bytes.
     void SetUnits(size_t column, uint8_t kind, uint64_t header, const void* units, size_t size);
+    void SetShared(size_t column, const QString& text);
 
     std::vector<uint64_t> FSlots;
     std::vector<uint8_t> FKinds;
     std::vector<uint8_t> FUnits;
+    // The shared texts, whose place among them stands in the units.
+    std::vector<QString> FShared;
 };
 
 class TClientTable {
@@ -376,7 +383,9 @@ private:
         return value;
     }
     [[noreturn]] static void NoStoredValue(size_t column);
-    QString Text(const uint8_t* record, size_t column, const TClientTextSlot& slot) const;
+    static QString Text(const uint8_t* record, const TClientTextSlot& slot);
+    // The address a record keeps of a long text, which the table keeps.
+    uint64_t ShareText(const QString& text);
 
     struct TSnapshot {
         TClientTable* Table;
@@ -433,17 +442,13 @@ private:
     std::vector<TSnapshot> FPending;
     TClientArena FArena;
     std::vector<std::vector<TPacketHeldValue>> FHeld;
-    // The last long text read of each column, with the record it stands
-    // in: a record's units never change while the table stands, and every
+    // The long texts the records share (TClientTextSlot), kept as long as
+    // the arena: a record never changes while the table stands. Every
     // control and report showing a memo asks for it again at each notice,
-    // which would otherwise convert the whole text each time. Readers on
-    // the report's thread share it, hence the lock.
-    struct TReadText {
-        const uint8_t* Record = nullptr;
-        QString Text;
-    };
-    mutable std::mutex FReadTextLock;
-    mutable std::vector<TReadText> FReadTexts;
+    // and each gets the same string, neither copied nor converted; a
+    // reader on the report's thread only follows an address its record
+    // holds, and a string here never moves.
+    std::deque<QString> FSharedTexts;
 };
 
 // A stored row's values read in place, where its kinds stand found once:

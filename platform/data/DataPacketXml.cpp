@@ -1154,13 +1154,15 @@ class TXmlReader {
 public:
     explicit TXmlReader(const QByteArray& bytes);
     // A document read a window at a time: its first bytes, then the input's.
-    TXmlReader(TXmlScanner::TInput input, const QByteArray& head, bool utf8);
+    TXmlReader(TXmlScanner::TInput input, const QByteArray& head, bool utf8, uint64_t unread);
     void Read(TPacketRowSink& sink);
 
 private:
     void ReadDocument(TPacketRowSink& sink);
     [[noreturn]] void Fail(const QString& message) { FXml.Fail(message); }
     bool NextChild();
+    // The next row of a table of these columns.
+    bool NextRow(const std::vector<TPacketColumn>& columns, const TXmlReadLayout& layout);
     std::string_view Name() const { return FXml.Name(); }
     QString NameText() const { return FXml.Decode(FXml.Name()); }
     std::string Key(const QString& name) const;
@@ -1204,6 +1206,9 @@ private:
     TPacketValueTarget* FTarget = nullptr;
     TPacketWidthBound FBound;
     std::string FLatin1;
+    // The columns of the rows being read, whose widths the scanner asks for.
+    const std::vector<TPacketColumn>* FRowColumns = nullptr;
+    const TXmlReadLayout* FRowLayout = nullptr;
 };
 
 TXmlReader::TXmlReader(const QByteArray& bytes)
@@ -1212,10 +1217,16 @@ TXmlReader::TXmlReader(const QByteArray& bytes)
 {
 }
 
-TXmlReader::TXmlReader(TXmlScanner::TInput input, const QByteArray& head, bool utf8)
+TXmlReader::TXmlReader(TXmlScanner::TInput input, const QByteArray& head, bool utf8, uint64_t unread)
     : FSource{QByteArray(), utf8},
       FXml(std::move(input), std::string_view(head.constData(), static_cast<size_t>(head.size())), utf8)
 {
+    FXml.ExpectBytes(unread);
+    // A value past its column's width is refused: it need not be kept while it is read.
+    FXml.SetWidths([this](std::string_view name) -> int64_t {
+        const int index = FRowLayout ? FRowLayout->Find(name) : -1;
+        return index < 0 ? 0 : FBound.Width((*FRowColumns)[static_cast<size_t>(index)]);
+    });
 }
 
 bool TXmlReader::NextChild()
@@ -1229,6 +1240,16 @@ bool TXmlReader::NextChild()
         break;
     }
     Fail(QStringLiteral("o documento termina antes do esperado"));
+}
+
+bool TXmlReader::NextRow(const std::vector<TPacketColumn>& columns, const TXmlReadLayout& layout)
+{
+    FRowColumns = &columns;
+    FRowLayout = &layout;
+    const bool found = NextChild();
+    FRowColumns = nullptr;
+    FRowLayout = nullptr;
+    return found;
 }
 
 // A column's attribute name in the document's encoding; empty when the
@@ -1491,7 +1512,7 @@ TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> w
 bool TXmlReader::Refused(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute)
 {
     const int64_t width = FBound.Width(column);
-    return width > 0 && static_cast<int64_t>(attribute.Raw.size()) > width &&
+    return width > 0 && static_cast<int64_t>(FXml.Size(attribute)) > width &&
            FBound.Refuses(column, FXml.Length(attribute));
 }
 
@@ -1559,6 +1580,15 @@ void TXmlReader::TargetValue(TPacketColumn& column, std::optional<bool> wideMemo
     if (Refused(column, attribute))
         return;
     const bool text = column.Kind == pfkString || column.Kind == pfkWideString;
+    if (attribute.Long >= 0 && (text || wideMemo)) {
+        // A long text was decoded as it was read: it goes on as that one
+        // string, to be kept without a copy.
+        TPacketData data = FXml.Text(attribute);
+        if (IsVariableLengthKind(column.Kind))
+            WidenPrefix(column, std::get<QString>(data).size());
+        FTarget->Value(table, index, data);
+        return;
+    }
     std::string_view bytes;
     if ((text || (wideMemo && !*wideMemo)) && Latin1Value(attribute, bytes)) {
         if (IsVariableLengthKind(column.Kind))
@@ -1660,7 +1690,7 @@ void TXmlReader::NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::
 {
     if (depth > MaxDepth)
         Fail(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
-    while (NextChild()) {
+    while (NextRow(column.Children, layout)) {
         if (Name() != element)
             Fail(QStringLiteral("elemento %1 inesperado; esperava %2").arg(NameText(), FXml.Decode(element)));
         if (FTarget) {
@@ -1680,7 +1710,7 @@ std::vector<TPacketRow> TXmlReader::Rows(std::vector<TPacketColumn>& columns, TX
     if (depth > MaxDepth)
         Fail(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
     std::vector<TPacketRow> rows;
-    while (NextChild()) {
+    while (NextRow(columns, layout)) {
         if (Name() != element)
             Fail(QStringLiteral("elemento %1 inesperado; esperava %2").arg(NameText(), FXml.Decode(element)));
         rows.push_back(Row(columns, layout, kind == pfkNested, depth));
@@ -1710,7 +1740,7 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
     // Without LINK_FIELD columns a row's number is its place in the order
     // read, and its values can go to the sink's storage as they are read.
     FTarget = numbers.HasLinks() ? nullptr : sink.ValueTarget();
-    while (NextChild()) {
+    while (NextRow(table.Columns, layout)) {
         if (Name() != "ROW")
             Fail(QStringLiteral("elemento %1 inesperado; esperava ROW").arg(NameText()));
         if (FTarget) {
@@ -1794,7 +1824,9 @@ void ReadXmlDataPacket(TStream& stream, TPacketRowSink& sink)
     const std::optional<bool> utf8 = head.size() == HeadSize && declared ? InPlaceEncoding(head) : std::nullopt;
     if (utf8) {
         // The reader's window holds the first bytes now.
-        TXmlReader reader(read, head, *utf8);
+        TXmlReader reader(
+            read, head, *utf8,
+            static_cast<uint64_t>(std::max<int64_t>(stream.GetSize() - stream.GetPosition(), 0)));
         head.clear();
         reader.Read(sink);
         return;

@@ -139,14 +139,77 @@ void TXmlScanner::Refill()
     FPos = begin + (FPos - from);
     FStart = FStart && FStart >= from ? begin + (FStart - from) : nullptr;
     FBegin = begin;
-    char* end = begin + kept;
+    FEnd = begin + kept;
+    Fill();
+}
+
+// Reads into the room the window has left after FEnd.
+void TXmlScanner::Fill()
+{
+    char* begin = FWindow.get();
+    char* end = begin + (FEnd - FBegin);
     while (FMore && end < begin + FWindowSize) {
         const size_t read = FInput(end, FWindowSize - static_cast<size_t>(end - begin));
         FMore = read > 0;
+        FUnread -= std::min<uint64_t>(FUnread, read);
         end += read;
     }
     FEnd = end;
     CheckRead();
+}
+
+// The long value starting `at` bytes into the element: its bytes from
+// `start` to where the scanner has read and checked them are decoded (or,
+// past its width, counted) and taken out of the window, which is filled
+// again behind them. A CR stays with the LF that may follow it. False when
+// nothing could be taken.
+bool TXmlScanner::Spill(std::string_view name, size_t at, const char* start)
+{
+    const char* cut = std::min(FPos, FChecked);
+    if (cut > start && cut[-1] == '\r')
+        --cut;
+    if (cut <= start)
+        return false;
+    int place = LongValueAt(at);
+    if (place < 0) {
+        place = static_cast<int>(FLongValues.size());
+        TLongValue& added = FLongValues.emplace_back();
+        added.At = at;
+        added.Width = FWidthOf ? FWidthOf(name) : 0;
+        // No encoding gives more UTF-16 units than bytes; the room not
+        // written is never touched, and is given back once the value ends.
+        constexpr uint64_t MostRoom = uint64_t{1} << 30;
+        if (FUnread > 0 && added.Width == 0)
+            added.Text.reserve(
+                static_cast<qsizetype>(std::min(FUnread + static_cast<uint64_t>(FEnd - start), MostRoom)));
+    }
+    TLongValue& value = FLongValues[static_cast<size_t>(place)];
+    const std::string_view piece(start, static_cast<size_t>(cut - start));
+    value.Characters += Characters(piece);
+    value.Bytes += piece.size();
+    if (value.Width > 0 && value.Characters > value.Width && !value.Dropped) {
+        value.Dropped = true;
+        value.Text = QString();
+    }
+    if (!value.Dropped)
+        AppendValue(value.Text, piece);
+    FLinesBefore += LineEnds(start, cut);
+    char* into = FWindow.get() + (start - FBegin);
+    std::memmove(into, cut, static_cast<size_t>(FEnd - cut));
+    const ptrdiff_t gap = cut - start;
+    FEnd -= gap;
+    FPos -= gap;
+    FChecked -= gap;
+    Fill();
+    return true;
+}
+
+int TXmlScanner::LongValueAt(size_t at) const
+{
+    for (size_t i = 0; i < FLongValues.size(); ++i)
+        if (FLongValues[i].At == at)
+            return static_cast<int>(i);
+    return -1;
 }
 
 // The bytes just read are checked at once; a character cut by the window's
@@ -411,9 +474,18 @@ void TXmlScanner::Attribute()
     if (quote != '"' && quote != '\'')
         Malformed("valor de atributo sem aspas");
     const char* start = ++FPos;
+    // Where the value starts from the element's start stays the same when
+    // the window moves and the element is read again.
+    const auto at = static_cast<size_t>(start - FMark);
+    // Room enough after FPos for a reference whole.
+    constexpr ptrdiff_t Room = 64;
     for (;;) {
         while (FPos < FEnd && !(ClassOf(*FPos) & ccValue))
             ++FPos;
+        if (FMore && FEnd - FPos < Room &&
+            (static_cast<size_t>(FPos - start) >= FWindowSize / 2 || LongValueAt(at) >= 0) &&
+            Spill(attribute.Name, at, start))
+            continue;
         if (FPos == FEnd)
             Truncated();
         const char c = *FPos;
@@ -430,7 +502,13 @@ void TXmlScanner::Attribute()
             attribute.Plain = false;
         ++FPos;
     }
+    // A long value's last piece leaves the window too, so that the window
+    // never holds more than the start of an element and a few short values.
+    if (LongValueAt(at) >= 0)
+        Spill(attribute.Name, at, start);
     attribute.Raw = {start, static_cast<size_t>(FPos - start)};
+    attribute.Long = LongValueAt(at);
+    attribute.Plain = attribute.Plain && attribute.Long < 0;
     ++FPos;
     FAttributes.push_back(attribute);
 }
@@ -501,6 +579,8 @@ bool TXmlScanner::Step(TToken& token)
 
 TXmlScanner::TToken TXmlScanner::Next()
 {
+    FAttributes.clear();
+    FLongValues.clear();
     if (!FInput && FChecked != FEnd)
         CheckAhead();
     if (FEmptyPending) {
@@ -537,12 +617,12 @@ QString TXmlScanner::Decode(std::string_view bytes) const
     return FUtf8 ? QString::fromUtf8(bytes.data(), size) : DecodeWin1252(QByteArray::fromRawData(bytes.data(), size));
 }
 
-void TXmlScanner::AppendBytes(std::string_view bytes)
+void TXmlScanner::AppendBytes(QString& into, std::string_view bytes)
 {
     // No encoding makes more UTF-16 units than bytes.
-    const qsizetype old = FBuffer.size();
-    FBuffer.resize(old + static_cast<qsizetype>(bytes.size()));
-    QChar* out = FBuffer.data() + old;
+    const qsizetype old = into.size();
+    into.resize(old + static_cast<qsizetype>(bytes.size()));
+    QChar* out = into.data() + old;
     size_t i = 0;
     for (; i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80; ++i)
         *out++ = QLatin1Char(bytes[i]);
@@ -555,18 +635,15 @@ void TXmlScanner::AppendBytes(std::string_view bytes)
             out = std::copy(decoded.cbegin(), decoded.cend(), out);
         }
     }
-    FBuffer.resize(out - FBuffer.constData());
+    into.resize(out - into.constData());
 }
 
-QStringView TXmlScanner::View(const TAttribute& attribute)
+// Appends the value's bytes with their references replaced and their white
+// space normalised as XML wants.
+void TXmlScanner::AppendValue(QString& into, std::string_view raw)
 {
-    FBuffer.resize(0);
-    if (attribute.Plain) {
-        AppendBytes(attribute.Raw);
-        return FBuffer;
-    }
-    const char* p = attribute.Raw.data();
-    const char* end = p + attribute.Raw.size();
+    const char* p = raw.data();
+    const char* end = p + raw.size();
     const char* run = p;
     while (p < end) {
         const char c = *p;
@@ -574,30 +651,56 @@ QStringView TXmlScanner::View(const TAttribute& attribute)
             ++p;
             continue;
         }
-        AppendBytes({run, static_cast<size_t>(p - run)});
+        AppendBytes(into, {run, static_cast<size_t>(p - run)});
         if (c == '&') {
             const char32_t code = Reference(p);
             if (code > 0xFFFF) {
-                FBuffer += QChar(QChar::highSurrogate(code));
-                FBuffer += QChar(QChar::lowSurrogate(code));
+                into += QChar(QChar::highSurrogate(code));
+                into += QChar(QChar::lowSurrogate(code));
             } else {
-                FBuffer += QChar(static_cast<char16_t>(code));
+                into += QChar(static_cast<char16_t>(code));
             }
         } else {
             // Line ends count once: "\r\n" is one space.
-            FBuffer += u' ';
+            into += u' ';
             p += c == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
         }
         run = p;
     }
-    AppendBytes({run, static_cast<size_t>(end - run)});
+    AppendBytes(into, {run, static_cast<size_t>(end - run)});
+}
+
+QStringView TXmlScanner::View(const TAttribute& attribute)
+{
+    if (attribute.Long >= 0) {
+        TLongValue& value = FLongValues[static_cast<size_t>(attribute.Long)];
+        // Raised without reading on: the reader refuses such a value by
+        // its length and never asks for it.
+        if (value.Dropped)
+            RaisePacketError(QStringLiteral("XML: valor longo demais para a sua coluna"));
+        if (!value.Whole) {
+            AppendValue(value.Text, attribute.Raw);
+            // The room the file's later values would have taken is given
+            // back; a little left over is not worth a reallocation, which
+            // some allocators make a copy.
+            if (value.Text.capacity() - value.Text.size() > value.Text.size() / 4)
+                value.Text.squeeze();
+            value.Whole = true;
+        }
+        return value.Text;
+    }
+    FBuffer.resize(0);
+    if (attribute.Plain)
+        AppendBytes(FBuffer, attribute.Raw);
+    else
+        AppendValue(FBuffer, attribute.Raw);
     return FBuffer;
 }
 
 // The bytes of a document checked well-formed: a UTF-8 character is counted
 // at its lead byte, continuation bytes not; a single-byte character and a
 // reference are one character each.
-qsizetype TXmlScanner::Length(const TAttribute& attribute)
+qsizetype TXmlScanner::Characters(std::string_view raw)
 {
     qsizetype units = 0;
     const auto count = [&](const char* from, const char* to) {
@@ -610,12 +713,8 @@ qsizetype TXmlScanner::Length(const TAttribute& attribute)
             units += (byte & 0xC0) == 0x80 ? 0 : 1;
         }
     };
-    const char* p = attribute.Raw.data();
-    const char* end = p + attribute.Raw.size();
-    if (attribute.Plain) {
-        count(p, end);
-        return units;
-    }
+    const char* p = raw.data();
+    const char* end = p + raw.size();
     const char* run = p;
     while (p < end) {
         const char c = *p;
@@ -637,7 +736,24 @@ qsizetype TXmlScanner::Length(const TAttribute& attribute)
     return units;
 }
 
+qsizetype TXmlScanner::Length(const TAttribute& attribute)
+{
+    const qsizetype before =
+        attribute.Long >= 0 ? FLongValues[static_cast<size_t>(attribute.Long)].Characters : 0;
+    return before + Characters(attribute.Raw);
+}
+
+size_t TXmlScanner::Size(const TAttribute& attribute) const
+{
+    return attribute.Raw.size() +
+           (attribute.Long >= 0 ? FLongValues[static_cast<size_t>(attribute.Long)].Bytes : 0);
+}
+
 QString TXmlScanner::Text(const TAttribute& attribute)
 {
+    if (attribute.Long >= 0) {
+        View(attribute);
+        return FLongValues[static_cast<size_t>(attribute.Long)].Text;
+    }
     return attribute.Plain ? Decode(attribute.Raw) : View(attribute).toString();
 }

@@ -7,10 +7,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <algorithm>
-#include <numeric>
 #include <cstdlib>
+#include <numeric>
 
 VELMIRA_CLASS_INFO(TButton, table)
 {
@@ -1720,12 +1721,36 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), FLines(std::ma
         text.chop(text.endsWith(QLatin1Char('\n')) ? 1 : 0);
         SetText(text);
         FSyncing = false;
+        // What the text was set from is what Lines holds.
+        FLinesStale = false;
     };
 }
 
 TCustomMemo::~TCustomMemo()
 {
     FLines->OnChange = nullptr;
+}
+
+TStringList* TCustomMemo::GetLines() const
+{
+    if (FLinesStale) {
+        SetLinesQuietly(GetEditText());
+        FLinesStale = false;
+    }
+    return FLines.get();
+}
+
+void TCustomMemo::SetLinesQuietly(const QString& text) const
+{
+    TStringListNotifyEvent changing = std::move(FLines->OnChanging);
+    TStringListNotifyEvent change = std::move(FLines->OnChange);
+    FLines->OnChanging = nullptr;
+    FLines->OnChange = nullptr;
+    const auto restore = qScopeGuard([&] {
+        FLines->OnChanging = std::move(changing);
+        FLines->OnChange = std::move(change);
+    });
+    FLines->SetText(text);
 }
 
 void TCustomMemo::SetWordWrap(bool value)
@@ -1771,9 +1796,10 @@ TPoint TCustomMemo::GetCaretPos()
 void TCustomMemo::Change()
 {
     if (!FSyncing) {
-        FSyncing = true;
-        FLines->SetText(GetEditText());
-        FSyncing = false;
+        // Emptied now rather than split: lines of the old text would hold a
+        // second copy of it until someone asks for them.
+        SetLinesQuietly(QString());
+        FLinesStale = true;
     }
     ScrollToCaret();
     TCustomEdit::Change();

@@ -461,7 +461,11 @@ public:
     explicit TCustomMemo(TComponent* owner);
     ~TCustomMemo() override;
 
-    TStringList* GetLines() const { return FLines.get(); }
+    // Split from the text when asked, not at every change of it: a long
+    // memo nobody reads a line of holds its text once and is not walked at
+    // every keystroke. A text change empties the list a caller kept, so the
+    // lines are read through GetLines() again after one.
+    TStringList* GetLines() const;
     bool GetWordWrap() const { return FWordWrap; }
     void SetWordWrap(bool value);
     TScrollStyle GetScrollBars() const { return FScrollBars; }
@@ -510,8 +514,14 @@ private:
     bool HasHorzBar() const { return !FWordWrap && (FScrollBars == ssHorizontal || FScrollBars == ssBoth); }
     int32_t WidestRow(const std::vector<TRow>& rows);
     void MoveRows(int32_t delta, bool extend);
+    // Fills the lines from text with their handlers detached: the sync back
+    // to the text has nothing to do, and a caller's handlers see only changes
+    // made through Lines.
+    void SetLinesQuietly(const QString& text) const;
 
     std::unique_ptr<TStringList> FLines;
+    // The text changed since the lines were last split from it.
+    mutable bool FLinesStale = false;
     bool FWordWrap = true;
     TScrollStyle FScrollBars = ssNone;
     bool FWantReturns = true;

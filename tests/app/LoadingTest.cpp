@@ -786,7 +786,7 @@ TEST_F(PrincipalTest, LoadingAFileWithAHugeValueCostsAFewTimesItsSize)
         {"Top", "TITULO", false, false, 2},
         {"Fornec", "RESPONSAVEL", false, false, 2},
         {"Itens", "DESCRICAO", false, false, 2},
-        {"Itens", "DESCRICAO_DETALHADA", true, true, 4},
+        {"Itens", "DESCRICAO_DETALHADA", true, true, 3},
     };
     for (const auto& c : cases) {
         const auto measured = [&] {

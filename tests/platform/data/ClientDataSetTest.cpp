@@ -1288,52 +1288,87 @@ TEST(ClientDataSet, PlainValuesAreReadInTheirOwnKindOnly)
     }
 }
 
-// A long text is converted from the record once while the record stays:
-// every control and report that shows it asks again at each notice, and a
-// memo of many megabytes would be converted whole each time. Read again it
-// is the same string; another column, another row, or the row changed
-// reads its own value.
-TEST(ClientDataSet, ALongTextIsConvertedOnceWhileItsRecordStays)
+// A long text is held once, in the string it was stored as: every control
+// and report that shows it asks again at each notice, and a memo of many
+// megabytes copied or converted each time would be held twice. Read again,
+// posted, copied to another table or read from a packet, in one byte a
+// character or two, it is one string; another column, another row, or the
+// row changed reads its own value.
+TEST(ClientDataSet, ALongTextIsOneStringWhereverItIsRead)
 {
     TComponent form(nullptr);
     auto* table = new TClientDataSet(&form);
-    TField* first = AddField<TMemoField>(form, table, "FIRST");
-    TField* second = AddField<TMemoField>(form, table, "SECOND");
+    AddField<TMemoField>(form, table, "MEMO");
+    AddField<TWideMemoField>(form, table, "WIDE");
     table->CreateDataSet();
     const qsizetype Long = qsizetype{1} << 17;
-    const QString latin = QString(Long, u'a');
+    const QString ascii = QString(Long, u'a');
+    const QString accented = QString(Long, u'\u00E9');
     const QString wide = QString(Long, u'\u0100');
     const QString other = QString(Long, u'b');
     const struct {
         const char* Name;
-        QString First;
-        QString Second;
-    } rows[] = {{"single-byte", latin, wide}, {"wide", wide, latin}, {"short", QStringLiteral("ab"), other}};
+        QString Memo;
+        QString Wide;
+    } rows[] = {
+        {"ascii", ascii, wide}, {"accented", accented, ascii}, {"short", QStringLiteral("ab"), other}};
     for (const auto& row : rows) {
         table->Append();
-        first->SetAsString(row.First);
-        second->SetAsString(row.Second);
+        table->FieldByName(QStringLiteral("MEMO"))->SetAsString(row.Memo);
+        table->FieldByName(QStringLiteral("WIDE"))->SetAsString(row.Wide);
         table->Post();
     }
-    table->First();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        const QString once = first->GetAsString();
-        EXPECT_EQ(once, row.First);
-        EXPECT_EQ(second->GetAsString(), row.Second);
-        const QString again = first->GetAsString();
-        EXPECT_EQ(again, row.First);
-        if (row.First.size() >= Long) {
-            EXPECT_EQ(again.constData(), once.constData()) << "converted again";
+    const auto expectRows = [&](TClientDataSet* read, bool posted) {
+        read->First();
+        for (const auto& row : rows) {
+            for (const auto& [name, value] : {std::pair{"MEMO", row.Memo}, std::pair{"WIDE", row.Wide}}) {
+                SCOPED_TRACE(std::string(row.Name) + " " + name);
+                TField* field = read->FieldByName(QString::fromLatin1(name));
+                const QString once = field->GetAsString();
+                EXPECT_EQ(once, value);
+                const QString again = field->GetAsString();
+                EXPECT_EQ(again, value);
+                if (value.size() >= Long) {
+                    EXPECT_EQ(again.constData(), once.constData()) << "copied again";
+                    if (posted)
+                        EXPECT_EQ(once.constData(), value.constData()) << "copied when stored";
+                }
+            }
+            read->Next();
         }
-        table->Next();
+    };
+    {
+        SCOPED_TRACE("posted");
+        expectRows(table, true);
+    }
+    for (const TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8}) {
+        SCOPED_TRACE(format);
+        auto* loaded = new TClientDataSet(&form);
+        LoadBytes(loaded, Saved(table, format));
+        expectRows(loaded, false);
+    }
+    // Copied value by value into another table, as the quotation's items are.
+    auto* copied = new TClientDataSet(&form);
+    AddField<TMemoField>(form, copied, "MEMO");
+    AddField<TWideMemoField>(form, copied, "WIDE");
+    copied->CreateDataSet();
+    const TClientTable& stored = table->StoredTable();
+    const std::vector<int32_t>& view = table->ViewRows();
+    copied->AppendRecords(view.size(), [&](size_t i, TClientRecord& record) {
+        for (size_t column = 0; column < 2; ++column)
+            stored.CopyValue(stored.Row(view[i]), column, record, column);
+    });
+    {
+        SCOPED_TRACE("copied");
+        expectRows(copied, true);
     }
     // A changed row reads its new value.
+    TField* memo = table->FieldByName(QStringLiteral("MEMO"));
     table->First();
     table->Edit();
-    first->SetAsString(other);
+    memo->SetAsString(other);
     table->Post();
-    EXPECT_EQ(first->GetAsString(), other);
+    EXPECT_EQ(memo->GetAsString(), other);
     table->Next();
-    EXPECT_EQ(first->GetAsString(), wide);
+    EXPECT_EQ(memo->GetAsString(), accented);
 }

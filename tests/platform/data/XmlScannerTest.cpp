@@ -266,4 +266,109 @@ TEST(XmlScanner, ADocumentReadAWindowAtATimeReadsAsAWholeOne)
     }
 }
 
+// Each attribute of each element as text: its name, its decoded value (or
+// "!" where View raises an error), its length in characters and its size in
+// the document's bytes.
+std::string Values(TXmlScanner& scanner)
+{
+    std::string values;
+    while (scanner.Next() != TXmlScanner::xtEndOfDocument) {
+        for (const TXmlScanner::TAttribute& attribute : scanner.Attributes()) {
+            values += std::string(attribute.Name) + "=";
+            try {
+                values += scanner.View(attribute).toString().toStdString();
+            } catch (const EDBClient&) {
+                values += "!";
+            }
+            values += " " + std::to_string(scanner.Length(attribute)) + " " +
+                      std::to_string(scanner.Size(attribute)) + "\n";
+        }
+    }
+    return values;
+}
+
+// Where two long texts first differ, and a stretch of each from there.
+std::string Difference(const std::string& got, const std::string& expected)
+{
+    const auto [a, b] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const auto at = static_cast<size_t>(a - got.begin());
+    if (a == got.end() && b == expected.end())
+        return {};
+    return "at " + std::to_string(at) + ": \"" + got.substr(at, 60) + "\" against \"" +
+           expected.substr(at, 60) + "\"";
+}
+
+// A value many windows long is decoded as the window passes over it: the
+// window never grows to hold it (the input is never asked for more than a
+// window), and what is read is what the whole document gives, a character
+// cut by a window's end, a reference, a CR LF and the attributes after it
+// among them. One past the width its attribute's name gives is counted, not
+// kept.
+TEST(XmlScanner, AValueLongerThanAWindowIsDecodedAsTheWindowPassesOverIt)
+{
+    const auto repeated = [](const std::string& piece, size_t bytes) {
+        std::string value;
+        while (value.size() < bytes)
+            value += piece;
+        return value;
+    };
+    const struct {
+        const char* Name;
+        std::string Piece;
+        bool Utf8;
+    } kinds[] = {
+        {"ascii", "Material de consumo ", true},
+        {"utf-8", "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC\xF0\x9F\x98\x80 ", true},
+        {"references", "x &amp; &#233;&#x1F600; &lt;", true},
+        {"line ends", "linha\r\n\r\rfim\n\t", true},
+        {"windows-1252", "a\xE7\xE3o \x80 ", false},
+    };
+    for (const auto& kind : kinds) {
+        const std::string first = repeated(kind.Piece, 3000);
+        const std::string second = repeated(kind.Piece, 1500) + "z";
+        const std::string document = "<A><R a=\"" + first + "\" s=\"1\" b=\"" + second + "\" t=\"" +
+                                     kind.Piece + "\"/><R b=\"" + second + "\"/></A>";
+        TXmlScanner whole(document, kind.Utf8);
+        const std::string expected = Values(whole);
+        for (const size_t window : {64, 256}) {
+            SCOPED_TRACE(std::string(kind.Name) + " window " + std::to_string(window));
+            size_t at = 0;
+            size_t largest = 0;
+            TXmlScanner scanner(
+                [&](char* into, size_t size) {
+                    largest = std::max(largest, size);
+                    const size_t count = std::min({size, document.size() - at, size_t{7}});
+                    document.copy(into, count, at);
+                    at += count;
+                    return count;
+                },
+                {}, kind.Utf8, window);
+            EXPECT_EQ(Difference(Values(scanner), expected), "");
+            EXPECT_LE(largest, 4 * window) << "the window grew";
+        }
+        // Bounded: "b" to 100 characters, "a" to more than it has.
+        size_t at = 0;
+        TXmlScanner bounded(
+            [&](char* into, size_t size) {
+                const size_t count = std::min(size, document.size() - at);
+                document.copy(into, count, at);
+                at += count;
+                return count;
+            },
+            {}, kind.Utf8, 64);
+        bounded.SetWidths([](std::string_view name) -> int64_t {
+            return name == "b" ? 100 : name == "a" ? 100000 : 0;
+        });
+        const std::string values = Values(bounded);
+        EXPECT_NE(values.find("b=!"), std::string::npos) << kind.Name;
+        std::string kept = expected;
+        for (size_t line = 0; (line = kept.find("b=", line)) != std::string::npos; ++line) {
+            const size_t value = line + 2;
+            const size_t end = kept.rfind(' ', kept.rfind(' ', kept.find('\n', value) - 1) - 1);
+            kept.replace(value, end - value, "!");
+        }
+        EXPECT_EQ(Difference(values, kept), "") << kind.Name;
+    }
+}
+
 }  // namespace

@@ -659,6 +659,100 @@ TEST_F(StdCtrlsTest, MemoBreaksLinesAtCrLfCrAndLfAlike)
     }
 }
 
+// Lines reads what the text holds after every change, whichever side made
+// it. A change of the text alone leaves the lines list as it is (its own
+// change handler stays quiet): a long text is neither split nor held a
+// second time as lines before someone reads them.
+TEST_F(StdCtrlsTest, MemoLinesFollowTheTextAndChangeOnlyThroughLines)
+{
+    auto* memo = Add<TMemo>(10, 10);
+    UiTest::ShowForm(Form);
+    int textChanges = 0;
+    memo->OnChange = [&textChanges](TObject*) { ++textChanges; };
+    int linesChanges = 0;
+    memo->GetLines()->OnChanging = [&linesChanges](TStringList*) { ++linesChanges; };
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << QStringLiteral("linha %1").arg(i);
+    const auto setText = [](const QString& text) { return [text](TMemo& m) { m.SetText(text); }; };
+    struct Step {
+        const char* Name;
+        std::function<void(TMemo&)> Do;
+        QString Text;
+        QStringList Lines;
+        int TextChanges;
+        // Changes of the lines list itself: made through Lines only.
+        int LinesChanges;
+    };
+    const Step steps[] = {
+        {"many lines", setText(many.join(u'\n')), many.join(u'\n'), many, 1, 0},
+        {"CR LF", setText(u"um\r\ndois"_qs), u"um\r\ndois"_qs, {"um", "dois"}, 1, 0},
+        {"lone CR", setText(u"um\rdois\rtres"_qs), u"um\rdois\rtres"_qs, {"um", "dois", "tres"}, 1, 0},
+        {"trailing break", setText(u"um\ndois\n"_qs), u"um\ndois\n"_qs, {"um", "dois"}, 1, 0},
+        {"blank lines", setText(u"\n\nfim"_qs), u"\n\nfim"_qs, {"", "", "fim"}, 1, 0},
+        {"empty text", setText(QString()), QString(), {}, 1, 0},
+        {"text set twice unread",
+         [](TMemo& m) {
+             m.SetText(u"a\nb"_qs);
+             m.SetText(u"c\r\nd\re"_qs);
+         },
+         u"c\r\nd\re"_qs,
+         {"c", "d", "e"},
+         2,
+         0},
+        {"Lines.Add",
+         [](TMemo& m) { m.GetLines()->Add(u"f"_qs); },
+         u"c\nd\ne\nf"_qs,
+         {"c", "d", "e", "f"},
+         1,
+         1},
+        {"Lines.Delete", [](TMemo& m) { m.GetLines()->Delete(0); }, u"d\ne\nf"_qs, {"d", "e", "f"}, 1, 1},
+        {"Lines.SetStrings",
+         [](TMemo& m) { m.GetLines()->SetStrings(1, u"E"_qs); },
+         u"d\nE\nf"_qs,
+         {"d", "E", "f"},
+         1,
+         1},
+        {"Lines.SetText",
+         [](TMemo& m) { m.GetLines()->SetText(u"x\r\ny\r\n"_qs); },
+         u"x\ny"_qs,
+         {"x", "y"},
+         1,
+         1},
+        {"typed",
+         [](TMemo& m) {
+             m.SetFocus();
+             UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+             UiTest::Key(Qt::Key_Return);
+             UiTest::TypeText(u"z"_qs);
+         },
+         u"x\ny\nz"_qs,
+         {"x", "y", "z"},
+         2,
+         0},
+        {"text after lines changed", setText(u"p\nq\n\n"_qs), u"p\nq\n\n"_qs, {"p", "q", ""}, 1, 0},
+        {"Lines.Clear", [](TMemo& m) { m.GetLines()->Clear(); }, QString(), {}, 1, 1},
+        {"text after Lines.Clear", setText(u"r"_qs), u"r"_qs, {"r"}, 1, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        textChanges = linesChanges = 0;
+        step.Do(*memo);
+        EXPECT_EQ(textChanges, step.TextChanges);
+        EXPECT_EQ(linesChanges, step.LinesChanges);
+        EXPECT_EQ(memo->GetText(), step.Text);
+        const TStringList* lines = memo->GetLines();
+        QStringList read;
+        for (int i = 0; i < lines->GetCount(); ++i)
+            read << lines->GetStrings(i);
+        EXPECT_EQ(read, step.Lines);
+        EXPECT_EQ(lines->GetText(), step.Lines.isEmpty() ? QString() : step.Lines.join(u'\n') + u'\n');
+        // Reading tells nobody of a change.
+        EXPECT_EQ(textChanges, step.TextChanges);
+        EXPECT_EQ(linesChanges, step.LinesChanges);
+    }
+}
+
 // A character wider than the memo's row takes a row of its own, and a
 // character of two UTF-16 units stays whole on it: End on the first row
 // stands after it, and what is typed there goes between two whole
