@@ -269,7 +269,7 @@ TEST(XmlScanner, ADocumentReadAWindowAtATimeReadsAsAWholeOne)
 // Each attribute of each element as text: its name, its decoded value (or
 // "!" where View raises an error), its length in characters and its size in
 // the document's bytes.
-std::string Values(TXmlScanner& scanner)
+std::string AttributeValues(TXmlScanner& scanner)
 {
     std::string values;
     while (scanner.Next() != TXmlScanner::xtEndOfDocument) {
@@ -329,7 +329,7 @@ TEST(XmlScanner, AValueLongerThanAWindowIsDecodedAsTheWindowPassesOverIt)
         const std::string document = "<A><R a=\"" + first + "\" s=\"1\" b=\"" + second + "\" t=\"" +
                                      kind.Piece + "\"/><R b=\"" + second + "\"/></A>";
         TXmlScanner whole(document, kind.Utf8);
-        const std::string expected = Values(whole);
+        const std::string expected = AttributeValues(whole);
         for (const size_t window : {64, 256}) {
             SCOPED_TRACE(std::string(kind.Name) + " window " + std::to_string(window));
             size_t at = 0;
@@ -343,7 +343,7 @@ TEST(XmlScanner, AValueLongerThanAWindowIsDecodedAsTheWindowPassesOverIt)
                     return count;
                 },
                 {}, kind.Utf8, window);
-            EXPECT_EQ(Difference(Values(scanner), expected), "");
+            EXPECT_EQ(Difference(AttributeValues(scanner), expected), "");
             EXPECT_LE(largest, 4 * window) << "the window grew";
         }
         // Bounded: "b" to 100 characters, "a" to more than it has.
@@ -359,7 +359,7 @@ TEST(XmlScanner, AValueLongerThanAWindowIsDecodedAsTheWindowPassesOverIt)
         bounded.SetWidths([](std::string_view name) -> int64_t {
             return name == "b" ? 100 : name == "a" ? 100000 : 0;
         });
-        const std::string values = Values(bounded);
+        const std::string values = AttributeValues(bounded);
         EXPECT_NE(values.find("b=!"), std::string::npos) << kind.Name;
         std::string kept = expected;
         for (size_t line = 0; (line = kept.find("b=", line)) != std::string::npos; ++line) {
