@@ -1330,8 +1330,9 @@ TEST(ClientDataSet, ALongTextIsOneStringWhereverItIsRead)
                 EXPECT_EQ(again, value);
                 if (value.size() >= Long) {
                     EXPECT_EQ(again.constData(), once.constData()) << "copied again";
-                    if (posted)
+                    if (posted) {
                         EXPECT_EQ(once.constData(), value.constData()) << "copied when stored";
+                    }
                 }
             }
             read->Next();
