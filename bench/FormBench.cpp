@@ -6,8 +6,10 @@
 // BM_LoadLongMemo loads the sample quotation with its first item's
 // DESCRICAO_DETALHADA grown to 100 KiB, 1 MiB, 10 MiB and 100 MiB (counter
 // s_per_MiB, the time per MiB of memo, stays flat when the load and the
-// wrap take time in proportion to the text; peak_to_file, the memory the
-// loads take at their peak over the file's size); BM_LoadLongMemoOfLines
+// wrap take time in proportion to the text; peak_to_file, the memory a load
+// takes at its peak over the file's size). At 1 KiB it shows what loading
+// the sample costs whatever its texts (about 0.8 ms and 0.25 MB), which is
+// most of the 100 KiB load's figures. BM_LoadLongMemoOfLines
 // the same with a memo of short lines, its accents and line breaks written
 // as character references, as a program that writes XML in one byte a
 // character gives them; and BM_RefuseLongTitle loads it with a 100 MiB
@@ -20,7 +22,6 @@
 
 #include "app/QuotationData.h"
 #include "app/uPrincipal.h"
-
 #include "bench/PeakMemory.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/support/SourceDir.h"
@@ -30,8 +31,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
-
+#include <malloc.h>
 #include <map>
 
 namespace {
@@ -166,11 +168,16 @@ BENCHMARK(BM_Confirm)->Arg(3000)->Arg(30000)->Iterations(4)->Unit(benchmark::kMi
 
 const QByteArray Words("Material de consumo com marcas, medidas e embalagem conforme o edital. ");
 
+QString SamplePath()
+{
+    return QString::fromUtf8(VelmiraSourceDir) + QStringLiteral("/samples/cotacao-desconto-lotes.xml");
+}
+
 // The sample quotation with the first value of `attribute` replaced by
 // `bytes` bytes of `words`, written beside the other files.
 QString SampleWithLongValue(const char* attribute, int64_t bytes, const QByteArray& words)
 {
-    QFile sample(QString::fromUtf8(VelmiraSourceDir) + QStringLiteral("/samples/cotacao-desconto-lotes.xml"));
+    QFile sample(SamplePath());
     if (!sample.open(QIODevice::ReadOnly))
         return QString();
     QByteArray xml = sample.readAll();
@@ -187,6 +194,21 @@ QString SampleWithLongValue(const char* attribute, int64_t bytes, const QByteArr
     return path;
 }
 
+// Loads the file the dialogs answer; a refusal is an answer too.
+bool Loads(TFPrincipal* form)
+{
+    try {
+        form->BtnCarregar->Click();
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// Every round is measured alike, so sizes compare: the form first holds the
+// plain sample (the first load's one-time costs paid before the rounds), the
+// memory freed since is given back to the system, and the round then loads
+// the long value on fresh memory and takes its peak over what was held.
 void LoadSample(benchmark::State& state, const char* attribute, const QByteArray& words = Words)
 {
     const int64_t bytes = state.range(0) * 1024;
@@ -197,18 +219,23 @@ void LoadSample(benchmark::State& state, const char* attribute, const QByteArray
     }
     TFPrincipal* form = NewForm();
     form->Show();
-    AnswerDialogs(path);
     bool refused = false;
-    const double heldKb = StatusKilobytes("VmRSS");
-    ResetPeakMemory();
+    double peakKb = 0;
     for (auto _ : state) {
-        try {
-            form->BtnCarregar->Click();
-        } catch (const Exception&) {
-            refused = true;
-        }
+        state.PauseTiming();
+        AnswerDialogs(SamplePath());
+        Loads(form);
+        malloc_trim(0);
+        const double heldKb = StatusKilobytes("VmRSS");
+        ResetPeakMemory();
+        AnswerDialogs(path);
+        state.ResumeTiming();
+        refused = !Loads(form) || refused;
+        state.PauseTiming();
+        peakKb = std::max(peakKb, StatusKilobytes("VmHWM") - heldKb);
+        state.ResumeTiming();
     }
-    state.counters["peak_to_file"] = (StatusKilobytes("VmHWM") - heldKb) * 1024 / double(QFileInfo(path).size());
+    state.counters["peak_to_file"] = peakKb * 1024 / double(QFileInfo(path).size());
     state.counters["refused"] = refused;
     state.counters["s_per_MiB"] = benchmark::Counter(double(bytes) / (1 << 20) * double(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -219,16 +246,27 @@ void BM_LoadLongMemo(benchmark::State& state)
 {
     LoadSample(state, "DESCRICAO_DETALHADA");
 }
-BENCHMARK(BM_LoadLongMemo)->ArgName("KiB")->Arg(100)->Arg(1024)->Arg(10240)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLongMemo)->ArgName("KiB")->Arg(102400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongMemo)
+    ->ArgName("KiB")
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1024)
+    ->Arg(10240)
+    ->Arg(102400)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadLongMemoOfLines(benchmark::State& state)
 {
     LoadSample(state, "DESCRICAO_DETALHADA",
                "Descri&#231;&#227;o do material, com acentua&#231;&#227;o.&#13;&#10;");
 }
-BENCHMARK(BM_LoadLongMemoOfLines)->ArgName("KiB")->Arg(10240)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLongMemoOfLines)->ArgName("KiB")->Arg(102400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongMemoOfLines)
+    ->ArgName("KiB")
+    ->Arg(10240)
+    ->Arg(102400)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RefuseLongTitle(benchmark::State& state)
 {
