@@ -9,7 +9,8 @@
 // wrap take time in proportion to the text; peak_to_file, the memory a load
 // takes at its peak over the file's size). At 1 KiB it shows what loading
 // the sample costs whatever its texts (about 0.8 ms and 0.25 MB), which is
-// most of the 100 KiB load's figures. BM_LoadLongMemoOfLines
+// most of the 100 KiB load's figures. BM_LoadLongMemoBinary loads the same
+// quotation as a binary packet; BM_LoadLongMemoOfLines
 // the same with a memo of short lines, its accents and line breaks written
 // as character references, as a program that writes XML in one byte a
 // character gives them; and BM_RefuseLongTitle loads it with a 100 MiB
@@ -209,10 +210,24 @@ bool Loads(TFPrincipal* form)
 // plain sample (the first load's one-time costs paid before the rounds), the
 // memory freed since is given back to the system, and the round then loads
 // the long value on fresh memory and takes its peak over what was held.
-void LoadSample(benchmark::State& state, const char* attribute, const QByteArray& words = Words)
+// The same quotation as a binary packet, beside it.
+QString AsBinary(const QString& xml)
+{
+    TComponent owner(nullptr);
+    auto* table = new TClientDataSet(&owner);
+    table->LoadFromFile(xml);
+    const QString path = xml.chopped(4) + QStringLiteral(".cds");
+    table->SaveToFile(path, dfBinary);
+    return path;
+}
+
+void LoadSample(benchmark::State& state, const char* attribute, const QByteArray& words = Words,
+                TDataPacketFormat format = dfXML)
 {
     const int64_t bytes = state.range(0) * 1024;
-    const QString path = SampleWithLongValue(attribute, bytes, words);
+    QString path = SampleWithLongValue(attribute, bytes, words);
+    if (format == dfBinary && !path.isEmpty())
+        path = AsBinary(path);
     if (path.isEmpty()) {
         state.SkipWithError("the sample quotation cannot be read");
         return;
@@ -251,6 +266,17 @@ BENCHMARK(BM_LoadLongMemo)
     ->Arg(1)
     ->Arg(100)
     ->Arg(1024)
+    ->Arg(10240)
+    ->Arg(102400)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LoadLongMemoBinary(benchmark::State& state)
+{
+    LoadSample(state, "DESCRICAO_DETALHADA", Words, dfBinary);
+}
+BENCHMARK(BM_LoadLongMemoBinary)
+    ->ArgName("KiB")
     ->Arg(10240)
     ->Arg(102400)
     ->Iterations(4)

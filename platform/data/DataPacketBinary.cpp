@@ -68,6 +68,9 @@ qsizetype StatusBytes(size_t columns)
     RaisePacketError(QStringLiteral("tabelas aninhadas em profundidade excessiva"));
 }
 
+// What the reader holds of a stream at a time, unless a single value needs more.
+constexpr qsizetype WindowSize = qsizetype{256} << 10;
+
 class TBinaryReader {
 public:
     explicit TBinaryReader(const QByteArray& bytes)
@@ -175,7 +178,6 @@ void TBinaryReader::NeedMore(qsizetype count)
 
 void TBinaryReader::Fill(qsizetype count)
 {
-    constexpr qsizetype WindowSize = qsizetype{256} << 10;
     const qsizetype wanted = std::min(std::max(count, WindowSize), Remaining());
     const qsizetype kept = std::max<qsizetype>(FEnd - FPos, 0);
     if (FPos > FEnd)
@@ -609,8 +611,19 @@ void TBinaryReader::TargetRow(const std::vector<TPacketColumn>& columns, int dep
         case pfkString:
         case pfkBlob: {
             const qsizetype length = TextLength(column.Size, 1, column.Kind == pfkString ? &column : nullptr);
-            if (length != RefusedText)
+            if (length == RefusedText)
+                break;
+            if (length <= WindowSize) {
                 FTarget->Text(table, j, {Take(length), static_cast<size_t>(length)});
+                break;
+            }
+            qsizetype left = length;
+            FTarget->LongText(table, j, length, [this, &left] {
+                const qsizetype piece = std::min(left, WindowSize);
+                left -= piece;
+                return std::string_view(Take(piece), static_cast<size_t>(piece));
+            });
+            Skip(left);
             break;
         }
         case pfkInteger:

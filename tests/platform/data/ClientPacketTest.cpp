@@ -3,6 +3,7 @@
 // a corrupt packet, are those of the packet read whole and then stored.
 
 #include "platform/data/ClientPacket.h"
+
 #include "platform/data/DataPacketBinary.h"
 #include "platform/data/DataPacketXml.h"
 #include "platform/rtl/CodePage.h"
@@ -13,10 +14,10 @@
 
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 
@@ -233,6 +234,78 @@ TEST(ClientPacket, ALargeFlatBinaryPacketLoadsEveryRow)
         ASSERT_EQ(loaded->Value(row, 1), TFieldData(text(i))) << i;
         ASSERT_EQ(loaded->Value(row, 2), TFieldData(i / 8.0)) << i;
         ASSERT_EQ(loaded->Value(row, 3), TFieldData(i % 3 == 0)) << i;
+    }
+}
+
+// A stream of bytes (not one the readers read in place) that keeps the most
+// bytes one read asked of it.
+class TLargestReadStream : public TStream {
+public:
+    explicit TLargestReadStream(QByteArray bytes) : FBytes(std::move(bytes)) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        Largest = std::max(Largest, count);
+        const int64_t read = std::clamp<int64_t>(FBytes.size() - FPosition, 0, count);
+        std::memcpy(buffer, FBytes.constData() + FPosition, static_cast<size_t>(read));
+        FPosition += read;
+        return read;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        const int64_t from = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : FBytes.size();
+        FPosition = from + offset;
+        return FPosition;
+    }
+    void SetSize(int64_t) override {}
+    int64_t GetSize() override { return FBytes.size(); }
+    int64_t Largest = 0;
+
+private:
+    QByteArray FBytes;
+    int64_t FPosition = 0;
+};
+
+// Texts and blobs longer than the reader's window go into the records a piece
+// at a time: the stream is never asked for a value whole, and each value is
+// the one written, Windows-1252's own bytes at the pieces' edges included.
+TEST(ClientPacket, ABinaryValueLongerThanTheWindowIsReadAPieceAtATime)
+{
+    constexpr qsizetype Window = qsizetype{256} << 10;
+    TPacketTable table;
+    table.Columns = {StringPacketColumn(u"S"_s, pfkString, 20), BlobPacketColumn(u"MEMO"_s, u"Text"_s),
+                     BlobPacketColumn(u"BIN"_s, u"Binary"_s)};
+    table.Columns[0].Size = 4;
+    const auto bytesOf = [](qsizetype size, char filler) {
+        QByteArray bytes(size, filler);
+        for (qsizetype at : {qsizetype{0}, Window - 1, Window, 2 * Window, size - 1})
+            if (at < size)
+                bytes[at] = '\x80';
+        for (qsizetype at = 1; at < size; at += 4099)
+            bytes[at] = static_cast<char>(0xE0 + at % 16);
+        return bytes;
+    };
+    for (const qsizetype size : {Window, Window + 1, 3 * Window + 17}) {
+        const QByteArray text = bytesOf(size, 'a');
+        QByteArray binary = bytesOf(size, '\0');
+        binary[2] = '\x9D';
+        table.Rows.push_back(StoredKindRow(
+            {PacketValue(DecodeWin1252(bytesOf(size, 's'))), PacketValue(text), PacketValue(binary)}));
+    }
+    const QByteArray packet = WriteBinaryDataPacket(table);
+    TLargestReadStream stream(packet);
+    const std::unique_ptr<TClientTable> loaded = LoadTable(stream);
+    EXPECT_LE(stream.Largest, Window);
+    std::unique_ptr<TClientTable> expected;
+    ASSERT_EQ(LoadWhole(packet, expected), QString());
+    ExpectSameTables(*loaded, *expected);
+    for (int32_t number = 1; number <= loaded->RowCount(); ++number) {
+        const std::vector<TPacketValue>& written = table.Rows[static_cast<size_t>(number - 1)].Values;
+        const TClientRow& row = loaded->Row(number);
+        EXPECT_EQ(loaded->Value(row, 0), TFieldData(std::get<QString>(written[0].Data))) << number;
+        EXPECT_EQ(loaded->Value(row, 1), TFieldData(DecodeWin1252(std::get<QByteArray>(written[1].Data))))
+            << number;
+        EXPECT_EQ(loaded->Value(row, 2), TFieldData(std::get<QByteArray>(written[2].Data))) << number;
     }
 }
 
