@@ -1201,37 +1201,6 @@ public:
             fill.Record.Set(column, DecodeWin1252(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))));
     }
 
-    // A text is decoded piece by piece into its one string; a blob's bytes
-    // are gathered.
-    void LongText(size_t table, size_t column, qsizetype size,
-                  const std::function<std::string_view()>& next) override
-    {
-        TTableFill& fill = *FFills[table];
-        if ((*fill.Columns)[column].Kind == pfkBlob && !IsTextType(fill.Table->Columns[column].DataType)) {
-            QByteArray bytes;
-            bytes.reserve(size);
-            for (qsizetype read = 0; read < size;) {
-                const std::string_view piece = next();
-                read += static_cast<qsizetype>(piece.size());
-                bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
-            }
-            fill.Record.SetBytes(column, {bytes.constData(), static_cast<size_t>(bytes.size())});
-            return;
-        }
-        QString text;
-        text.reserve(size);
-        for (qsizetype read = 0; read < size;) {
-            const std::string_view piece = next();
-            read += static_cast<qsizetype>(piece.size());
-            if (IsLatin1AsRead(piece))
-                text.append(QLatin1StringView(piece.data(), static_cast<qsizetype>(piece.size())));
-            else
-                text.append(DecodeWin1252(
-                    QByteArray::fromRawData(piece.data(), static_cast<qsizetype>(piece.size()))));
-        }
-        fill.Record.Set(column, text);
-    }
-
     void EndRow(size_t table, uint8_t state, uint32_t number) override
     {
         TTableFill& fill = *FFills[table];

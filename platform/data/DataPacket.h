@@ -512,11 +512,6 @@ public:
     // memo) of characters outside U+0080..U+009F and below U+0100, a byte
     // each. The bytes hold only until the call returns.
     virtual void Text(size_t table, size_t column, std::string_view bytes) = 0;
-    // From the binary reader: a string or blob longer than its window, `size`
-    // bytes in all, that `next` answers a piece at a time (each holding only
-    // until the next call), so the value is never whole in the window too.
-    virtual void LongText(size_t table, size_t column, qsizetype size,
-                          const std::function<std::string_view()>& next) = 0;
     // From the binary reader: integers, booleans and 8-byte floats, which
     // cannot fail a check or a conversion, without a TPacketData each.
     virtual void Integer(size_t table, size_t column, int64_t value) = 0;

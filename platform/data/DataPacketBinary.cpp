@@ -104,9 +104,17 @@ private:
     uint32_t U32() { return static_cast<uint32_t>(Number(4)); }
     // The next `count` bytes, in place.
     const char* Take(qsizetype count);
-    QByteArray Bytes(qsizetype count) { return QByteArray(Take(count), count); }
+    QByteArray Bytes(qsizetype count)
+    {
+        return count > WindowSize ? LongBytes(count) : QByteArray(Take(count), count);
+    }
     QByteArray View(qsizetype count) { return QByteArray::fromRawData(Take(count), count); }
     QString Name() { return DecodeWin1252(View(U8())); }
+    // A value longer than the window is read a piece at a time, so that the
+    // window never grows to hold it whole beside what is made of it.
+    std::string_view Piece(qsizetype& left);
+    QString LongText(qsizetype length, bool wide);
+    QByteArray LongBytes(qsizetype length);
     TTypeWord TypeWord();
     TPacketColumn Column(int depth, uint32_t& descriptors);
     void Children(TPacketColumn& column, uint16_t descendants, int depth);
@@ -246,6 +254,40 @@ const char* TBinaryReader::Take(qsizetype count)
     const char* start = FData + (FPos - FBase);
     FPos += count;
     return start;
+}
+
+std::string_view TBinaryReader::Piece(qsizetype& left)
+{
+    const qsizetype piece = std::min(left, WindowSize);
+    left -= piece;
+    return {Take(piece), static_cast<size_t>(piece)};
+}
+
+// The window's size is even, so no piece but the last cuts a UTF-16 unit.
+QString TBinaryReader::LongText(qsizetype length, bool wide)
+{
+    QString text;
+    text.reserve(wide ? length / 2 : length);
+    for (qsizetype left = length; left > 0;) {
+        const std::string_view piece = Piece(left);
+        const QByteArray bytes = QByteArray::fromRawData(piece.data(), static_cast<qsizetype>(piece.size()));
+        if (wide)
+            text.append(MemoText(bytes, true));
+        else
+            AppendDecodedWin1252(text, bytes);
+    }
+    return text;
+}
+
+QByteArray TBinaryReader::LongBytes(qsizetype length)
+{
+    QByteArray bytes;
+    bytes.reserve(length);
+    for (qsizetype left = length; left > 0;) {
+        const std::string_view piece = Piece(left);
+        bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    }
+    return bytes;
 }
 
 TTypeWord TBinaryReader::TypeWord()
@@ -461,10 +503,8 @@ TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPac
         const qsizetype length = TextLength(size, kind == pfkString ? 1 : 2, column);
         if (length == RefusedText)
             return data;
-        if (kind == pfkString)
-            data = DecodeWin1252(View(length));
-        else
-            data = MemoText(View(length), true);
+        const bool wide = kind == pfkWideString;
+        data = length > WindowSize ? LongText(length, wide) : MemoText(View(length), wide);
         break;
     }
     case pfkBlob:
@@ -617,13 +657,12 @@ void TBinaryReader::TargetRow(const std::vector<TPacketColumn>& columns, int dep
                 FTarget->Text(table, j, {Take(length), static_cast<size_t>(length)});
                 break;
             }
-            qsizetype left = length;
-            FTarget->LongText(table, j, length, [this, &left] {
-                const qsizetype piece = std::min(left, WindowSize);
-                left -= piece;
-                return std::string_view(Take(piece), static_cast<size_t>(piece));
-            });
-            Skip(left);
+            // A long text goes on as the one string it is decoded into.
+            bool wide = false;
+            TPacketData data = column.Kind == pfkString || (IsTextMemo(column, &wide) && !wide)
+                                   ? TPacketData(LongText(length, false))
+                                   : TPacketData(LongBytes(length));
+            FTarget->Value(table, j, data);
             break;
         }
         case pfkInteger:

@@ -124,17 +124,26 @@ QString SubstituteWin1252(const QString& text)
 
 QString DecodeWin1252(const QByteArray& bytes)
 {
+    QString text;
+    AppendDecodedWin1252(text, bytes);
+    return text;
+}
+
+void AppendDecodedWin1252(QString& into, const QByteArray& bytes)
+{
     // Texts without a byte of 0x80..0x9F read as Latin-1 does, which the
     // framework converts many bytes at a time.
-    if (!bytes.isEmpty() && !HasHighControl(bytes))
-        return QString::fromLatin1(bytes);
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
+    if (!HasHighControl(bytes)) {
+        into.append(QLatin1StringView(bytes));
+        return;
+    }
+    const qsizetype start = into.size();
+    into.resize(start + bytes.size());
+    QChar* out = into.data() + start;
     for (const char b : bytes) {
         const auto byte = static_cast<unsigned char>(b);
         *out++ = (byte >= 0x80 && byte <= 0x9F) ? QChar(kHighControls[byte - 0x80]) : QChar(byte);
     }
-    return text;
 }
 
 bool AppendWin1252(QStringView text, QByteArray& out, qsizetype* badIndex)

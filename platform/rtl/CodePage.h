@@ -12,6 +12,9 @@
 #include <vector>
 
 QString DecodeWin1252(const QByteArray& bytes);
+// The same, added to the end of `into`, so a reader can decode a long text
+// piece by piece into the string it becomes.
+void AppendDecodedWin1252(QString& into, const QByteArray& bytes);
 
 // Raises EEncodingError naming the first character that has no byte.
 QByteArray EncodeWin1252(const QString& text);

@@ -267,15 +267,13 @@ private:
 };
 
 // Texts and blobs longer than the reader's window go into the records a piece
-// at a time: the stream is never asked for a value whole, and each value is
-// the one written, Windows-1252's own bytes at the pieces' edges included.
+// at a time, straight into the table and (a wide memo among the columns) as
+// whole rows: the stream is never asked for a value whole, and each value is
+// the one written, Windows-1252's own bytes and a surrogate pair at the
+// pieces' edges included.
 TEST(ClientPacket, ABinaryValueLongerThanTheWindowIsReadAPieceAtATime)
 {
     constexpr qsizetype Window = qsizetype{256} << 10;
-    TPacketTable table;
-    table.Columns = {StringPacketColumn(u"S"_s, pfkString, 20), BlobPacketColumn(u"MEMO"_s, u"Text"_s),
-                     BlobPacketColumn(u"BIN"_s, u"Binary"_s)};
-    table.Columns[0].Size = 4;
     const auto bytesOf = [](qsizetype size, char filler) {
         QByteArray bytes(size, filler);
         for (qsizetype at : {qsizetype{0}, Window - 1, Window, 2 * Window, size - 1})
@@ -285,27 +283,53 @@ TEST(ClientPacket, ABinaryValueLongerThanTheWindowIsReadAPieceAtATime)
             bytes[at] = static_cast<char>(0xE0 + at % 16);
         return bytes;
     };
-    for (const qsizetype size : {Window, Window + 1, 3 * Window + 17}) {
-        const QByteArray text = bytesOf(size, 'a');
-        QByteArray binary = bytesOf(size, '\0');
-        binary[2] = '\x9D';
-        table.Rows.push_back(StoredKindRow(
-            {PacketValue(DecodeWin1252(bytesOf(size, 's'))), PacketValue(text), PacketValue(binary)}));
-    }
-    const QByteArray packet = WriteBinaryDataPacket(table);
-    TLargestReadStream stream(packet);
-    const std::unique_ptr<TClientTable> loaded = LoadTable(stream);
-    EXPECT_LE(stream.Largest, Window);
-    std::unique_ptr<TClientTable> expected;
-    ASSERT_EQ(LoadWhole(packet, expected), QString());
-    ExpectSameTables(*loaded, *expected);
-    for (int32_t number = 1; number <= loaded->RowCount(); ++number) {
-        const std::vector<TPacketValue>& written = table.Rows[static_cast<size_t>(number - 1)].Values;
-        const TClientRow& row = loaded->Row(number);
-        EXPECT_EQ(loaded->Value(row, 0), TFieldData(std::get<QString>(written[0].Data))) << number;
-        EXPECT_EQ(loaded->Value(row, 1), TFieldData(DecodeWin1252(std::get<QByteArray>(written[1].Data))))
-            << number;
-        EXPECT_EQ(loaded->Value(row, 2), TFieldData(std::get<QByteArray>(written[2].Data))) << number;
+    // Its bytes hold a pair across the first piece's end.
+    const auto wideOf = [](qsizetype units) {
+        QString text = u"€ü"_s.repeated(units / 2 + 1).left(units);
+        text[Window / 2 - 1] = QChar(0xD83D);
+        text[Window / 2] = QChar(0xDE00);
+        return text;
+    };
+    for (const bool asRows : {false, true}) {
+        SCOPED_TRACE(asRows ? "as rows" : "straight");
+        TPacketTable table;
+        table.Columns = {StringPacketColumn(u"S"_s, pfkString, 20), BlobPacketColumn(u"MEMO"_s, u"Text"_s),
+                         BlobPacketColumn(u"BIN"_s, u"Binary"_s)};
+        table.Columns[0].Size = 4;
+        if (asRows) {
+            table.Columns.push_back(BlobPacketColumn(u"WMEMO"_s, u"WideText"_s));
+            table.Columns.push_back(StringPacketColumn(u"W"_s, pfkWideString, 20));
+            table.Columns.back().Size = 4;
+        }
+        std::vector<std::vector<TFieldData>> expected;
+        for (const qsizetype size : {Window, Window + 1, 3 * Window + 17}) {
+            const QString text = DecodeWin1252(bytesOf(size, 's'));
+            const QByteArray memo = bytesOf(size, 'a');
+            QByteArray binary = bytesOf(size, '\0');
+            binary[2] = '\x9D';
+            std::vector<TPacketValue> values{PacketValue(text), PacketValue(memo), PacketValue(binary)};
+            expected.push_back({text, DecodeWin1252(memo), binary});
+            if (asRows) {
+                const QString wide = wideOf(size);
+                values.push_back(PacketValue(MemoBytes(wide, true)));
+                values.push_back(PacketValue(wide));
+                expected.back().insert(expected.back().end(), {wide, wide});
+            }
+            table.Rows.push_back(StoredKindRow(std::move(values)));
+        }
+        const QByteArray packet = WriteBinaryDataPacket(table);
+        TLargestReadStream stream(packet);
+        const std::unique_ptr<TClientTable> loaded = LoadTable(stream);
+        EXPECT_LE(stream.Largest, Window);
+        std::unique_ptr<TClientTable> whole;
+        ASSERT_EQ(LoadWhole(packet, whole), QString());
+        ExpectSameTables(*loaded, *whole);
+        ASSERT_EQ(loaded->RowCount(), static_cast<int32_t>(expected.size()));
+        for (int32_t number = 1; number <= loaded->RowCount(); ++number)
+            for (size_t column = 0; column < table.Columns.size(); ++column)
+                EXPECT_EQ(loaded->Value(loaded->Row(number), column),
+                          expected[static_cast<size_t>(number - 1)][column])
+                    << number << " " << column;
     }
 }
 
