@@ -257,42 +257,30 @@ void LoadSample(benchmark::State& state, const char* attribute, const QByteArray
     delete form;
 }
 
+// Sizes in KiB, each loaded the same number of rounds.
+void Rounds(benchmark::internal::Benchmark* sizes)
+{
+    sizes->ArgName("KiB")->Iterations(4)->Unit(benchmark::kMillisecond);
+}
+
 void BM_LoadLongMemo(benchmark::State& state)
 {
     LoadSample(state, "DESCRICAO_DETALHADA");
 }
-BENCHMARK(BM_LoadLongMemo)
-    ->ArgName("KiB")
-    ->Arg(1)
-    ->Arg(100)
-    ->Arg(1024)
-    ->Arg(10240)
-    ->Arg(102400)
-    ->Iterations(4)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongMemo)->Apply(Rounds)->Arg(1)->Arg(100)->Arg(1024)->Arg(10240)->Arg(102400);
 
 void BM_LoadLongMemoBinary(benchmark::State& state)
 {
     LoadSample(state, "DESCRICAO_DETALHADA", Words, dfBinary);
 }
-BENCHMARK(BM_LoadLongMemoBinary)
-    ->ArgName("KiB")
-    ->Arg(10240)
-    ->Arg(102400)
-    ->Iterations(4)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongMemoBinary)->Apply(Rounds)->Arg(10240)->Arg(102400);
 
 void BM_LoadLongMemoOfLines(benchmark::State& state)
 {
     LoadSample(state, "DESCRICAO_DETALHADA",
                "Descri&#231;&#227;o do material, com acentua&#231;&#227;o.&#13;&#10;");
 }
-BENCHMARK(BM_LoadLongMemoOfLines)
-    ->ArgName("KiB")
-    ->Arg(10240)
-    ->Arg(102400)
-    ->Iterations(4)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLongMemoOfLines)->Apply(Rounds)->Arg(10240)->Arg(102400);
 
 void BM_RefuseLongTitle(benchmark::State& state)
 {

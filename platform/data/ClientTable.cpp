@@ -224,7 +224,8 @@ struct TStoredForm {
 constexpr qsizetype LongText = qsizetype{1} << 16;
 
 // A shared text's header: its length in UTF-16 units, which a slot holds
-// only below 2^31.
+// only below 2^31, marked wide, so that a reader of Latin-1 units in place
+// (Latin1Text, CopyValue) takes it through Text instead.
 uint64_t SharedHeader(qsizetype length)
 {
     if (length > std::numeric_limits<int32_t>::max())

@@ -298,6 +298,19 @@ std::string Difference(const std::string& got, const std::string& expected)
            expected.substr(at, 60) + "\"";
 }
 
+// The document given `most` bytes a read at the most, from `at` on; the
+// largest read asked for is kept in `largest`.
+TXmlScanner::TInput Reading(const std::string& document, size_t& at, size_t most, size_t& largest)
+{
+    return [&document, &at, most, &largest](char* into, size_t size) {
+        largest = std::max(largest, size);
+        const size_t count = std::min({size, document.size() - at, most});
+        document.copy(into, count, at);
+        at += count;
+        return count;
+    };
+}
+
 // A value many windows long is decoded as the window passes over it: the
 // window never grows to hold it (the input is never asked for more than a
 // window), and what is read is what the whole document gives, a character
@@ -334,28 +347,14 @@ TEST(XmlScanner, AValueLongerThanAWindowIsDecodedAsTheWindowPassesOverIt)
             SCOPED_TRACE(std::string(kind.Name) + " window " + std::to_string(window));
             size_t at = 0;
             size_t largest = 0;
-            TXmlScanner scanner(
-                [&](char* into, size_t size) {
-                    largest = std::max(largest, size);
-                    const size_t count = std::min({size, document.size() - at, size_t{7}});
-                    document.copy(into, count, at);
-                    at += count;
-                    return count;
-                },
-                {}, kind.Utf8, window);
+            TXmlScanner scanner(Reading(document, at, 7, largest), {}, kind.Utf8, window);
             EXPECT_EQ(Difference(AttributeValues(scanner), expected), "");
             EXPECT_LE(largest, 4 * window) << "the window grew";
         }
         // Bounded: "b" to 100 characters, "a" to more than it has.
         size_t at = 0;
-        TXmlScanner bounded(
-            [&](char* into, size_t size) {
-                const size_t count = std::min(size, document.size() - at);
-                document.copy(into, count, at);
-                at += count;
-                return count;
-            },
-            {}, kind.Utf8, 64);
+        size_t largest = 0;
+        TXmlScanner bounded(Reading(document, at, document.size(), largest), {}, kind.Utf8, 64);
         bounded.SetWidths([](std::string_view name) -> int64_t {
             return name == "b" ? 100 : name == "a" ? 100000 : 0;
         });
