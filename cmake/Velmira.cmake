@@ -148,6 +148,7 @@ function(velmira_input_test target name source)
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY $<TARGET_FILE:${target}>)
   endif()
   set(suppressions ${PROJECT_SOURCE_DIR}/tests/report/toolbar/input/lsan.supp)
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+  # Labelled "program": the tally judges it by its GoogleTest report, case by case.
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS program
                        ENVIRONMENT "VELMIRA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${suppressions}:print_suppressions=0")
 endfunction()

@@ -30,7 +30,7 @@ import xml.etree.ElementTree as ElementTree
 from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True
-from suite_reports import ctest_tests, listed_cases, reported_cases  # noqa: E402
+from suite_reports import ctest_tests, environment_for, judge, listed_cases, reported_cases  # noqa: E402
 
 # A program that ends its cases yet hangs past this is stopped.
 TIMEOUT_S = 3600
@@ -48,37 +48,6 @@ def programs(build):
         found.setdefault(command[0], (properties.get("WORKING_DIRECTORY", build),
                                       properties.get("ENVIRONMENT", [])))
     return found
-
-
-def judge(listed, reported, code):
-    """Each listed case's outcome, and why the program failed (None when it passed)."""
-    cases = {}
-    for name in listed:
-        cases[name] = reported.get(name, ("missing", "it never ran"))
-    for name, outcome in reported.items():
-        cases.setdefault(name, outcome)
-    problems = []
-    if code != 0:
-        problems.append(f"exit {code}")
-    if not reported:
-        problems.append("no report")
-    missing = sum(1 for outcome, _ in cases.values() if outcome == "missing")
-    if missing:
-        problems.append(f"{missing} of {len(listed)} cases never ran")
-    failed = sum(1 for outcome, _ in cases.values() if outcome == "failed")
-    if failed:
-        problems.append(f"{failed} failed")
-    return cases, ", ".join(problems) or None
-
-
-def environment_for(environment):
-    env = dict(os.environ)
-    # The report goes where the runner says, and a listing writes none.
-    env.pop("GTEST_OUTPUT", None)
-    for entry in environment:
-        name, _, value = entry.partition("=")
-        env[name] = value
-    return env
 
 
 def run(program, folder, environment, reports):

@@ -2,6 +2,7 @@
 GoogleTest program lists, and what its XML report says of each case."""
 
 import json
+import os
 import re
 import subprocess
 import xml.etree.ElementTree as ElementTree
@@ -51,3 +52,34 @@ def reported_cases(report):
         else:
             outcomes[name] = ("passed", "")
     return outcomes
+
+
+def judge(listed, reported, code):
+    """Each listed case's outcome, and why the program failed (None when it passed)."""
+    cases = {}
+    for name in listed:
+        cases[name] = reported.get(name, ("missing", "it never ran"))
+    for name, outcome in reported.items():
+        cases.setdefault(name, outcome)
+    problems = []
+    if code != 0:
+        problems.append(f"exit {code}")
+    if not reported:
+        problems.append("no report")
+    missing = sum(1 for outcome, _ in cases.values() if outcome == "missing")
+    if missing:
+        problems.append(f"{missing} of {len(listed)} cases never ran")
+    failed = sum(1 for outcome, _ in cases.values() if outcome == "failed")
+    if failed:
+        problems.append(f"{failed} failed")
+    return cases, ", ".join(problems) or None
+
+
+def environment_for(environment):
+    env = dict(os.environ)
+    # The report goes where the runner says, and a listing writes none.
+    env.pop("GTEST_OUTPUT", None)
+    for entry in environment:
+        name, _, value = entry.partition("=")
+        env[name] = value
+    return env

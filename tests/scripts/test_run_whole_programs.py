@@ -120,6 +120,36 @@ class WholeProgramRunner(unittest.TestCase):
                 if "skip" in mode:
                     self.assertIn(f"scratch Scratch.Second: {mode[5:]}", result.stdout)
 
+    def test_the_tally_judges_a_program_ctest_runs_whole_by_its_report(self):
+        # A program driven by real input is one ctest test: its exit code alone
+        # would pass a case that ended it with status 0.
+        # (mode, tally's exit code, its last line)
+        tallies = [
+            ("", 0, "4 passed, 0 failed, 0 skipped"),
+            ("fail", 1, "3 passed, 1 failed, 0 skipped"),
+            ("exit", 1, "0 passed, 4 failed, 0 skipped"),
+        ]
+        for mode, code, last in tallies:
+            with self.subTest(mode or "all pass"), tempfile.TemporaryDirectory() as folder:
+                root = pathlib.Path(folder)
+                build = root / "build"
+                build.mkdir()
+                (build / "CTestTestfile.cmake").write_text(
+                    f'add_test(ScratchRealInput "{self.program}")\n'
+                    f'set_tests_properties(ScratchRealInput PROPERTIES LABELS program '
+                    f'ENVIRONMENT "SCRATCH_MODE={mode}")\n')
+                run = root / "run"
+                (run / "ctest-reports").mkdir(parents=True)
+                (run / "whole-programs.json").write_text("{}")
+                ran = subprocess.run([str(self.program), f"--gtest_output=xml:{run / 'ctest-reports' / 'scratch.xml'}"],
+                                     env={"SCRATCH_MODE": mode}, capture_output=True)
+                status = "run" if ran.returncode == 0 else "fail"
+                (run / "ctest.xml").write_text(
+                    f'<testsuite><testcase name="ScratchRealInput" status="{status}"/></testsuite>')
+                result = self.tally(build, run)
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertEqual(result.stdout.splitlines()[-1], last)
+
     def test_the_tally_takes_a_ctest_skip_s_reason_from_its_last_words(self):
         with tempfile.TemporaryDirectory() as folder:
             root = pathlib.Path(folder)
