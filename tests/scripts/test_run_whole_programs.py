@@ -91,6 +91,15 @@ class WholeProgramRunner(unittest.TestCase):
                 if mode.startswith("skip:"):
                     self.assertEqual(cases["Scratch.Second"][1], "no frobnicator here")
 
+    @staticmethod
+    def make_run(root, testcase):
+        """A run folder with ctest's JUnit report of one test case, and no program run whole."""
+        run = root / "run"
+        (run / "ctest-reports").mkdir(parents=True)
+        (run / "whole-programs.json").write_text("{}")
+        (run / "ctest.xml").write_text(f"<testsuite>{testcase}</testsuite>")
+        return run
+
     def tally(self, build, run):
         return subprocess.run([sys.executable, str(SCRIPTS / "tally-tests.py"), str(build), str(run)],
                               capture_output=True, text=True)
@@ -138,14 +147,13 @@ class WholeProgramRunner(unittest.TestCase):
                     f'add_test(ScratchRealInput "{self.program}")\n'
                     f'set_tests_properties(ScratchRealInput PROPERTIES LABELS program '
                     f'ENVIRONMENT "SCRATCH_MODE={mode}")\n')
-                run = root / "run"
-                (run / "ctest-reports").mkdir(parents=True)
-                (run / "whole-programs.json").write_text("{}")
-                ran = subprocess.run([str(self.program), f"--gtest_output=xml:{run / 'ctest-reports' / 'scratch.xml'}"],
+                report = root / "scratch.xml"
+                ran = subprocess.run([str(self.program), f"--gtest_output=xml:{report}"],
                                      env={"SCRATCH_MODE": mode}, capture_output=True)
                 status = "run" if ran.returncode == 0 else "fail"
-                (run / "ctest.xml").write_text(
-                    f'<testsuite><testcase name="ScratchRealInput" status="{status}"/></testsuite>')
+                run = self.make_run(root, f'<testcase name="ScratchRealInput" status="{status}"/>')
+                if report.exists():
+                    shutil.move(report, run / "ctest-reports" / "scratch.xml")
                 result = self.tally(build, run)
                 self.assertEqual(result.returncode, code, result.stdout + result.stderr)
                 self.assertEqual(result.stdout.splitlines()[-1], last)
@@ -154,14 +162,10 @@ class WholeProgramRunner(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             root = pathlib.Path(folder)
             build = self.make_build(root, "")
-            run = root / "run"
-            (run / "ctest-reports").mkdir(parents=True)
-            (run / "whole-programs.json").write_text("{}")
-            (run / "ctest.xml").write_text(
-                '<testsuite><testcase name="ToolbarRealInput" status="notrun">'
-                '<skipped message="SKIP_RETURN_CODE=77"/>'
-                '<system-out>skipped: needs its own X server (xvfb-run) and xdotool\n</system-out>'
-                '</testcase></testsuite>')
+            run = self.make_run(root, '<testcase name="ToolbarRealInput" status="notrun">'
+                                      '<skipped message="SKIP_RETURN_CODE=77"/>'
+                                      '<system-out>skipped: needs its own X server (xvfb-run) and xdotool\n</system-out>'
+                                      '</testcase>')
             result = self.tally(build, run)
             self.assertEqual(result.returncode, 1, result.stdout)
             self.assertIn("ToolbarRealInput: skipped: needs its own X server (xvfb-run) and xdotool", result.stdout)
