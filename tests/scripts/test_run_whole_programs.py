@@ -119,10 +119,8 @@ class WholeProgramRunner(unittest.TestCase):
                 build = self.make_build(root, mode)
                 self.run_whole(build)
                 # ctest's own test: one that passed, in the JUnit report ctest writes.
-                run = root / "run"
-                (run / "ctest-reports").mkdir(parents=True)
+                run = self.make_run(root, '<testcase name="scripts.check" status="run"/>')
                 shutil.move(build / "Testing" / "whole-programs.json", run / "whole-programs.json")
-                (run / "ctest.xml").write_text('<testsuite><testcase name="scripts.check" status="run"/></testsuite>')
                 result = self.tally(build, run)
                 self.assertEqual(result.returncode, code, result.stdout + result.stderr)
                 self.assertEqual(result.stdout.splitlines()[-1], last)
