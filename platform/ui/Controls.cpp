@@ -940,12 +940,18 @@ void TControl::Dispatch(TMessage& message)
     case CM_FONTCHANGED:
         Invalidate();
         return;
-    case CM_PARENTCOLORCHANGED:
-        if (FParentColor && FParent && FColor != FParent->GetColor()) {
-            FColor = FParent->GetColor();
+    case CM_PARENTCOLORCHANGED: {
+        if (!FParentColor || !FParent)
+            return;
+        // A parent that shows another colour than its own Color (a toolbar of
+        // clNone in its theme's colour) hands its children the one it shows.
+        const TColor shown = message.WParam ? static_cast<TColor>(message.LParam) : FParent->GetColor();
+        if (FColor != shown) {
+            FColor = shown;
             Perform(CM_COLORCHANGED);
         }
         return;
+    }
     case CM_PARENTFONTCHANGED:
         if (FParentFont && FParent) {
             FApplyingParentFont = true;

@@ -367,6 +367,40 @@ TEST_F(ControlsTest, ChangesNotifyTheControlAndTheChildren)
     }
 }
 
+TEST_F(ControlsTest, AParentColourNoticeGivesTheColourItCarries)
+{
+    // A notice with a colour (first parameter 1) gives that colour, one
+    // without gives the parent's Color; a control with its own colour keeps it.
+    struct Case {
+        const char* Name;
+        uintptr_t Supplied;
+        TColor Carried;
+        bool OwnColour;
+        TColor Expected;
+    };
+    const Case cases[] = {
+        {"colour carried", 1, clLime, false, clLime},
+        {"plain notice", 0, clLime, false, clYellow},
+        {"own colour", 1, clLime, true, clAqua},
+    };
+    for (const Case& c : cases) {
+        auto* parent = new TProbeWindow(Form);
+        parent->SetParent(Form);
+        parent->SetColor(clYellow);
+        auto* child = new TProbeWindow(Form);
+        child->SetParent(parent);
+        auto* grandchild = new TProbeGraphic(Form);
+        grandchild->SetParent(child);
+        if (c.OwnColour)
+            child->SetColor(clAqua);
+        TMessage notice{CM_PARENTCOLORCHANGED, c.Supplied, c.Carried, 0};
+        parent->Broadcast(notice);
+        EXPECT_EQ(child->GetColor(), c.Expected) << c.Name;
+        EXPECT_EQ(grandchild->GetColor(), c.Expected) << c.Name;
+        EXPECT_EQ(child->GetParentColor(), !c.OwnColour) << c.Name;
+    }
+}
+
 // The desktop's palette changing reaches every window as the platform's
 // system-colour change: hidden windows and top-level windows hear it from
 // the platform, windowed children from their parent, and all repaint.
