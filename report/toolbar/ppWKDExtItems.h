@@ -12,7 +12,14 @@
 VELMIRA_ENUM(TppWKEditItemOption, uint8_t, wkoUseEditWhenVertical)
 using TppWKEditItemOptions = TSet<TppWKEditItemOption, 8>;
 
+class TppWKEditItem;
 class TppWKEditItemViewer;
+
+// Asked before a typed text is taken: the handler may change it or refuse it.
+using TppWKAcceptTextEvent = std::function<void(TObject* sender, QString& newText, bool& accept)>;
+// The in-place edit has begun: its edit control exists and is about to show.
+using TppWKBeginEditEvent =
+    std::function<void(TppWKEditItem* sender, TppWKEditItemViewer* viewer, TCustomEdit* editControl)>;
 
 // Why a text changed: set by code, from an action, typed by the user.
 constexpr int32_t ppWKTextByCode = 0, ppWKTextByAction = 1, ppWKTextTyped = 2;
@@ -50,8 +57,8 @@ public:
     virtual void AdjustNewText(const QString& oldText, QString& newText, int32_t reason);
     virtual void TextWasChanged(int32_t reason);
 
-    std::function<void(TObject* sender, QString& newText, bool& accept)> OnAcceptText;
-    std::function<void(TppWKEditItem* sender, TppWKEditItemViewer* viewer, TCustomEdit* editControl)> OnBeginEdit;
+    TppWKAcceptTextEvent OnAcceptText;
+    TppWKBeginEditEvent OnBeginEdit;
 
 protected:
     // The viewer a view gets when it shows the box.

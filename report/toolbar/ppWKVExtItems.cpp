@@ -54,6 +54,16 @@ std::unique_ptr<TppWKItemViewer> TppWKVEditItem::CreateButtonViewer(TppWKView* v
     return std::make_unique<TppWKVItemViewer>(view, this, groupLevel);
 }
 
+bool TppWKVEditItem::StartEditing(TppWKView* view)
+{
+    auto* viewer = view ? dynamic_cast<TppWKVEditItemViewer*>(view->Find(this)) : nullptr;
+    if (!viewer)
+        return false;
+    const QString before = GetText();
+    viewer->EditInPlace();
+    return GetText() != before;
+}
+
 void TppWKVEditItem::EditBegun(TppWKEditItemViewer* viewer)
 {
     TCustomEdit* edit = viewer->GetEditControl();

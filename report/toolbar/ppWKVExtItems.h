@@ -14,6 +14,9 @@ public:
     using TEdit::TEdit;
 };
 
+// Each change of the text while the user types, and each change by code.
+using TppWKVEditChange = std::function<void(TObject* sender, const QString& text)>;
+
 class TppWKVEditItem : public TppWKEditItem {
     VELMIRA_CLASS(TppWKVEditItem, TppWKEditItem)
 
@@ -40,7 +43,12 @@ public:
     virtual void FireChange(const QString& text);
     virtual void EditControlChanged(TCustomEdit* editControl);
 
-    std::function<void(TObject* sender, const QString& text)> OnChange;
+    // Runs the in-place edit of the item's box in that view, as executing it
+    // there would, without a menu loop around it; answers whether the text
+    // changed. False when the view shows no themed box of the item.
+    bool StartEditing(TppWKView* view);
+
+    TppWKVEditChange OnChange;
 
 protected:
     std::unique_ptr<TppWKItemViewer> CreateEditViewer(TppWKView* view, int32_t groupLevel) override;
@@ -84,6 +92,8 @@ public:
     virtual bool ShowImage() { return ThemedItem()->GetShowImage(); }
 
 private:
+    friend class TppWKVEditItem;
+
     TppWKVEditItem* ThemedItem() const { return static_cast<TppWKVEditItem*>(GetItem()); }
     // The label's width with its margins (0 without a label).
     int32_t LabelWidth(TCanvas& canvas);

@@ -117,6 +117,50 @@ TEST_F(EditItems, EscapeKeepsTheOldTextAndReportsItAgain)
     EXPECT_EQ(FChanges, (QStringList{"5", "55", "7"}));
 }
 
+// Code may start the in-place edit of the box a view shows, without a menu
+// loop around it, and hears whether the text changed. A view that shows
+// the item as a button edits nothing; one without it says so.
+TEST_F(EditItems, StartEditingAnswersWhetherTheTextChanged)
+{
+    const struct {
+        const char* Name;
+        const char* Typed;
+        Qt::Key Ending;
+        bool Changed;
+        const char* Text;
+    } cases[] = {
+        {"Enter with a new text", "42", Qt::Key_Return, true, "42"},
+        {"Tab with a new text", "8", Qt::Key_Tab, true, "8"},
+        {"Enter with the same text", "8", Qt::Key_Return, false, "8"},
+        {"Escape", "55", Qt::Key_Escape, false, "8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString typed = QString::fromLatin1(c.Typed);
+        const Qt::Key ending = c.Ending;
+        UiTest::TLoopScript script({[typed] { UiTest::TypeText(typed); }, [ending] { UiTest::Key(ending); }});
+        EXPECT_EQ(FEdit->StartEditing(FToolbar->GetView()), c.Changed);
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(FEdit->GetText(), c.Text);
+        EXPECT_FALSE(dynamic_cast<TppWKEditItemViewer*>(Viewer())->GetEditControl());
+    }
+
+    auto* other = new TppToolbar(FForm);
+    other->SetParent(FTop);
+    auto* left = new TppDock(FForm);
+    left->SetPosition(dpLeft);
+    left->SetParent(FForm);
+    FToolbar->SetParent(left);
+    FToolbar->GetView()->ValidatePositions();
+    ASSERT_FALSE(dynamic_cast<TppWKEditItemViewer*>(Viewer())) << "a button in a vertical toolbar";
+    FChanges.clear();
+    EXPECT_FALSE(FEdit->StartEditing(FToolbar->GetView()));
+    EXPECT_FALSE(FEdit->StartEditing(nullptr));
+    EXPECT_THROW(FEdit->StartEditing(other->GetView()), EWKItemError) << "the item has no viewer there";
+    EXPECT_EQ(FEdit->GetText(), "8");
+    EXPECT_TRUE(FChanges.isEmpty());
+}
+
 TEST_F(EditItems, ARefusedOrFailingAcceptKeepsTheOldText)
 {
     FEdit->OnAcceptText = [](TObject*, QString&, bool& accept) { accept = false; };
