@@ -1223,6 +1223,17 @@ void PaintParentBackground(TControl* control, TCanvas& canvas, const TRect& rect
     FillRectColor(canvas, rect, EffectiveColorOf(parent));
 }
 
+void RefreshFrame(TWinControl* control)
+{
+    // The client size is taken before the border changes: set again after
+    // it, it moves the outer edges by what the border gained or lost.
+    const int32_t width = control->GetClientWidth();
+    const int32_t height = control->GetClientHeight();
+    control->RecalcNCArea();
+    control->SetClientSize(width, height);
+    control->Invalidate();
+}
+
 TppWKVToolbar::TppWKVToolbar(TComponent* owner) : TppWKCustomToolbar(owner)
 {
     ReplaceChevronItem(new TppWKVChevronItem(this, this));
@@ -1354,11 +1365,10 @@ void TppWKVToolbar::ThemeChanged(uintptr_t phase)
     case 3:
         EndUpdate();
         UpdateEffectiveColor();
-        if (GetFloating() && GetFloatParent()) {
-            // A new theme may bring another border: the frame follows it.
-            GetFloatParent()->FitContent({GetWidth(), GetHeight()});
-            GetFloatParent()->Invalidate();
-        }
+        if (GetFloating() && GetFloatParent())
+            RefreshFrame(GetFloatParent());
+        else if (HandleAllocated())
+            RefreshFrame(this);
         Invalidate();
         ArrangeContent();
         {

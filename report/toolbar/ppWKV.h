@@ -481,3 +481,7 @@ private:
 // the canvas's origin at the control's place; a dock's background or the
 // parent's effective colour when it does not answer.
 void PaintParentBackground(TControl* control, TCanvas& canvas, const TRect& rect);
+// Asks the window for its non-client border again (a new theme may bring
+// another) and keeps its client size, so that its outer size follows the
+// border; then repaints it, frame and all.
+void RefreshFrame(TWinControl* control);

@@ -57,6 +57,12 @@ int32_t& TRecordingTheme::ShadowType()
     return type;
 }
 
+TPoint& TRecordingTheme::FloatingBorder()
+{
+    static TPoint border{3, 3};
+    return border;
+}
+
 int32_t& TRecordingTheme::Created()
 {
     static int32_t count = 0;
@@ -139,7 +145,7 @@ int32_t TRecordingTheme::GetPopupShadowType()
 void TRecordingTheme::GetViewBorder(int32_t viewType, TPoint& border)
 {
     Record(QStringLiteral("GetViewBorder 0x%1").arg(viewType, 0, 16));
-    border = IsViewOfKind(viewType, VIEW_FLOATING) ? TPoint{3, 3} : IsViewOfKind(viewType, VIEW_POPUP) ? TPoint{2, 2}
+    border = IsViewOfKind(viewType, VIEW_FLOATING) ? FloatingBorder() : IsViewOfKind(viewType, VIEW_POPUP) ? TPoint{2, 2}
                                                                                                        : TPoint{1, 1};
 }
 

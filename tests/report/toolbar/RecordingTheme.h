@@ -23,6 +23,8 @@ public:
     static std::map<int32_t, int32_t> DefaultIntegerMetrics();
     static std::map<int32_t, bool>& BooleanMetrics();
     static int32_t& ShadowType();
+    // The border of a floating view (3 on each side unless a test changes it).
+    static TPoint& FloatingBorder();
     // How many recording themes were made and freed so far.
     static int32_t& Created();
     static int32_t& Freed();

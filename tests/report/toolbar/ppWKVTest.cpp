@@ -13,6 +13,21 @@
 
 namespace {
 
+// A themed toolbar that counts the requests for its non-client border.
+class TBorderCountingToolbar : public TppWKVToolbar {
+public:
+    using TppWKVToolbar::TppWKVToolbar;
+    int32_t BorderRequests = 0;
+
+protected:
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == WM_NCCALCSIZE)
+            ++BorderRequests;
+        TppWKVToolbar::Dispatch(message);
+    }
+};
+
 class ThemedToolbars : public ::testing::Test {
 protected:
     ThemedToolbars()
@@ -24,9 +39,9 @@ protected:
         UiTest::ShowForm(FForm);
     }
 
-    TppWKVToolbar* MakeToolbar(const QString& name, int buttons)
+    TBorderCountingToolbar* MakeToolbar(const QString& name, int buttons)
     {
-        auto* toolbar = new TppWKVToolbar(FForm);
+        auto* toolbar = new TBorderCountingToolbar(FForm);
         toolbar->SetName(name);
         toolbar->SetText(name);
         for (int i = 0; i < buttons; ++i) {
@@ -110,6 +125,44 @@ TEST_F(ThemedToolbars, TheFloatingFrameIsTheThemesWithItsCloseButtonStates)
     frame->GetWindowInfo(info, WRP_BORDER);
     EXPECT_EQ(info.CloseButtonState, 0);
     EXPECT_EQ(info.RedrawPart, WRP_BORDER);
+}
+
+// A theme change asks every themed toolbar with a window for its border
+// again: a floating one's frame takes the new theme's border around the same
+// toolbar, a docked one (beside its drag handle) or one placed on the form
+// recomputes its own. A toolbar without a window is left to make it later.
+TEST_F(ThemedToolbars, AThemeChangeAsksEveryToolbarForItsBorderAgain)
+{
+    TBorderCountingToolbar* floating = MakeToolbar(QStringLiteral("Floating"), 3);
+    TppWKVFloatingWindowParent* frame = Float(floating);
+    ASSERT_NE(frame, nullptr);
+    TBorderCountingToolbar* docked = MakeToolbar(QStringLiteral("Docked"), 2);
+    TBorderCountingToolbar* placed = MakeToolbar(QStringLiteral("Placed"), 2);
+    placed->SetParent(FForm);
+    auto* windowless = new TBorderCountingToolbar(nullptr);
+    UiTest::ProcessEvents();
+    ASSERT_TRUE(docked->GetDocked());
+    const TPoint floatingSize{floating->GetWidth(), floating->GetHeight()};
+    const TRect dockedBorder = docked->GetNCMargins();
+    const TPoint dockedClient{docked->GetClientWidth(), docked->GetClientHeight()};
+    for (TBorderCountingToolbar* toolbar : {floating, docked, placed, windowless})
+        toolbar->BorderRequests = 0;
+
+    TRecordingTheme::FloatingBorder() = {5, 5};
+    SelectTheme(CurrentThemeName());
+    TRecordingTheme::FloatingBorder() = {3, 3};
+
+    EXPECT_EQ(frame->GetClientWidth(), floatingSize.X);
+    EXPECT_EQ(frame->GetClientHeight(), floatingSize.Y);
+    EXPECT_EQ(frame->GetWidth(), floatingSize.X + 10);
+    EXPECT_EQ(frame->GetNCMargins().Left, 5);
+    EXPECT_GT(docked->BorderRequests, 0) << "the docked border is asked again";
+    EXPECT_EQ(docked->GetNCMargins(), dockedBorder);
+    EXPECT_EQ(TPoint(docked->GetClientWidth(), docked->GetClientHeight()), dockedClient);
+    EXPECT_GT(placed->BorderRequests, 0);
+    EXPECT_FALSE(windowless->HandleAllocated());
+    delete windowless;
+    SelectTheme(CurrentThemeName());
 }
 
 // Pure moves that end nearer the work area's edge than the snap distance
