@@ -246,6 +246,20 @@ void TppFileDevice::StartJob()
     UpdateStatus(nullptr);
 }
 
+namespace {
+
+// The desktop's opener is started from the main thread, where the program's
+// windows are. A library worker that generates in the main thread's place
+// hands the file over and goes on without waiting: the main thread may be
+// waiting for that very worker, and runs the call when it turns to its
+// queue again.
+void OpenFinishedFile(const QString& aFileName)
+{
+    TThread::Queue(nullptr, [aFileName] { TppFileDeviceUtils::ShellExec(aFileName); });
+}
+
+} // namespace
+
 void TppFileDevice::EndJob()
 {
     if (!FEndPrintJob)
@@ -258,8 +272,8 @@ void TppFileDevice::EndJob()
         SendFileByEmail(*FFirstEmailSettings, FFirstFileName);
     else if (FEmailSettings)
         SendFileByEmail(*FCurrentEmailSettings, FCurrentFileName);
-    else if (GetOpenFile() && QFileInfo::exists(FOpenFileName) && TThread::IsMainThread())
-        TppFileDeviceUtils::ShellExec(FOpenFileName);
+    else if (GetOpenFile() && QFileInfo::exists(FOpenFileName) && ppInMainThread())
+        OpenFinishedFile(FOpenFileName);
     TppStreamDevice::EndJob();
 }
 

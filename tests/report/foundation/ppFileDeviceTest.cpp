@@ -1,5 +1,6 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Threads.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppFileDeviceUtils.h"
@@ -7,15 +8,19 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppTypes.h"
+#include "report/foundation/ppUtils.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherFileSystem.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -521,13 +526,15 @@ protected:
         QFile(aFileName).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QString Log() const { return FBin.filePath(QStringLiteral("log")); }
-    // The log once it holds that many lines.
+    // The log once it holds that many lines, or what it holds after a
+    // minute without them.
     QStringList LogLines(int32_t aCount) const
     {
         QStringList lines;
+        QDeadlineTimer patience(60000);
         for (;;) {
             lines = QString::fromLocal8Bit(ReadAll(Log())).split(u'\n', Qt::SkipEmptyParts);
-            if (lines.size() >= aCount && !lines.contains(QStringLiteral("<missing>")))
+            if ((lines.size() >= aCount && !lines.contains(QStringLiteral("<missing>"))) || patience.hasExpired())
                 return lines;
             QThread::msleep(5);
         }
@@ -566,6 +573,50 @@ TEST_F(ShellExecTest, FilesAreOpenedByTheDesktopAndProgramsStartedInTheirFolder)
     const QStringList lines = LogLines(4);
     EXPECT_EQ(lines.size(), 4);
     EXPECT_EQ(lines.last(), QStringLiteral("xdg-open %1|%2").arg(folder, Path("Relatorio.pdf")));
+}
+
+// A file finished on a thread that generates for the library is opened all
+// the same, handed to the main thread, which starts the opener when it turns
+// to its queue; a thread that generates nothing for the library opens
+// nothing. The main thread's own open of a mark follows each case, so a
+// stray open would be in the log beside it.
+TEST_F(ShellExecTest, AFileFinishedOnAWorkerIsOpenedFromTheMainThread)
+{
+    const struct {
+        const char* Name;
+        bool Generating;
+    } cases[] = {{"alheio", false}, {"gerador", true}};
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Path(QString::fromLatin1(c.Name) + QStringLiteral(".pdf"));
+        std::thread worker([&] {
+            if (c.Generating)
+                ppBeginThreadedGeneration();
+            TLineFileDevice device;
+            device.SetFileName(file);
+            device.SetOpenFile(true);
+            device.StartJob();
+            Send(device, 1);
+            device.EndJob();
+            if (c.Generating)
+                ppEndThreadedGeneration();
+        });
+        worker.join();
+        while (CheckSynchronize())
+            ;
+        const QString mark = Path(QStringLiteral("marca-%1.pdf").arg(QString::fromLatin1(c.Name)));
+        WriteFile(mark, "%PDF");
+        TppFileDeviceUtils::ShellExec(mark);
+        if (c.Generating)
+            expected << QStringLiteral("xdg-open %1|%2").arg(FDir.path(), file);
+        expected << QStringLiteral("xdg-open %1|%2").arg(FDir.path(), mark);
+        QStringList lines = LogLines(static_cast<int32_t>(expected.size()));
+        lines.sort();
+        QStringList sorted = expected;
+        sorted.sort();
+        EXPECT_EQ(lines.join(u'\n').toStdString(), sorted.join(u'\n').toStdString());
+    }
 }
 
 } // namespace
