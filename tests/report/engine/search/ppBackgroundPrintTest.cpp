@@ -8,6 +8,8 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/Forms.h"
 #include "report/engine/ppReport.h"
+#include "report/foundation/ppFileDevice.h"
+#include "report/foundation/ppPage.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDBPipe.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,23 @@ public:
     static inline bool ShownAtTheEnd = true;
 };
 
+// A file device that writes a line a page.
+class TBackgroundLineDevice : public TppFileDevice {
+    VELMIRA_CLASS(TBackgroundLineDevice, TppFileDevice)
+
+public:
+    explicit TBackgroundLineDevice(TComponent* aOwner = nullptr) : TppFileDevice(aOwner) {}
+    static QString DeviceName() { return QStringLiteral("LinhasDeFundo"); }
+    QString DefaultExt() const override { return QStringLiteral("txt"); }
+
+protected:
+    void SavePageToFile(TppPage* aPage) override
+    {
+        WriteText(QStringLiteral("page %1\n").arg(aPage->GetAbsolutePageNo()));
+    }
+};
+
+VELMIRA_CLASS_INFO(TBackgroundLineDevice, table) {}
 VELMIRA_CLASS_INFO(TBackgroundForm, table) {}
 VELMIRA_CLASS_INFO(TBackgroundOwner, table) {}
 
@@ -307,6 +327,40 @@ TEST_F(ppBackgroundPrintTest, ACloneTakesTheWholeSnapshotWithCriteriaOfItsOwn)
     copies.clear();
     clone.GetAutosearchGroups()->GetAllFields(copies);
     EXPECT_EQ(copies.size(), 2u) << "cloning itself changes nothing";
+}
+
+// A report printed in the background to a file it is to open: the worker
+// writes the file and the desktop's opener is started for it from the main
+// thread. The opener here is the test's own, first on the path, noting the
+// file it was given.
+TEST_F(ppBackgroundPrintTest, AFilePrintedInTheBackgroundIsOpened)
+{
+    ppRegisterDeviceClass<TBackgroundLineDevice>();
+    QTemporaryDir bin;
+    const QString log = bin.filePath(QStringLiteral("log"));
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    QFile script(opener);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(log) + "'\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+    TppReport* report = Job(QStringLiteral("aberto"));
+    report->SetOpenFile(true);
+    const QString file = Folder + QStringLiteral("/aberto.txt");
+    Manager->Print(report, nullptr, TBackgroundLineDevice::DeviceName(), {}, file);
+    WaitForWorkers();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!QFile::exists(log) && std::chrono::steady_clock::now() < deadline)
+        CheckSynchronize(10);
+    qputenv("PATH", path);
+    QFile opened(log);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly)) << "the file was not opened";
+    EXPECT_EQ(QString::fromLocal8Bit(opened.readAll()).trimmed(), file);
 }
 
 TEST_F(ppBackgroundPrintTest, ShutdownWaitsForTheRunningWorker)
