@@ -144,6 +144,8 @@ public:
     // When the outline is enabled.
     void GenerateOutlineDrawCommand() override;
     void iOutlineGetChildren(std::vector<TppCommunicator*>& aList) override { GetOutlineChildren(aList); }
+    // The report heads its own outline.
+    TppCommunicator* iOutlineGetParent() override { return nullptr; }
     TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
     void iOutlineSettingsChanged() override;
 

@@ -366,6 +366,12 @@ void TppSubReport::iOutlineGetChildren(std::vector<TppCommunicator*>& aList)
         FReport->GetOutlineChildren(aList);
 }
 
+TppCommunicator* TppSubReport::iOutlineGetParent()
+{
+    TppCustomReport* mainReport = GetMainReport();
+    return mainReport ? TppCustomReport::GetOutlineParent(mainReport, this) : nullptr;
+}
+
 void TppSubReport::iOutlineSettingsChanged()
 {
     if (FReport)

@@ -108,6 +108,8 @@ public:
     // ---- Outline
     // The child report's outline children.
     void iOutlineGetChildren(std::vector<TppCommunicator*>& aList) override;
+    // Searched from the main report down.
+    TppCommunicator* iOutlineGetParent() override;
     TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
     void iOutlineSettingsChanged() override;
 

@@ -962,6 +962,11 @@ void TppGroup::iOutlineGetChildren(std::vector<TppCommunicator*>& aList)
                 aList.push_back(detail->GetObject(i));
 }
 
+TppCommunicator* TppGroup::iOutlineGetParent()
+{
+    return FReport ? TppCustomReport::GetOutlineParent(FReport->GetMainReport(), this) : nullptr;
+}
+
 void TppGroup::iOutlineSettingsChanged()
 {
     ResetReport();
@@ -2925,6 +2930,21 @@ void TppCustomReport::GetOutlineChildren(std::vector<TppCommunicator*>& aList) c
         else
             addSubReports(band);
     }
+}
+
+TppCommunicator* TppCustomReport::GetOutlineParent(TppCommunicator* aPossibleParent, TppCommunicator* aChild)
+{
+    auto* participant = dynamic_cast<IppOutlineParticipant*>(aPossibleParent);
+    if (!participant || !aChild)
+        return nullptr;
+    std::vector<TppCommunicator*> children;
+    participant->iOutlineGetChildren(children);
+    if (std::find(children.begin(), children.end(), aChild) != children.end())
+        return aPossibleParent;
+    for (TppCommunicator* child : children)
+        if (TppCommunicator* parent = GetOutlineParent(child, aChild))
+            return parent;
+    return nullptr;
 }
 
 void TppCustomReport::UpdateParentDataPipeline(TppDataPipeline* aNew, TppDataPipeline* aOld)

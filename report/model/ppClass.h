@@ -365,6 +365,8 @@ public:
     // The next inner group; below the innermost one the detail band's
     // subreports.
     void iOutlineGetChildren(std::vector<TppCommunicator*>& aList) override;
+    // Searched from the main report down.
+    TppCommunicator* iOutlineGetParent() override;
     TppOutlineSettings* iOutlineSettings() override { return GetOutlineSettings(); }
     void iOutlineSettingsChanged() override;
 
@@ -891,6 +893,10 @@ public:
     // subreports of the bands after it. A report without detail band offers
     // the subreports of all its bands.
     void GetOutlineChildren(std::vector<TppCommunicator*>& aList) const;
+    // The outline participant that holds aChild among its outline children,
+    // searched depth-first from aPossibleParent; none when nothing there
+    // holds it.
+    static TppCommunicator* GetOutlineParent(TppCommunicator* aPossibleParent, TppCommunicator* aChild);
 
     // ---- Design layers
     // The report's layers; outside streaming they are made, with their

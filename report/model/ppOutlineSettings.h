@@ -18,6 +18,9 @@ public:
     virtual ~IppOutlineParticipant() = default;
     // The participants directly below this one, in print order.
     virtual void iOutlineGetChildren(std::vector<TppCommunicator*>& aList) = 0;
+    // The participant this one stands directly below; none for the main
+    // report, or for a participant outside the main report's tree.
+    virtual TppCommunicator* iOutlineGetParent() = 0;
     virtual TppOutlineSettings* iOutlineSettings() = 0;
     virtual void iOutlineSettingsChanged() = 0;
 };

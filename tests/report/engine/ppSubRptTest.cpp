@@ -414,6 +414,42 @@ TEST_F(ppSubRptTest, TheOutlineChildrenFollowThePrintOrderWithTheFirstGroupInThe
     EXPECT_EQ(children, (std::vector<TppCommunicator*>{nested}));
 }
 
+// Every participant finds the one it stands directly below, searched from
+// the main report through the subreports' bodies; the main report heads
+// the outline and what is not in its tree has no parent.
+TEST_F(ppSubRptTest, EachOutlineParticipantFindsItsParentFromTheMainReport)
+{
+    MakeReport(1);
+    MakeItems(1, 1);
+    auto* title = dynamic_cast<TppBand*>(Report->AddBand(btTitle));
+    auto* summary = dynamic_cast<TppBand*>(Report->AddBand(btSummary));
+    TppSubReport* inTitle = AddSubReport(title, pbSection);
+    TppSubReport* inSummary = AddSubReport(summary, pbChild);
+    TppGroup* outer = AddGroup();
+    TppGroup* inner = AddGroup();
+    TppSubReport* inDetail = AddSubReport(Detail, pbChild);
+    auto* body = dynamic_cast<TppChildReport*>(inTitle->GetReport());
+    auto* bodyGroup = new TppGroup(Tables.Form());
+    bodyGroup->SetReport(body);
+    body->ValidateBands();
+    TppSubReport* nested = AddSubReport(body->GetDetailBand(), pbChild);
+    auto* loose = new TppSubReport(Tables.Form());
+    auto* looseGroup = new TppGroup(Tables.Form());
+
+    const std::vector<std::pair<TppCommunicator*, TppCommunicator*>> cases = {
+        {Report, nullptr}, {inTitle, Report},    {outer, Report},      {inner, outer},
+        {inDetail, inner}, {inSummary, Report},  {bodyGroup, inTitle}, {nested, bodyGroup},
+        {loose, nullptr},  {looseGroup, nullptr}};
+    for (const auto& [participant, parent] : cases)
+        EXPECT_EQ(dynamic_cast<IppOutlineParticipant*>(participant)->iOutlineGetParent(), parent)
+            << participant->GetUserName().toStdString();
+    EXPECT_EQ(TppCustomReport::GetOutlineParent(Report, looseGroup), nullptr);
+    EXPECT_EQ(TppCustomReport::GetOutlineParent(inTitle, nested), bodyGroup)
+        << "searched from any participant";
+    delete looseGroup;
+    delete loose;
+}
+
 // The main report answers for the whole tree of reports below it: the
 // groups of its subreports' bodies, their pipelines and the subreports'
 // names.
