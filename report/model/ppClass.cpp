@@ -1356,6 +1356,13 @@ void TppBand::MoveObject(int32_t aCurIndex, int32_t aNewIndex)
     MoveIn(FObjects, aCurIndex, aNewIndex);
 }
 
+void TppBand::GetComponentsForDesignLayer(const TObject* aDesignLayer, TppComponentCollection& aCollection) const
+{
+    for (TppComponent* component : FObjects)
+        if (component->GetDesignLayer() == aDesignLayer)
+            aCollection.Add(component);
+}
+
 bool TppBand::ObjectByName(int32_t& aComponentIndex, const QString& aComponentName) const
 {
     for (int32_t i = 0; i < GetObjectCount(); ++i)
@@ -2482,6 +2489,41 @@ void TppComponent::Loaded()
             SetDesignLayer(layers->GetItemForName(FLayerName));
     }
     inherited::Loaded();
+}
+
+// ---------------------------------------------------------------------------
+// TppComponentCollection
+
+VELMIRA_CLASS_INFO(TppComponentCollection, table) {}
+
+int32_t TppComponentCollection::Add(TppComponent* aObject)
+{
+    return FInnerList.Add(aObject);
+}
+
+int32_t TppComponentCollection::Remove(TppComponent* aObject)
+{
+    return FInnerList.Remove(aObject);
+}
+
+int32_t TppComponentCollection::IndexOf(TppComponent* aObject) const
+{
+    return FInnerList.IndexOf(aObject);
+}
+
+TppComponent* TppComponentCollection::GetItemForIndex(int32_t aIndex) const
+{
+    return static_cast<TppComponent*>(FInnerList.GetItem(aIndex));
+}
+
+bool TppComponentCollection::EqualTo(const TppComponentCollection& aComponentCollection) const
+{
+    if (GetCount() != aComponentCollection.GetCount())
+        return false;
+    for (int32_t i = 0; i < GetCount(); ++i)
+        if (aComponentCollection.IndexOf(GetItemForIndex(i)) < 0)
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

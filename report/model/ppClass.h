@@ -17,6 +17,7 @@
 // regions) are reached through the class registry or class references
 // installed at start-up, never through their headers.
 
+#include "report/foundation/ppCollectionBase.h"
 #include "report/foundation/ppProd.h"
 #include "report/foundation/ppRTTINames.h"
 #include "report/model/ppCache.h"
@@ -34,6 +35,7 @@ class TStringList;
 class TppBand;
 class TppCustomBand;
 class TppComponent;
+class TppComponentCollection;
 class TppCustomReport;
 class TppReportTemplate;
 class TppDataPipeline;
@@ -528,6 +530,8 @@ public:
     // layers before it in the report's order lie below it. An empty range
     // ends just below the place where its first component would go.
     void GetLayerIndexRange(TObject* aDesignLayer, int32_t& aFirst, int32_t& aLast) const;
+    // Adds the band's components on the layer, in stacking order.
+    void GetComponentsForDesignLayer(const TObject* aDesignLayer, TppComponentCollection& aCollection) const;
 
     // ---- Save list (text export order)
     void AddSave(TppComponent* aComponent);
@@ -781,6 +785,25 @@ private:
     mutable TClass FSaveOrderKnownFor = nullptr;
     mutable bool FHasSaveOrder = false;
     bool FDestroying = false;
+};
+
+// The components a band-layer query finds. It owns none of them, and a
+// component that is freed leaves it.
+class TppComponentCollection : public TppComponentCollectionBase {
+    VELMIRA_CLASS(TppComponentCollection, TppComponentCollectionBase)
+
+public:
+    TppComponentCollection() = default;
+
+    int32_t Add(TppComponent* aObject);
+    // The former index, or -1.
+    int32_t Remove(TppComponent* aObject);
+    // -1 when absent.
+    int32_t IndexOf(TppComponent* aObject) const;
+    TppComponent* GetItemForIndex(int32_t aIndex) const;
+    // The same number of items, each of this collection in the other one:
+    // the order does not matter.
+    bool EqualTo(const TppComponentCollection& aComponentCollection) const;
 };
 
 // A new component of the class with a unique name, in the communicator's

@@ -19,16 +19,6 @@ bool ReadingOrLoading(const TComponent* aComponent)
            aComponent->GetComponentState().Contains(csLoading);
 }
 
-// The band's components on the layer, in stacking order.
-std::vector<TppComponent*> ComponentsOnLayer(TppBand* aBand, const TppDesignLayer* aLayer)
-{
-    std::vector<TppComponent*> result;
-    for (int32_t i = 0; i < aBand->GetObjectCount(); ++i)
-        if (TppComponent* component = aBand->GetObject(i); component->GetDesignLayer() == aLayer)
-            result.push_back(component);
-    return result;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -125,13 +115,12 @@ void TppDesignLayer::GetBands(std::vector<TppBand*>& aList) const
     }
 }
 
-void TppDesignLayer::GetComponents(std::vector<TppComponent*>& aList) const
+void TppDesignLayer::GetComponents(TppComponentCollection& aList) const
 {
     std::vector<TppBand*> bands;
     GetBands(bands);
     for (TppBand* band : bands)
-        for (TppComponent* component : ComponentsOnLayer(band, this))
-            aList.push_back(component);
+        band->GetComponentsForDesignLayer(this, aList);
 }
 
 bool TppDesignLayer::IsValidLayerOption(TppLayerOptionType aOption) const
@@ -169,10 +158,10 @@ void TppDesignLayer::SetVisible(bool aValue)
     FVisible = aValue;
     if (ReadingOrLoading(this))
         return;
-    std::vector<TppComponent*> components;
+    TppComponentCollection components;
     GetComponents(components);
-    for (TppComponent* component : components)
-        component->SetVisible(aValue);
+    for (int32_t i = 0; i < components.GetCount(); ++i)
+        components.GetItemForIndex(i)->SetVisible(aValue);
 }
 
 void TppDesignLayer::SetOrderIndex(int32_t aValue)
@@ -208,21 +197,22 @@ void TppDesignLayer::GetOtherChildren(const TppGetChildProc& aProc, TComponent* 
     inherited::GetOtherChildren(aProc, aRoot);
     if (!FSaveComponentsFlag)
         return;
-    std::vector<TppComponent*> components;
+    TppComponentCollection components;
     GetComponents(components);
-    for (TppComponent* component : components)
-        if (!component->GetRegion())
-            aProc(component);
+    for (int32_t i = 0; i < components.GetCount(); ++i)
+        if (!components.GetItemForIndex(i)->GetRegion())
+            aProc(components.GetItemForIndex(i));
 }
 
 // Members of a region go with their region.
 void TppDesignLayer::FreeComponents()
 {
-    std::vector<TppComponent*> components;
+    TppComponentCollection components;
     GetComponents(components);
-    std::erase_if(components, [](TppComponent* aComponent) { return aComponent->GetRegion() != nullptr; });
-    for (TppComponent* component : components)
-        delete component;
+    // A freed component leaves the collection: the last one goes first.
+    for (int32_t i = components.GetCount() - 1; i >= 0; --i)
+        if (TppComponent* component = components.GetItemForIndex(i); !component->GetRegion())
+            delete component;
 }
 
 void TppDesignLayer::Transfer(TPersistent* aSource)
@@ -367,9 +357,10 @@ void TppDesignLayers::Restack(TppLayerType aLayerType)
     layers.front()->GetBands(bands);
     for (TppBand* band : bands)
         for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-            const std::vector<TppComponent*> components = ComponentsOnLayer(band, *layer);
-            for (auto component = components.rbegin(); component != components.rend(); ++component)
-                (*component)->SendToBack();
+            TppComponentCollection components;
+            band->GetComponentsForDesignLayer(*layer, components);
+            for (int32_t i = components.GetCount() - 1; i >= 0; --i)
+                components.GetItemForIndex(i)->SendToBack();
         }
 }
 

@@ -49,7 +49,7 @@ public:
     // The bands its components lie in: every band but the page style for a
     // band layer, the page style for a page layer.
     void GetBands(std::vector<TppBand*>& aList) const;
-    virtual void GetComponents(std::vector<TppComponent*>& aList) const;
+    virtual void GetComponents(TppComponentCollection& aList) const;
 
     // An end user's designer may do only what the options allow; a layer of
     // an inherited form is never renamed, deleted, loaded or saved.

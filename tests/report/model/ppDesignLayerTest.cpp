@@ -158,6 +158,57 @@ TEST_F(ppDesignLayerTest, VisibilityAndStackingFollowTheLayers)
     EXPECT_EQ(detail->FindObject(c), 3);
 }
 
+// A layer's components come band by band into a collection, which compares
+// by its items whatever their order and lets a freed component go.
+TEST_F(ppDesignLayerTest, ALayersComponentsFormACollectionComparedWithoutOrder)
+{
+    TLayeredReport report;
+    TppDesignLayer* front = report.Layers->GetForeground();
+    TppDesignLayer* back = report.Layers->Add(ltBanded);
+    auto* a = report.Add<TppLabel>(btDetail, QStringLiteral("lblA"), front);
+    auto* b = report.Add<TppLabel>(btDetail, QStringLiteral("lblB"), back);
+    auto* c = report.Add<TppLabel>(btDetail, QStringLiteral("lblC"), front);
+    auto* e = report.Add<TppLabel>(btHeader, QStringLiteral("lblE"), front);
+    const auto fill = [](TppComponentCollection& aCollection, std::initializer_list<TppComponent*> aItems) {
+        for (TppComponent* item : aItems)
+            aCollection.Add(item);
+    };
+
+    TppComponentCollection onFront;
+    front->GetComponents(onFront);
+    ASSERT_EQ(onFront.GetCount(), 3);
+    EXPECT_EQ(onFront.GetItemForIndex(0), e) << "the header comes before the detail band";
+    EXPECT_EQ(onFront.GetItemForIndex(1), a);
+    EXPECT_EQ(onFront.GetItemForIndex(2), c);
+
+    struct TCase {
+        const char* Name;
+        std::initializer_list<TppComponent*> Left, Right;
+        bool Equal;
+    };
+    const TCase cases[] = {{"same items in another order", {c, a, e}, {e, a, c}, true},
+                           {"one item fewer", {a, c}, {a, c, e}, false},
+                           {"one item another", {a, c, b}, {a, c, e}, false},
+                           {"both empty", {}, {}, true}};
+    for (const TCase& test : cases) {
+        TppComponentCollection left;
+        TppComponentCollection right;
+        fill(left, test.Left);
+        fill(right, test.Right);
+        EXPECT_EQ(left.EqualTo(right), test.Equal) << test.Name;
+        EXPECT_EQ(right.EqualTo(left), test.Equal) << test.Name;
+    }
+
+    TppComponentCollection expected;
+    fill(expected, {a, e});
+    delete c;
+    EXPECT_EQ(onFront.GetCount(), 2) << "a freed component leaves the collection";
+    EXPECT_TRUE(onFront.EqualTo(expected));
+    EXPECT_EQ(onFront.Remove(a), 1);
+    EXPECT_EQ(onFront.IndexOf(a), -1);
+    EXPECT_EQ(onFront.Remove(a), -1);
+}
+
 TEST_F(ppDesignLayerTest, LayerOptionsBindEndUsersOnly)
 {
     TLayeredReport report;
