@@ -57,6 +57,8 @@ void TppTextSearchCustomEngine::SetViewer(TppViewer* aViewer)
         return;
     FViewer->GetWalkieTalkie()->AddNotify(this);
     FPublisher = FViewer->GetScreenDevice()->GetPublisher();
+    if (!FPublisher)
+        throw ESearchEngineError(QStringLiteral("TppTextSearchCustomEngine.SetViewer: Publisher cannot be nil"));
     FOffScreenDevice->SetPublisher(nullptr);
 }
 
@@ -403,7 +405,10 @@ int32_t TppTextSearchCustomEngine::NavigateForward(const QString& aSearchText, b
 void TppTextSearchCustomEngine::CancelSearch()
 {
     FCancelled = true;
-    if (FViewer && FViewer->GetSinglePageOnly() && FPublisher)
+    if (!FPublisher)
+        throw ESearchEngineError(QStringLiteral(
+            "TppTextSearchCustomEngine.CancelSearch: Publisher is nil and cannot cancel the search cleanly."));
+    if (FViewer && FViewer->GetSinglePageOnly())
         FPublisher->CancelJob();
     Reset();
 }

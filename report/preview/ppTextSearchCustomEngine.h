@@ -39,6 +39,8 @@ public:
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
 
     TppViewer* GetViewer() const { return FViewer; }
+    // ESearchEngineError when the viewer's screen device has no publisher;
+    // the viewer stays linked, without one.
     void SetViewer(TppViewer* aViewer);
     TppTextSearchSettings* GetTextSearchSettings() const { return FTextSearchSettings; }
     void SetTextSearchSettings(TppTextSearchSettings* aValue);
@@ -49,7 +51,8 @@ public:
     // Searches one page once and adds its hits.
     virtual bool SearchPage(TppPage* aPage, const QString& aSearchText);
     virtual void Reset();
-    // Stops every loop at its next test and forgets the results.
+    // Stops every loop at its next test and forgets the results;
+    // ESearchEngineError, once the loops are told, without a publisher.
     void CancelSearch();
     // The pages are other pages now (the report was made again): what was
     // known of them goes. A reset keeps it, so a search begun again after

@@ -659,7 +659,12 @@ void TppTextSearchPreview::HandleSearchError(std::exception_ptr aError)
 {
     if (TApplication* application = Application())
         application->HandleException(aError, this);
-    PerformSearchAction(saCancel);
+    // The cancel may fail as the search did (an engine without publisher):
+    // its error is shown too, and answered by no further cancel.
+    if (!FHandlingSearchError) {
+        TFlagScope handling(FHandlingSearchError, true);
+        PerformSearchAction(saCancel);
+    }
     SetBusy(false);
     if (FSearchEdit)
         FSearchEdit->SetText(FSearchText);

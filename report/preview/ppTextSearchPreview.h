@@ -245,6 +245,7 @@ private:
     bool FTextSearchSettingsChanged = false;
     bool FPageNavigationClicked = false;
     bool FPerformingCancel = false;
+    bool FHandlingSearchError = false;
     bool FPageCacheBusy = false;
     // A search that found nothing in the pages generated so far goes on
     // with each page stored after it.

@@ -11,6 +11,7 @@
 #include "report/preview/ppTextSearchToolbox.h"
 #include "report/preview/ppViewr.h"
 #include "tests/report/preview/PreviewFixture.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,42 @@ struct ppTextSearchEngineTest : ::testing::Test {
 };
 
 } // namespace
+
+// A viewer whose screen device has no publisher is taken with an error and
+// stays linked; a cancel without a publisher tells the loops to stop and
+// then reports that it could not cancel cleanly.
+TEST_F(ppTextSearchEngineTest, WithoutAPublisherTheEngineRefusesTheViewerAndTheCleanCancel)
+{
+    const auto raised = [](const std::function<void()>& aCall) {
+        try {
+            aCall();
+        } catch (const ESearchEngineError& error) {
+            return error.Message();
+        }
+        return QString();
+    };
+    const QString noPublisher = QStringLiteral("TppTextSearchCustomEngine.SetViewer: Publisher cannot be nil");
+    const QString noCleanCancel = QStringLiteral(
+        "TppTextSearchCustomEngine.CancelSearch: Publisher is nil and cannot cancel the search cleanly.");
+    PreviewFixture report(1);
+    struct TCase {
+        const char* Name;
+        TppViewer* Viewer;
+        TppCustomReport* Report;
+        QString ViewerError;
+        QString CancelError;
+    };
+    const TCase cases[] = {{"a viewer without report", Viewer, nullptr, noPublisher, noCleanCancel},
+                           {"no viewer", nullptr, nullptr, QString(), noCleanCancel},
+                           {"a viewer showing a report", Viewer, report.Report, QString(), QString()}};
+    for (const TCase& test : cases) {
+        Viewer->SetReport(test.Report);
+        EXPECT_EQ(raised([&] { Engine.SetViewer(test.Viewer); }), test.ViewerError) << test.Name;
+        EXPECT_EQ(Engine.GetViewer(), test.Viewer) << test.Name;
+        EXPECT_EQ(raised([&] { Engine.CancelSearch(); }), test.CancelError) << test.Name;
+        EXPECT_TRUE(Engine.GetCancelled()) << test.Name;
+    }
+}
 
 TEST_F(ppTextSearchEngineTest, EveryGeneratedPageIsSearchedWithTheOptionsAndTheFirstPageWithHitsShows)
 {

@@ -34,6 +34,7 @@
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -962,6 +963,33 @@ TEST_F(ppTextSearchPreviewTest, TheSearchBarCanLieAcrossThePreviewInOneRow)
     UiTest::ProcessEvents();
     EXPECT_FALSE(bar->GetVisible());
     EXPECT_LT(preview->GetViewerPanel()->GetTop(), pagesTop);
+}
+
+// A screen device that lost its publisher: the search fails, and so does
+// the cancel that follows; the user is told of both, once each, and the
+// search ends.
+TEST_F(ppTextSearchPreviewTest, ASearchAndItsCancelFailingWithoutAPublisherAreEachReportedOnce)
+{
+    const TRestorePlugIns restore;
+    TppPreviewPlugIn::RegisterSearchClass(TTunedSearch::ClassInfo());
+    TTunedSearch::Engine() = QStringLiteral("Full Search");
+    TppTextSearchPreview* search = Open();
+    ASSERT_NE(search, nullptr);
+    TppDevice* device = Viewer()->GetScreenDevice();
+    TppPublisher* publisher = device->GetPublisher();
+    const auto reconnect = qScopeGuard([&] { device->SetPublisher(publisher); });
+    device->SetPublisher(nullptr);
+    TTunedSearch::Errors() = 0;
+    Ui.Dialogs().Answer(IDOK);
+    Ui.Dialogs().Answer(IDOK);
+    TypeAndEnter(search, QStringLiteral("Proposta"));
+    EXPECT_EQ(TTunedSearch::Errors(), 2);
+    ASSERT_EQ(Ui.Dialogs().Requests().size(), 2U);
+    EXPECT_TRUE(Ui.Dialogs().Requests()[0].Text.startsWith(
+        QStringLiteral("TppTextSearchCustomEngine.SetViewer: Publisher cannot be nil")));
+    EXPECT_TRUE(Ui.Dialogs().Requests()[1].Text.startsWith(QStringLiteral("TppTextSearchCustomEngine.CancelSearch:")));
+    EXPECT_FALSE(search->GetActiveSearch());
+    EXPECT_EQ(search->GetSearchEdit()->GetText(), QStringLiteral("Proposta"));
 }
 
 TEST_F(ppTextSearchPreviewTest, ThePanelsHooksNameTheEngineWordTheCountAndMeetTheErrors)
