@@ -966,7 +966,8 @@ void TFPrincipal::ConfereCotacao() const
 // A text longer than its field would be cut by it without a word: the file
 // is refused instead, naming the field (`onde` tells where it stands). So is
 // a value its field does not take (a text in a number's column), naming the
-// file and the field before the field's own account.
+// file and the field before the field's own account, or, for a text that
+// is no number or date, by its words.
 void TFPrincipal::CopiaCampos(const TCamposCopiados& campos, const std::function<QString()>& onde) const
 {
     for (const auto& [source, target] : campos) {
@@ -980,6 +981,12 @@ void TFPrincipal::CopiaCampos(const TCamposCopiados& campos, const std::function
             target->AssignValue(*source);
         } catch (const EAbort&) {
             throw;
+        } catch (const EVariantTypeCastError& e) {
+            // A text in a number's or a date's column, said by its words
+            // ("doze mil" não é um número).
+            throw EDatabaseError(
+                QStringLiteral("O arquivo %1 não foi carregado: no campo %2, %3.")
+                    .arg(EditCaminho->GetText(), target->GetFieldName() + onde(), e.Message()));
         } catch (const Exception& e) {
             throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 não é aceito pelo "
                                                 "campo. Detalhe: %3")

@@ -56,6 +56,17 @@ QString TypeName(TVarType type)
             .arg(TypeName(from), TypeName(to)));
 }
 
+// A text that reads as no value of the kind asked is named as it stands:
+// it mostly comes from a user, typed or in a file ("doze mil" in a
+// quantity's column), who knows it by its words, not by its type.
+[[noreturn]] void RaiseTextCast(const QString& text, TVarType to)
+{
+    const QString kind = to == varDate      ? QStringLiteral("uma data ou hora")
+                         : to == varBoolean ? QStringLiteral("um valor lógico (True ou False)")
+                                            : QStringLiteral("um número");
+    throw EVariantTypeCastError(QStringLiteral("\"%1\" não é %2").arg(text, kind));
+}
+
 [[noreturn]] void RaiseOverflow()
 {
     throw EVariantOverflowError(QStringLiteral("Estouro de capacidade do variant"));
@@ -345,7 +356,7 @@ Extended Variant::ToExtended(TVarType target) const
         Extended real = 0;
         if (TryStrToFloat(FString, real))
             return real;
-        break;
+        RaiseTextCast(FString, target);
     }
     default:
         if (VarIsOrdinal(FType))
@@ -370,7 +381,7 @@ double Variant::AsDouble() const
     if (FType == varString) {
         double real = 0;
         if (!TryStrToFloat(FString, real))
-            RaiseCast(FType, varDouble);
+            RaiseTextCast(FString, varDouble);
         return real;
     }
     if (FType == varCurrency)
@@ -395,7 +406,7 @@ Currency Variant::AsCurrency() const
     case varString: {
         Currency amount;
         if (!TryStrToCurr(FString, amount))
-            RaiseCast(FType, varCurrency);
+            RaiseTextCast(FString, varCurrency);
         return amount;
     }
     default: {
@@ -421,7 +432,7 @@ bool Variant::AsBoolean() const
             return false;
         Extended real = 0;
         if (!TryStrToFloat(FString, real))
-            RaiseCast(FType, varBoolean);
+            RaiseTextCast(FString, varBoolean);
         return real != 0;
     }
     default:
@@ -465,7 +476,7 @@ TDateTime Variant::AsDateTime() const
     // A text that is no date may still be a day number.
     TDateTime value = 0;
     if (!TryStrToDateTime(FString, value) && !TryStrToFloat(FString, value))
-        RaiseCast(FType, varDate);
+        RaiseTextCast(FString, varDate);
     return value;
 }
 

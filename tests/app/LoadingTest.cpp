@@ -705,63 +705,70 @@ TEST_F(PrincipalTest, ATextIsMeasuredInCharactersAsAPersonCountsThem)
         }
 }
 
-// A value its field does not take (a text in a number's or a date's column)
-// is refused at loading naming the file and the field, where it stands, on
-// every road a load takes, before the field's own account: nothing shows,
-// nothing is written or deleted.
-TEST_F(PrincipalTest, AValueItsFieldDoesNotTakeIsRefusedNamingTheFileAndTheField)
+// A text in a number's or a date's column is refused at loading naming the
+// file, the field and where it stands, and the text by its words, on every
+// road a load takes, from both kinds of file: nothing shows, nothing is
+// written or deleted.
+TEST_F(PrincipalTest, ATextInANumberOrDateColumnIsRefusedNamingTheFileTheFieldAndTheText)
 {
     const struct {
         const char* Table;  // of the fixture
         const char* Column;  // in the file, a text column
         const char* Value;
-        const char* Shown;  // as the message names it
+        const char* Said; // after the file's name
     } cases[] = {
-        {"Itens", "QTD", "dez", "QTD (item 1)"},
-        {"Itens", "ITEM", "vinte", "ITEM (item 1)"},
-        {"Fornec", "FATU_MINIMO", "muito", "FATU_MINIMO (fornecedor)"},
+        {"Itens", "QTD", "doze mil", "no campo QTD (item 1), \"doze mil\" não é um número."},
+        {"Itens", "ITEM", "vinte", "no campo ITEM (item 1), \"vinte\" não é um número."},
+        {"Itens", "VALOR", "R$ 12 o metro", "no campo VALOR (item 1), \"R$ 12 o metro\" não é um número."},
+        {"Fornec", "FATU_MINIMO", "muito", "no campo FATU_MINIMO (fornecedor), \"muito\" não é um número."},
         // Under its present name.
-        {"Fornec", "DATA_PREENCHIMENTO", "ontem", "DTPREENCHE (fornecedor)"},
+        {"Fornec", "DATA_PREENCHIMENTO", "ontem",
+         "no campo DTPREENCHE (fornecedor), \"ontem\" não é uma data ou hora."},
+        {"Fornec", "HRPREENCHE", "meio-dia",
+         "no campo HRPREENCHE (fornecedor), \"meio-dia\" não é uma data ou hora."},
     };
-    for (const TFPrincipal::TCaminhoDeCarga road :
-         {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem})
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.Column) + " road " + std::to_string(road));
-            QDir(Folder).removeRecursively();
-            ASSERT_TRUE(QDir().mkpath(Folder));
-            Form->CaminhoDeCarga = road;
-            TFixtureQuotation quotation = StandardQuotation(MenorPreco);
-            TFixtureTable& table = c.Table == std::string("Fornec") ? *quotation.Fornec : *quotation.Itens;
-            const QString column = QString::fromLatin1(c.Column);
-            const auto declared = std::find_if(table.Columns.begin(), table.Columns.end(),
-                                               [&](const TFixtureColumn& found) { return found.Name == column; });
-            if (declared == table.Columns.end()) {
-                table.Columns.push_back({column, ftString, 20});
-                for (std::vector<Variant>& row : table.Rows)
-                    row.emplace_back();
-            } else {
-                *declared = {column, ftString, 20};
+    for (const TDataPacketFormat format : {dfBinary, dfXML})
+        for (const TFPrincipal::TCaminhoDeCarga road :
+             {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.Column) + " road " + std::to_string(road) +
+                             (format == dfXML ? " (XML)" : " (binary)"));
+                QDir(Folder).removeRecursively();
+                ASSERT_TRUE(QDir().mkpath(Folder));
+                Form->CaminhoDeCarga = road;
+                TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+                TFixtureTable& table =
+                    c.Table == std::string("Fornec") ? *quotation.Fornec : *quotation.Itens;
+                const QString column = QString::fromLatin1(c.Column);
+                const auto declared =
+                    std::find_if(table.Columns.begin(), table.Columns.end(),
+                                 [&](const TFixtureColumn& found) { return found.Name == column; });
+                if (declared == table.Columns.end()) {
+                    table.Columns.push_back({column, ftString, 20});
+                    for (std::vector<Variant>& row : table.Rows)
+                        row.emplace_back();
+                } else {
+                    *declared = {column, ftString, 20};
+                }
+                // Item 1 is the second item stored.
+                table.At(c.Table == std::string("Itens") ? 1 : 0, column) = QString::fromLatin1(c.Value);
+                const QString name =
+                    format == dfXML ? QStringLiteral("c123.xml") : QStringLiteral("c123.cds");
+                const QByteArray packet = QuotationPacket(quotation, format);
+                WriteBytes(PathOf(name), packet);
+                NewRequests();
+                Load(PathOf(name), {IDOK});
+                const std::vector<TDialogRequest> asked = NewRequests();
+                ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+                EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+                EXPECT_EQ(asked[1].Text, QStringLiteral("O arquivo %1 não foi carregado: %2")
+                                             .arg(PathOf(name), QString::fromUtf8(c.Said)));
+                EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+                EXPECT_FALSE(ButtonsEnabled(Form));
+                Form->BtnOkClick(Form);
+                EXPECT_EQ(Files(), QStringList({name}));
+                EXPECT_EQ(Bytes(name), packet);
             }
-            // Item 1 is the second item stored.
-            table.At(c.Table == std::string("Itens") ? 1 : 0, column) = QString::fromLatin1(c.Value);
-            const QByteArray packet = QuotationPacket(quotation, dfBinary);
-            WriteBytes(PathOf(QStringLiteral("c123.cds")), packet);
-            NewRequests();
-            Load(PathOf(QStringLiteral("c123.cds")), {IDOK});
-            const std::vector<TDialogRequest> asked = NewRequests();
-            ASSERT_EQ(asked.size(), 2u) << Texts(asked);
-            EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
-            const QString said = QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 não é aceito pelo "
-                                                "campo. Detalhe: ")
-                                     .arg(PathOf(QStringLiteral("c123.cds")), QString::fromLatin1(c.Shown));
-            EXPECT_TRUE(asked[1].Text.startsWith(said)) << asked[1].Text.toStdString();
-            EXPECT_GT(asked[1].Text.size(), said.size());
-            EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
-            EXPECT_FALSE(ButtonsEnabled(Form));
-            Form->BtnOkClick(Form);
-            EXPECT_EQ(Files(), QStringList({"c123.cds"}));
-            EXPECT_EQ(Bytes(QStringLiteral("c123.cds")), packet);
-        }
 }
 
 // Loading costs a few times the file's size at most, also for a file whose

@@ -30,6 +30,12 @@ auto RaisesCast(const char* from, const char* to)
     return testing::ThrowsMessage<EVariantTypeCastError>(testing::StrEq(message.toStdString()));
 }
 
+// A text that is no value of the kind is named as it stands.
+auto RaisesTextCast(const char* said)
+{
+    return testing::ThrowsMessage<EVariantTypeCastError>(testing::StrEq(said));
+}
+
 } // namespace
 
 TEST(Variant, EachCppTypeMakesItsKind)
@@ -140,13 +146,15 @@ TEST(Variant, CurrencyExtendedAndDateReadings)
     EXPECT_EQ(Variant(int64_t{7}).AsInteger(), 7);
 }
 
-TEST(Variant, CastErrorsNameBothKinds)
+// A text is named by its words, said as its user reads them; other kinds
+// name both kinds.
+TEST(Variant, CastErrorsNameTheTextOrBothKinds)
 {
     struct Case {
         std::function<void()> Call;
         testing::Matcher<std::function<void()>> Raises;
     };
-    const Variant word = Text(u"abc");
+    const Variant word = Text(u"doze mil");
     const std::vector<Case> cases = {
         {[] { Null().AsInteger(); }, RaisesCast("Null", "Integer")},
         {[] { Null().AsInt64(); }, RaisesCast("Null", "Int64")},
@@ -156,11 +164,15 @@ TEST(Variant, CastErrorsNameBothKinds)
         {[] { Null().AsBoolean(); }, RaisesCast("Null", "Boolean")},
         {[] { Null().AsString(); }, RaisesCast("Null", "String")},
         {[] { Null().AsDateTime(); }, RaisesCast("Null", "Date")},
-        {[&] { word.AsDouble(); }, RaisesCast("String", "Double")},
-        {[&] { word.AsCurrency(); }, RaisesCast("String", "Currency")},
-        {[&] { word.AsDateTime(); }, RaisesCast("String", "Date")},
-        {[&] { VarAsType(word, varSmallint); }, RaisesCast("String", "Smallint")},
-        {[&] { VarAsType(Text(u"%1 %s"), varWord); }, RaisesCast("String", "Word")},
+        {[&] { word.AsDouble(); }, RaisesTextCast("\"doze mil\" não é um número")},
+        {[&] { word.AsExtended(); }, RaisesTextCast("\"doze mil\" não é um número")},
+        {[&] { word.AsInteger(); }, RaisesTextCast("\"doze mil\" não é um número")},
+        {[&] { word.AsInt64(); }, RaisesTextCast("\"doze mil\" não é um número")},
+        {[&] { word.AsCurrency(); }, RaisesTextCast("\"doze mil\" não é um número")},
+        {[&] { word.AsBoolean(); }, RaisesTextCast("\"doze mil\" não é um valor lógico (True ou False)")},
+        {[&] { word.AsDateTime(); }, RaisesTextCast("\"doze mil\" não é uma data ou hora")},
+        {[&] { VarAsType(word, varSmallint); }, RaisesTextCast("\"doze mil\" não é um número")},
+        {[&] { VarAsType(Text(u"%1 %s"), varWord); }, RaisesTextCast("\"%1 %s\" não é um número")},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
