@@ -219,10 +219,13 @@ QByteArray BlobBytes(hb_blob_t* blob)
     return bytes;
 }
 
-[[noreturn]] void RaiseUnusable(const QString& method, const QString& fileName)
+// A font file is the user's (named by a document, or installed): its
+// refusal names it in the user's words.
+[[noreturn]] void RaiseUnusable(const QString& fileName)
 {
     throw EOutOfResources(
-        QStringLiteral("TFontFace.%1: '%2' is no usable TrueType or OpenType font").arg(method, fileName));
+        QStringLiteral("O arquivo de fonte '%1' não é uma fonte TrueType ou OpenType utilizável.")
+            .arg(fileName));
 }
 
 } // namespace
@@ -240,7 +243,7 @@ TFontFace::TFontFace(QByteArray fileBytes, int32_t faceIndex, QString fileName)
     FHbFace.reset(hb_face_create(blob, static_cast<unsigned>(FFaceIndex)));
     hb_blob_destroy(blob);
     if (hb_face_get_glyph_count(FHbFace.get()) != static_cast<unsigned>(FMetrics.GlyphCount))
-        RaiseUnusable(QStringLiteral("Create"), FFileName);
+        RaiseUnusable(FFileName);
     FHbFont.reset(hb_font_create(FHbFace.get()));
     hb_font_make_immutable(FHbFont.get());
     FAdvanceUnits.resize(static_cast<size_t>(FMetrics.GlyphCount));
@@ -287,7 +290,7 @@ void TFontFace::ReadTables()
     if (!freeType.Library() || FFaceIndex < 0 || FFaceIndex > 0xFFFF ||
         FT_New_Memory_Face(freeType.Library(), reinterpret_cast<const FT_Byte*>(FFileBytes.constData()),
                            static_cast<FT_Long>(FFileBytes.size()), FFaceIndex, &raw) != 0)
-        RaiseUnusable(QStringLiteral("Create"), FFileName);
+        RaiseUnusable(FFileName);
     const std::unique_ptr<FT_FaceRec_, FT_Error (*)(FT_Face)> face(raw, FT_Done_Face);
     const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(raw, FT_SFNT_HEAD));
     const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(raw, FT_SFNT_HHEA));
@@ -295,7 +298,7 @@ void TFontFace::ReadTables()
     const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(raw, FT_SFNT_POST));
     if (!FT_IS_SFNT(raw) || !head || !hhea || raw->num_glyphs <= 0 || raw->units_per_EM < 16 ||
         raw->units_per_EM > 16384)
-        RaiseUnusable(QStringLiteral("Create"), FFileName);
+        RaiseUnusable(FFileName);
 
     TFontOutlineMetric& m = FMetrics;
     m.FamilyName = QString::fromUtf8(raw->family_name);
@@ -534,7 +537,10 @@ TFontSubset TFontFace::Subset(const std::vector<uint32_t>& glyphs, bool retainGl
                               const std::vector<char32_t>& characters) const
 {
     const auto fail = [this]() {
-        throw EOutOfResources(QStringLiteral("TFontFace.Subset: cannot subset the font '%1'").arg(FFileName));
+        throw EOutOfResources(
+            QStringLiteral("A fonte do arquivo '%1' não pôde ser incluída no documento: seus "
+                           "caracteres não puderam ser separados.")
+                .arg(FFileName));
     };
     const THbPtr<hb_subset_input_t> input(hb_subset_input_create_or_fail(), hb_subset_input_destroy);
     if (!input)

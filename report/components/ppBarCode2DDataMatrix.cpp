@@ -892,9 +892,7 @@ TppDataMatrixSymbol TppDataMatrix::Build(const QString& aData, bool aFixedSize) 
     QByteArray bytes;
     qsizetype bad = 0;
     if (!TryEncodeWin1252(aData, bytes, &bad))
-        throw Exception(QStringLiteral("Barcode Creation Error: \"Cannot encode char %1 (U+%2)\"")
-                            .arg(aData.mid(bad, 1))
-                            .arg(aData[bad].unicode(), 4, 16, QChar(u'0')));
+        throw Exception(ppBarCode2DUnencodableCharacter(aData, bad));
     QByteArray encoding;
     if (FEncodeType != etdmAuto) {
         static constexpr char letters[] = "ACTXEBA";

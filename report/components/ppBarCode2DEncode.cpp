@@ -129,3 +129,13 @@ void TppBarCode2DEncode::PaintMatrix(TCanvas& aCanvas, int32_t aX, int32_t aY,
                 aCanvas.FillSolidRect(TRect(left, top, left + mw, top + mh), GetColor());
             }
 }
+
+QString ppBarCode2DUnencodableCharacter(const QString& aText, qsizetype aIndex)
+{
+    // A character beyond the first plane is one character of two units.
+    const QList<uint> code = QStringView(aText).mid(aIndex).left(2).toUcs4();
+    const char32_t character = code.value(0);
+    return QStringLiteral("O caractere %1 (U+%2) não pode ser representado no código de barras.")
+        .arg(QString::fromUcs4(&character, 1),
+             QString::number(character, 16).toUpper().rightJustified(4, u'0'));
+}

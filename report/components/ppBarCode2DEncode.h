@@ -80,3 +80,8 @@ private:
     mutable TFontData FMeasuredFont;
     mutable TSize FCaptionExtent;
 };
+
+// What a symbol says of the character at aIndex of aText that its character
+// set lacks (a user's data, in a report or on a form): the character and its
+// code point, in the user's words.
+QString ppBarCode2DUnencodableCharacter(const QString& aText, qsizetype aIndex);

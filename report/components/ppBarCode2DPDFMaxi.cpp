@@ -658,9 +658,7 @@ QByteArray ppBarCode2DAnsiBytes(const QString& aText)
     QByteArray bytes;
     qsizetype bad = 0;
     if (!TryEncodeWin1252(aText, bytes, &bad))
-        throw E2DBarcodeError(QStringLiteral("Character %1 (U+%2) cannot be encoded in ANSI.")
-                                  .arg(aText.mid(bad, 1))
-                                  .arg(aText[bad].unicode(), 4, 16, QChar(u'0')));
+        throw E2DBarcodeError(ppBarCode2DUnencodableCharacter(aText, bad));
     return bytes;
 }
 
@@ -1372,11 +1370,10 @@ void TppStMaxiCodeBarcode::CheckSizes(int32_t aBarWidth, int32_t aBarHeight, dou
 void TppStMaxiCodeBarcode::GenerateCodewords()
 {
     QByteArray bytes;
-    for (QChar c : FData) {
-        if (c.unicode() > 255)
-            throw E2DBarcodeError(
-                QStringLiteral("Character %1 (U+%2) cannot be encoded").arg(c).arg(c.unicode(), 4, 16, QChar(u'0')));
-        bytes.append(char(c.unicode()));
+    for (qsizetype i = 0; i < FData.size(); ++i) {
+        if (FData[i].unicode() > 255)
+            throw E2DBarcodeError(ppBarCode2DUnencodableCharacter(FData, i));
+        bytes.append(char(FData[i].unicode()));
     }
     const TppMaxiCodeInput input{FMode - cmMode2 + 2, FCarrierPostalCode, FCarrierCountryCode, FCarrierServiceClass};
     FCodewords = ppMaxiCodeCodewords(bytes, input);

@@ -547,9 +547,7 @@ QByteArray TppQRCode::TextBytes(const QString& aData) const
     QByteArray bytes;
     qsizetype bad = 0;
     if (!TryEncodeWin1252(aData, bytes, &bad))
-        throw Exception(QStringLiteral("QRCode: Character %1 (U+%2) cannot be encoded in ANSI.")
-                            .arg(aData.mid(bad, 1))
-                            .arg(aData[bad].unicode(), 4, 16, QChar(u'0')));
+        throw Exception(ppBarCode2DUnencodableCharacter(aData, bad));
     return bytes;
 }
 

@@ -394,8 +394,8 @@ QByteArray TppPDFFontFile::BuildText()
         try {
             TFontSubset subset = face.Subset(glyphs, true, characters);
             program = FFont.CffOutlines() ? std::move(subset.CffTable) : std::move(subset.FontBytes);
-        } catch (const EOutOfResources&) {
-            throw EFolioforgeError(QStringLiteral("CreateFontPackage Error: 1"));
+        } catch (const EOutOfResources& e) {
+            throw EFolioforgeError(e.Message());
         }
     } else {
         program = FFont.CffOutlines() ? face.TableData(FontTag("CFF ")) : face.FaceBytes();

@@ -397,16 +397,30 @@ TEST(FontEngine, FaceOfACollectionStandsAlone)
     EXPECT_THROW(TFontEngine::Face(path, 2), EOutOfResources);
 }
 
+// A broken font file is refused naming it, in the user's words.
 TEST(FontEngine, BrokenFontFilesRaiseOutOfResources)
 {
     QFile tiny(TestOutput::DataPath("fonts/Tiny.ttf"));
     ASSERT_TRUE(tiny.open(QIODevice::ReadOnly));
     const QByteArray bytes = tiny.readAll();
-    const QByteArray broken[] = {QByteArray(), QByteArray("not a font at all"), bytes.left(100),
-                                 bytes.left(12) + QByteArray(bytes.size() - 12, '\xFF')};
-    for (const QByteArray& data : broken)
-        EXPECT_THROW(TFontFace(data, 0, "broken"), EOutOfResources) << data.size();
-    EXPECT_THROW(TFontFace(bytes, -1, "negative"), EOutOfResources);
+    const struct {
+        QByteArray Data;
+        int32_t Index;
+    } broken[] = {{QByteArray(), 0},
+                  {QByteArray("not a font at all"), 0},
+                  {bytes.left(100), 0},
+                  {bytes.left(12) + QByteArray(bytes.size() - 12, '\xFF'), 0},
+                  {bytes, -1}};
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.Data.size());
+        try {
+            TFontFace(c.Data, c.Index, "/fontes/quebrada.ttf");
+            ADD_FAILURE() << "a broken font was read";
+        } catch (const EOutOfResources& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("O arquivo de fonte '/fontes/quebrada.ttf' não é uma fonte "
+                                                  "TrueType ou OpenType utilizável."));
+        }
+    }
     EXPECT_THROW(TFontEngine::Face(TestOutput::FilePath("missing.ttf"), 0), EOutOfResources);
 }
 

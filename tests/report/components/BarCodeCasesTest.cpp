@@ -439,10 +439,20 @@ INSTANTIATE_TEST_SUITE_P(BarCodeCaseRunner, DecodersReadEveryTwoDimensionalCaseB
                          ::testing::ValuesIn(kDecoded2D),
                          [](const ::testing::TestParamInfo<TDecoded2D>& aInfo) { return CaseTestName(aInfo.param.Name); });
 
+// A character a symbol cannot hold (a user's data) is named in the user's
+// words by every symbology, also beyond the first plane.
 TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
 {
+    const auto unencodable = [](const char* aCharacter, const char* aCode) {
+        return QStringLiteral("O caractere %1 (U+%2) não pode ser representado no código de barras.")
+            .arg(QString::fromUtf8(aCharacter), QLatin1String(aCode));
+    };
     const std::map<QString, QString> expected = {
-        {QStringLiteral("qr-ansi-refused"), QStringLiteral("QRCode: Character Ǆ (U+01c4) cannot be encoded in ANSI.")},
+        {QStringLiteral("qr-ansi-refused"), unencodable("Ǆ", "01C4")},
+        {QStringLiteral("qr-emoji-refused"), unencodable("\U0001F600", "1F600")},
+        {QStringLiteral("dm-ansi-refused"), unencodable("\U0001F600", "1F600")},
+        {QStringLiteral("pdf417-ansi-refused"), unencodable("Ǆ", "01C4")},
+        {QStringLiteral("maxicode-latin-refused"), unencodable("Ǆ", "01C4")},
         {QStringLiteral("qr-version-11"), QStringLiteral("QRCode: Code Version not supported.")},
         {QStringLiteral("qr-too-long"), QStringLiteral("QRCode: Insufficient Code Version/ECC Level")},
         {QStringLiteral("dm-too-small"), QStringLiteral("Barcode Creation Error: \"Barcode too long for 10x10\"")},
@@ -454,13 +464,17 @@ TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
         {QStringLiteral("maxicode-bad-postal"), QStringLiteral("Invalid Postal Code")},
     };
     QTemporaryDir folder;
+    size_t run = 0;
     for (const TBarCodeCase& barCase : Cases()) {
         const auto found = expected.find(barCase.Name);
         if (found != expected.end()) {
-            EXPECT_TRUE(RunBarCodeCase(barCase, folder.path()).Error.endsWith(QStringLiteral(": ") + found->second))
-                << barCase.Name.toStdString();
+            ++run;
+            const QString error = RunBarCodeCase(barCase, folder.path()).Error;
+            EXPECT_TRUE(error.endsWith(QStringLiteral(": ") + found->second))
+                << barCase.Name.toStdString() << ": " << error.toStdString();
         }
     }
+    EXPECT_EQ(run, expected.size());
     // No data (a Null field) prints no symbol and stops nothing.
     for (const TBarCodeCase& barCase : Cases()) {
         if (!barCase.Name.startsWith(QLatin1String("db-dm-null")))

@@ -165,7 +165,8 @@ TEST(PDF417Codewords, RefusalsNameTheirReason)
         {[] { ppPDF417SymbolCodewords(std::vector<int32_t>(10, 1), {1, 3, 0}); }, "Code too large for barcode"},
         {[] { ppPDF417SymbolCodewords({0}, {1, 3, 40}); }, "Code too large for barcode"},
         {[] { ppPDF417SymbolCodewords(ppPDF417DataCodewords("\\C999"), {2, 5, 0}); }, "Invalid Codeword"},
-        {[] { ppBarCode2DAnsiBytes(QStringLiteral("\u01C4")); }, "Character \u01C4 (U+01c4) cannot be encoded in ANSI."},
+        {[] { ppBarCode2DAnsiBytes(QStringLiteral("\u01C4")); },
+         "O caractere \u01C4 (U+01C4) não pode ser representado no código de barras."},
     };
     for (const TCase& c : cases) {
         try {
@@ -565,8 +566,8 @@ TEST(PDFMaxiEncoder, AnImpossibleSettingRaisesAndLeavesTheOldValue)
         {"Invalid Quiet Zone", [](auto& e) { e.SetQuietZone(-50000); }, [](auto& e) { return e.GetQuietZone(); }},
         {"Code too large for barcode", [](auto& e) { e.SetData(QString(3'000'000, u'x')); },
          [](auto& e) { return e.GetData().size(); }},
-        {"Character \u01C4 (U+01c4) cannot be encoded in ANSI.", [](auto& e) { e.SetData(QStringLiteral("\u01C4")); },
-         [](auto& e) { return e.GetData().size(); }},
+        {"O caractere \u01C4 (U+01C4) não pode ser representado no código de barras.",
+         [](auto& e) { e.SetData(QStringLiteral("\u01C4")); }, [](auto& e) { return e.GetData().size(); }},
     };
     for (const TCase& c : cases) {
         TppStPDF417Barcode encoder(nullptr);
