@@ -11,6 +11,18 @@
 
 namespace {
 
+// A rich text comes from a user's document or data: its refusal says in the
+// user's words what is wrong with it.
+[[noreturn]] void RaiseDamagedRtf(const QString& what)
+{
+    throw EReadError(QStringLiteral("O texto RTF está danificado: %1.").arg(what));
+}
+
+[[noreturn]] void RaisePictureTooLarge()
+{
+    RaiseDamagedRtf(QStringLiteral("uma imagem passa de %1 bytes").arg(RtfMaxPictureBytes));
+}
+
 enum class TDest : uint8_t { Text, Skip, FontTable, ColorTable, Picture, ListTable, ListOverrides, Numbering };
 
 struct TGroupState {
@@ -159,7 +171,7 @@ void TRtfReader::PushGroup()
 {
     Flush();
     if (int32_t(FStack.size()) > RtfMaxNesting) {
-        throw EReadError(QStringLiteral("RTF: groups nested more than %1 deep").arg(RtfMaxNesting));
+        RaiseDamagedRtf(QStringLiteral("grupos aninhados em mais de %1 níveis").arg(RtfMaxNesting));
     }
     FStack.push_back(FStack.back());
     FStarred = false;
@@ -267,11 +279,11 @@ void TRtfReader::ReadControl()
 void TRtfReader::Binary(int32_t count)
 {
     if (count < 0 || count > FData.size() - FPos) {
-        throw EReadError(QStringLiteral("RTF: \\bin data runs past the end"));
+        RaiseDamagedRtf(QStringLiteral("dados binários passam do fim do texto"));
     }
     if (State().Dest == TDest::Picture) {
         if (FPicture.Picture.Data.size() + count > RtfMaxPictureBytes) {
-            throw EReadError(QStringLiteral("RTF: picture larger than %1 bytes").arg(RtfMaxPictureBytes));
+            RaisePictureTooLarge();
         }
         FPicture.Picture.Data.append(FData.constData() + FPos, count);
     }
@@ -632,7 +644,7 @@ void TRtfReader::TextByte(char byte)
             FPicture.HalfByte = value;
         } else {
             if (FPicture.Picture.Data.size() >= RtfMaxPictureBytes) {
-                throw EReadError(QStringLiteral("RTF: picture larger than %1 bytes").arg(RtfMaxPictureBytes));
+                RaisePictureTooLarge();
             }
             FPicture.Picture.Data.append(char(FPicture.HalfByte << 4 | value));
             FPicture.HalfByte = -1;

@@ -120,13 +120,26 @@ TEST(RtfReader, PlainTextWhenNotRtf)
     EXPECT_EQ(ReadRichText(QByteArray("{\\rtf1 a\0b}", 11)).Text(), "a");
 }
 
+// A refusal says in the user's words what is wrong with the text.
 TEST(RtfReader, RefusesOnlyPastItsLimits)
 {
-    QByteArray deep = "{\\rtf1 ";
-    deep += QByteArray(RtfMaxNesting + 5, '{');
-    EXPECT_THROW(ReadRtf(deep), EReadError);
-    EXPECT_THROW(ReadRtf("{\\rtf1 {\\pict\\pngblip\\bin999999 ab}}"), EReadError);
-    EXPECT_THROW(ReadRtf("{\\rtf1 \\bin-5 x}"), EReadError);
+    const struct {
+        QByteArray Rtf;
+        const char* Said;
+    } refused[] = {
+        {"{\\rtf1 " + QByteArray(RtfMaxNesting + 5, '{'),
+         "O texto RTF está danificado: grupos aninhados em mais de 1000 níveis."},
+        {"{\\rtf1 {\\pict\\pngblip\\bin999999 ab}}", "O texto RTF está danificado: dados binários passam do fim do texto."},
+        {"{\\rtf1 \\bin-5 x}", "O texto RTF está danificado: dados binários passam do fim do texto."},
+    };
+    for (const auto& c : refused) {
+        try {
+            ReadRtf(c.Rtf);
+            ADD_FAILURE() << c.Rtf.left(40).toStdString();
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Said));
+        }
+    }
     // Huge numbers are clamped, unknown words skipped, nothing refused.
     const TRichTextDocument d = ReadRtf("{\\rtf1 \\fs99999999999999999999\\li-99999999999\\zzzzz7 x\\'zz\\u99999999999}");
     EXPECT_EQ(d.CharFormat(0).HalfPoints, RichMaxHalfPoints);
