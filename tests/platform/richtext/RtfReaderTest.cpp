@@ -129,7 +129,8 @@ TEST(RtfReader, RefusesOnlyPastItsLimits)
     } refused[] = {
         {"{\\rtf1 " + QByteArray(RtfMaxNesting + 5, '{'),
          "O texto RTF está danificado: grupos aninhados em mais de 1000 níveis."},
-        {"{\\rtf1 {\\pict\\pngblip\\bin999999 ab}}", "O texto RTF está danificado: dados binários passam do fim do texto."},
+        {"{\\rtf1 {\\pict\\pngblip\\bin999999 ab}}",
+         "O texto RTF está danificado: dados binários passam do fim do texto."},
         {"{\\rtf1 \\bin-5 x}", "O texto RTF está danificado: dados binários passam do fim do texto."},
     };
     for (const auto& c : refused) {
