@@ -7,6 +7,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Streams.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -18,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -93,6 +95,28 @@ QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, TIniEncoding& encod
     return utf8.hasError() ? DecodeWin1252(bytes) : text;
 }
 
+// Real settings (window places, a theme, toolbar positions) hold some
+// kilobytes; a file past this is no program's settings, and reading it
+// would hold the program up at every store opened (the reading's time and
+// memory grow with the file, as the settings benchmark shows up to here).
+constexpr int64_t MaxIniFileBytes = int64_t(64) << 20;
+
+// The text of a settings file, refused naming it before anything is set
+// aside for it when it is larger than any settings.
+QString ReadIniText(const QString& fileName, bool& byteOrderMark, TIniEncoding& encoding)
+{
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = file.GetSize();
+    if (size > MaxIniFileBytes)
+        throw EFOpenError(FileOpenErrorMessage(
+            fileName, QStringLiteral("O arquivo tem %1 bytes, mais que os %2 bytes de quaisquer configurações.")
+                          .arg(size)
+                          .arg(MaxIniFileBytes)));
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    bytes.resize(static_cast<qsizetype>(file.Read(bytes.data(), size)));
+    return DecodeIniText(std::move(bytes), byteOrderMark, encoding);
+}
+
 // How long a settings write waits for another writer's lock, from the start
 // of the write: a writer holds it for a moment, making its temporary file
 // there and renaming it into place; one stopped while it holds it is not
@@ -109,8 +133,11 @@ struct TFolderId {
     bool operator==(const TFolderId&) const = default;
 };
 
-// The folders whose lock another program kept past a whole wait, until the
-// lock is had again there: a writer does not wait for them again.
+// The folders whose lock another program kept past a whole wait in the action
+// the program is at: its screen stands still for one wait an action, so the
+// later writes of that action try the lock once. The mark goes as soon as the
+// event loop takes over again, the action over; a program without one has no
+// screen to keep moving and waits each time.
 struct THeldFolders {
     std::mutex Mutex;
     std::vector<TFolderId> Folders;
@@ -120,6 +147,32 @@ THeldFolders& HeldFolders()
 {
     static THeldFolders held;
     return held;
+}
+
+void ForgetHeldFolders()
+{
+    THeldFolders& held = HeldFolders();
+    const std::lock_guard lock(held.Mutex);
+    held.Folders.clear();
+}
+
+bool KnownHeld(const TFolderId& folder)
+{
+    THeldFolders& held = HeldFolders();
+    const std::lock_guard lock(held.Mutex);
+    return std::find(held.Folders.begin(), held.Folders.end(), folder) != held.Folders.end();
+}
+
+void MarkHeld(const TFolderId& folder)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    THeldFolders& held = HeldFolders();
+    const std::lock_guard lock(held.Mutex);
+    if (held.Folders.empty())
+        QMetaObject::invokeMethod(application, ForgetHeldFolders, Qt::QueuedConnection);
+    held.Folders.push_back(folder);
 }
 
 TFolderId FolderId(int folder)
@@ -140,38 +193,24 @@ int TryLock(int handle)
 }
 
 // Takes the lock on the open folder, trying again while other writers take
-// turns, until LockWait after the first try; a folder known held is tried
-// once. Answers 0, or the error that stopped it: EWOULDBLOCK when the
-// wait ran out, and the folder is then known held. The tries come closer
-// than a writer's turn, each from this thread: nothing is left waiting on
-// the lock once the write gave up.
+// turns, until LockWait after the first try; a folder whose wait already
+// ran out in this action is tried once. Answers 0, or the error that
+// stopped it: EWOULDBLOCK when the wait ran out. The tries come closer than
+// a writer's turn, each from this thread: nothing is left waiting on the
+// lock once the write gave up.
 int LockWithin(int handle)
 {
     const TFolderId folder = FolderId(handle);
-    THeldFolders& held = HeldFolders();
-    const auto knownHeld = [&] {
-        const std::lock_guard lock(held.Mutex);
-        return std::find(held.Folders.begin(), held.Folders.end(), folder) != held.Folders.end();
-    };
-    const auto setHeld = [&](bool value) {
-        const std::lock_guard lock(held.Mutex);
-        std::erase(held.Folders, folder);
-        if (value)
-            held.Folders.push_back(folder);
-    };
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + (knownHeld() ? Clock::duration::zero() : LockWait);
+    const Clock::time_point deadline = Clock::now() + (KnownHeld(folder) ? Clock::duration::zero() : LockWait);
     std::chrono::milliseconds pause{1};
     for (;;) {
         const int error = TryLock(handle);
-        if (error != EWOULDBLOCK) {
-            if (error == 0)
-                setHeld(false);
+        if (error != EWOULDBLOCK)
             return error;
-        }
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {
-            setHeld(true);
+            MarkHeld(folder);
             return EWOULDBLOCK;
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
@@ -214,9 +253,10 @@ void TellOnce(const QString& message)
 
 // The changes of each settings file that no write could make yet. A store
 // is often freed at once after use (the report library's settings), and a
-// change it could not write must outlive it: the next write of the file, by
-// any store, makes it first. What still waits when the program ends is
-// tried once more, and what cannot be written then is said lost.
+// change it could not write must outlive it: every store of the file opened
+// later reads it, and the next write of the file, by any store, makes it
+// first. What still waits when the program ends is written then, or said
+// lost.
 class TUnwrittenIniChanges {
 public:
     static TUnwrittenIniChanges& Instance()
@@ -236,6 +276,13 @@ public:
         return taken;
     }
 
+    std::vector<TIniChange> Kept(const QString& fileName)
+    {
+        const std::lock_guard lock(FMutex);
+        const auto found = FFiles.find(SettingsFileKey(fileName));
+        return found == FFiles.end() ? std::vector<TIniChange>() : found->second;
+    }
+
     // Ahead of what was kept for the file meanwhile, so the order of the
     // changes stays the order they were made in.
     void Keep(const QString& fileName, std::vector<TIniChange> changes)
@@ -251,6 +298,30 @@ public:
         return FFiles.contains(SettingsFileKey(fileName));
     }
 
+    // Writes what waits for every file, each write waiting its whole time
+    // for the lock; answers what could not be written, said lost.
+    QStringList WriteAll()
+    {
+        ForgetHeldFolders();
+        std::map<QString, std::vector<TIniChange>> files;
+        {
+            const std::lock_guard lock(FMutex);
+            files = std::exchange(FFiles, {});
+        }
+        QStringList lost;
+        for (const auto& [fileName, changes] : files)
+            try {
+                TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteOver(changes);
+            } catch (const Exception& error) {
+                lost << QStringLiteral("%1 alteração(ões) do arquivo de configurações \"%2\" não puderam ser gravadas "
+                                       "e se perdem ao fechar o programa. %3")
+                            .arg(changes.size())
+                            .arg(fileName, error.Message());
+                std::fprintf(stderr, "%s\n", qUtf8Printable(lost.back()));
+            }
+        return lost;
+    }
+
 private:
     // What the last try at the end uses is made first, so it is still there
     // when this goes.
@@ -260,23 +331,14 @@ private:
         ToldMessages();
     }
 
-    ~TUnwrittenIniChanges()
-    {
-        for (const auto& [fileName, changes] : FFiles)
-            try {
-                TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteOver(changes);
-            } catch (const Exception& error) {
-                std::fprintf(stderr, "%s\n",
-                             qUtf8Printable(QStringLiteral("%1 alteração(ões) do arquivo de configurações \"%2\" não puderam ser "
-                                                           "gravadas e se perdem ao fechar o programa. %3")
-                                                .arg(changes.size())
-                                                .arg(fileName, error.Message())));
-            }
-    }
+    // For a program that ends without the application's own last write.
+    ~TUnwrittenIniChanges() { WriteAll(); }
 
     std::mutex FMutex;
     std::map<QString, std::vector<TIniChange>> FFiles;
 };
+
+QStringList WriteKeptIniChanges() { return TUnwrittenIniChanges::Instance().WriteAll(); }
 
 // --------------------------------------------------------- TCustomIniFile
 
@@ -384,43 +446,41 @@ void TCustomIniFile::WriteBinaryStream(const QString& section, const QString& id
 
 TMemIniFile::TMemIniFile(const QString& fileName, TStart start) : TCustomIniFile(fileName)
 {
-    if (start == TStart::Empty || !FileExists(fileName))
+    if (start == TStart::Empty)
         return;
-    TBytesStream file;
-    file.LoadFromFile(fileName);
-    Load(DecodeIniText(file.GetBytes(), FByteOrderMark, FEncoding));
+    Reread();
+    // What this program kept for the file is what it holds, until written.
+    for (const TIniChange& change : TUnwrittenIniChanges::Instance().Kept(fileName))
+        change(*this);
 }
 
 TMemIniFile::~TMemIniFile() = default;
 
 void TMemIniFile::Reread()
 {
-    QString text;
-    if (FileExists(GetFileName())) {
-        TBytesStream file;
-        file.LoadFromFile(GetFileName());
-        text = DecodeIniText(file.GetBytes(), FByteOrderMark, FEncoding);
-    }
+    const QString text = FileExists(GetFileName()) ? ReadIniText(GetFileName(), FByteOrderMark, FEncoding) : QString();
     FPreamble.clear();
     FSections.clear();
+    FSectionIndex.clear();
     Load(text);
 }
 
 // A section header that repeats continues the first section of that name, so
 // every name has one place and the first spelling wins. Lines before the first
-// header are kept but hold no values.
-void TMemIniFile::Load(const QString& text)
+// header are kept but hold no values. Lines end in "\r\n", "\n" or "\r"; each
+// is taken from the text in place, and only what is kept is copied.
+void TMemIniFile::Load(QStringView text)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QStringList lines = normalized.split(u'\n');
-    if (lines.back().isEmpty())
-        lines.removeLast();  // the end of the last line, not a line of its own
     qsizetype current = -1;  // the preamble
-    for (const QString& line : lines) {
-        const QString trimmed = line.trimmed();
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = text.mid(start, end - start);
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        const QStringView trimmed = line.trimmed();
         if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']') {
-            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+            const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed().toString();
             const TSection* found = FindSection(name);
             current = (found ? found : &AddSection(name)) - FSections.data();
             continue;
@@ -428,9 +488,10 @@ void TMemIniFile::Load(const QString& text)
         std::vector<TLine>& target = current < 0 ? FPreamble : FSections[current].Lines;
         const qsizetype equals = trimmed.indexOf(u'=');
         if (current >= 0 && equals > 0 && trimmed.front() != u';')
-            target.push_back({true, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed()});
+            target.push_back(
+                {true, trimmed.left(equals).trimmed().toString(), trimmed.mid(equals + 1).trimmed().toString()});
         else
-            target.push_back({false, QString(), line});
+            target.push_back({false, QString(), line.toString()});
     }
 }
 
@@ -441,13 +502,13 @@ TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name)
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const
 {
-    const auto found = std::find_if(FSections.begin(), FSections.end(),
-                                    [&name](const TSection& section) { return SameName(section.Name, name); });
-    return found == FSections.end() ? nullptr : &*found;
+    const auto found = FSectionIndex.constFind(name.toCaseFolded());
+    return found == FSectionIndex.cend() ? nullptr : &FSections[*found];
 }
 
 TMemIniFile::TSection& TMemIniFile::AddSection(const QString& name)
 {
+    FSectionIndex.insert(name.toCaseFolded(), FSections.size());
     FSections.push_back({name, {}});
     return FSections.back();
 }
@@ -528,7 +589,13 @@ void TMemIniFile::ReadSectionValues(const QString& section, QStringList& strings
 
 void TMemIniFile::EraseSection(const QString& section)
 {
-    std::erase_if(FSections, [&section](const TSection& candidate) { return SameName(candidate.Name, section); });
+    const TSection* found = FindSection(section);
+    if (!found)
+        return;
+    FSections.erase(FSections.begin() + (found - FSections.data()));
+    FSectionIndex.clear();
+    for (size_t i = 0; i < FSections.size(); ++i)
+        FSectionIndex.insert(FSections[i].Name.toCaseFolded(), i);
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
@@ -575,8 +642,8 @@ void TMemIniFile::WriteOver(const std::vector<TIniChange>& changes)
 {
     const TIniFileLock lock(GetFileName());
     if (!lock.GetRefusal().isEmpty())
-        TellOnce(QStringLiteral("The folder of the settings file \"%1\" keeps no locks; a program writing it at the "
-                                "same time may undo what this one writes. %2")
+        TellOnce(QStringLiteral("A pasta do arquivo de configurações \"%1\" não aceita travas; outro programa que o "
+                                "grave ao mesmo tempo pode desfazer o que este grava. %2")
                      .arg(GetFileName(), lock.GetRefusal()));
     Reread();
     for (const TIniChange& change : changes)

@@ -13,7 +13,9 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -33,6 +35,14 @@ VELMIRA_EXCEPTION(EIniFileNotWritten, EIniFileException);
 // error output, where the program's own troubles go: Qt's warnings go to
 // the system's journal when that output is no terminal.
 void TellOnce(const QString& message);
+
+// The program's last write of its settings, as it ends: what is still kept
+// for any file (WriteChanges) is written, each write waiting its whole
+// bounded time for the folder's lock. Answers, and says on the error
+// output, what could not be written, lost, one message for each file, for
+// the program to tell its user while its window is there. Done again, for
+// what is kept later, when the program's statics go.
+QStringList WriteKeptIniChanges();
 
 // A change to an INI object (a write, a deletion, an erasure), kept so that
 // it can be applied again to the file as another writer left it, by any
@@ -101,11 +111,14 @@ private:
 // UTF-8 (a byte-order mark is skipped and written back); a file that is not
 // valid UTF-8 is read as Windows-1252 and written back as UTF-8. A file that
 // starts with a UTF-16 byte-order mark (either byte order) is read as UTF-16
-// and written back as UTF-16.
+// and written back as UTF-16. A file larger than any settings (64 MiB) is
+// refused, EFOpenError naming it, before it is read.
 class TMemIniFile : public TCustomIniFile {
 public:
     // What is in the file at first: what it holds (EFOpenError when it
-    // exists but cannot be read), or nothing, for a file only written.
+    // exists but cannot be read), with the changes this program keeps for
+    // it unwritten (WriteChanges) made over it; or nothing, for a file only
+    // written.
     enum class TStart { Read, Empty };
     explicit TMemIniFile(const QString& fileName, TStart start = TStart::Read);
     ~TMemIniFile() override;
@@ -135,10 +148,10 @@ public:
     //
     // Changes that a write could not make are not lost with the object that
     // was given them: they are kept for the program's life, for their file,
-    // and go first with the next write of that file by any object (a store
-    // freed at once after use, another store of the same file). What is
-    // still kept when the program ends is tried once more then, and said on
-    // the error output when it cannot be written.
+    // every object of the file made later holds them, and they go first with
+    // the next write of that file by any object (a store freed at once after
+    // use, another store of the same file). What is still kept when the
+    // program ends is written then (WriteKeptIniChanges).
     void WriteChanges(const std::vector<TIniChange>& changes);
 
 protected:
@@ -161,7 +174,7 @@ private:
         std::vector<TLine> Lines;
     };
 
-    void Load(const QString& text);
+    void Load(QStringView text);
     TSection* FindSection(const QString& name);
     const TSection* FindSection(const QString& name) const;
     TSection& AddSection(const QString& name);
@@ -175,6 +188,8 @@ protected:
 private:
     std::vector<TLine> FPreamble;  // lines before the first section header
     std::vector<TSection> FSections;
+    // Where each section is, by its case-folded name.
+    QHash<QString, size_t> FSectionIndex;
     bool FByteOrderMark = false;
     TIniEncoding FEncoding = ieDefault;
 };
@@ -187,8 +202,10 @@ private:
 // holder that keeps it past a short wait from the start of the write (a
 // program stopped while writing) is waited for no longer: EFLockHeld names
 // the file, and the writer keeps its values in memory. The folder is then
-// known held: later writers there try the lock once, without waiting, until
-// the holder lets go. No thread is left waiting on the lock. Raises
+// known held for the rest of the action (until the event loop takes over
+// again): the action's later writers there try the lock once, so the screen
+// stands still for one wait at most; the next action waits again. No thread
+// is left waiting on the lock. Raises
 // EFCreateError when the folder cannot be opened. On a file system that
 // keeps no locks the writer goes on unlocked, and GetRefusal says why, for
 // the writer to tell.

@@ -8,9 +8,8 @@
 #include "tests/support/TestAlone.h"
 #include "tests/support/TestOutput.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -405,9 +404,9 @@ const TStoreCase StoreCases[] = {
 // folder another program keeps locked (stopped while it wrote): the changes
 // made meanwhile stay in memory and reach the file with the first write
 // that can be made, none dropped. A full disk raises each time; a held lock
-// is waited for once, for a bounded time from the start of the write even
-// while the folder keeps changing, said once, and later writes neither wait
-// nor raise; no thread is left waiting for the lock.
+// is waited for, for a bounded time from the start of the write even while
+// the folder keeps changing, said once, and raises nothing; no thread is
+// left waiting for the lock.
 TEST(IniFiles, ChangesMadeWhileTheFileCannotBeWrittenReachItWithTheNextWrite)
 {
     for (const TStoreCase& store : StoreCases)
@@ -438,8 +437,6 @@ TEST(IniFiles, ChangesMadeWhileTheFileCannotBeWrittenReachItWithTheNextWrite)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             });
-            QElapsedTimer first;
-            first.start();
             const QString told = ErrorOutputOf([&] {
                 const auto write = [&](const QString& ident, int value) {
                     if (trouble == TTrouble::Full)
@@ -448,12 +445,8 @@ TEST(IniFiles, ChangesMadeWhileTheFileCannotBeWrittenReachItWithTheNextWrite)
                         EXPECT_NO_THROW(ini->WriteInteger(u"S"_qs, ident, value));
                 };
                 write(u"B"_qs, 2);
-                EXPECT_LT(first.elapsed(), 20000);
-                QElapsedTimer later;
-                later.start();
                 for (int value = 3; value < 8; ++value)
                     write(QStringLiteral("C%1").arg(value), value);
-                EXPECT_LT(later.elapsed(), 2000) << "later writes waited for the holder again";
             });
             writing = false;
             churn.join();
@@ -461,7 +454,7 @@ TEST(IniFiles, ChangesMadeWhileTheFileCannotBeWrittenReachItWithTheNextWrite)
                 EXPECT_EQ(told.count(u"O arquivo de configurações"_qs), 1) << told.toStdString();
             }
             EXPECT_EQ(ini->ReadInteger(u"S"_qs, u"C7"_qs, 0), 7) << "kept in memory";
-            EXPECT_EQ(TMemIniFile(fileName).ReadInteger(u"S"_qs, u"B"_qs, 0), 0);
+            EXPECT_FALSE(ReadBytes(fileName).contains("B=")) << "not in the file yet";
             full.reset();
             holder.reset();
             EXPECT_EQ(ThreadCount(), threads);
@@ -495,7 +488,7 @@ TEST(IniFiles, AChangeNotYetWrittenIsTriedOnceMoreWhenTheFileIsFreed)
         EXPECT_THROW(ini.DeleteKey(u"S"_qs, u"Kept"_qs), EIniFileNotWritten);
     });
     EXPECT_FALSE(told.contains(u"lost"_qs)) << told.toStdString();
-    EXPECT_EQ(TMemIniFile(fileName).ReadString(u"S"_qs, u"During"_qs, {}), QString());
+    EXPECT_FALSE(ReadBytes(fileName).contains("During")) << "not in the file yet";
     TIniFile(folder.path() + u"/../"_qs + QFileInfo(folder.path()).fileName() + u"/Kv.ini"_qs)
         .WriteString(u"S"_qs, u"After"_qs, u"yes"_qs);
     const TMemIniFile written(fileName);
@@ -545,6 +538,215 @@ TEST(IniFiles, ChangesStillUnwrittenWhenTheProgramEndsAreTriedOnceMoreOrSaidLost
             EXPECT_EQ(values, QStringList());
         }
     }
+}
+
+namespace {
+
+// The stores of settings the program has, each as its users go about it:
+// the report library's (the preview's place: read, changed, written over
+// the file), the enhanced controls' INI file and the registry's stand-in
+// (each change written at once). A write the file refuses raises nothing
+// here: the change is kept.
+struct TSettingsStoreCase {
+    const char* Name;
+    std::function<int32_t(const QString&)> Read;
+    std::function<void(const QString&, int32_t)> Write;
+};
+
+template <class TStore> int32_t ReadPlace(const QString& fileName)
+{
+    return TStore(fileName).ReadInteger(u"Preview"_qs, u"Left"_qs, 0);
+}
+
+template <class TStore> void WritePlace(const QString& fileName, int32_t left)
+{
+    try {
+        TStore(fileName).WriteInteger(u"Preview"_qs, u"Left"_qs, left);
+    } catch (const EIniFileNotWritten&) {
+    }
+}
+
+const TSettingsStoreCase SettingsStoreCases[] = {
+    {"report library's store", ReadPlace<TMemIniFile>,
+     [](const QString& fileName, int32_t left) {
+         TMemIniFile ini(fileName);
+         const TIniChange change = [left](TCustomIniFile& file) { file.WriteInteger(u"Preview"_qs, u"Left"_qs, left); };
+         change(ini);
+         try {
+             ini.WriteChanges({change});
+         } catch (const Exception&) {
+         }
+     }},
+    {"ini file", ReadPlace<TIniFile>, WritePlace<TIniFile>},
+    {"registry key", ReadPlace<TRegistryIniFile>, WritePlace<TRegistryIniFile>},
+};
+
+}  // namespace
+
+// A change kept while the file could not be written (a full disk, a folder
+// another program holds) is what every store of the file opened later
+// reads, and a later save of what it read (the preview reopened and closed)
+// writes the kept value, never the stale one over it.
+TEST(IniFiles, AChangeKeptUnwrittenIsWhatEveryStoreOpenedLaterReads)
+{
+    for (const TSettingsStoreCase& store : SettingsStoreCases)
+        for (const TTrouble trouble : {TTrouble::Full, TTrouble::Held}) {
+            SCOPED_TRACE(std::string(store.Name) + (trouble == TTrouble::Full ? ", full disk" : ", held lock"));
+            QTemporaryDir folder;
+            const QString fileName = folder.filePath(QStringLiteral("Folvane.ini"));
+            store.Write(fileName, 10);
+            {
+                std::optional<TFileSizeLimit> full;
+                std::optional<TStoppedLockHolder> holder;
+                if (trouble == TTrouble::Full)
+                    full.emplace(0);
+                else
+                    ASSERT_TRUE(holder.emplace(folder.path()).Holds());
+                ErrorOutputOf([&] { store.Write(fileName, 20); });
+                EXPECT_FALSE(ReadBytes(fileName).contains("20")) << "the file cannot hold it yet";
+                EXPECT_EQ(store.Read(fileName), 20);
+            }
+            QCoreApplication::processEvents();
+            store.Write(fileName, store.Read(fileName));
+            EXPECT_EQ(WriteKeptIniChanges().filter(fileName), QStringList());
+            EXPECT_EQ(store.Read(fileName), 20);
+            EXPECT_FALSE(ReadBytes(fileName).contains("10")) << ReadBytes(fileName).toStdString();
+        }
+}
+
+namespace {
+
+// Another program that takes the folder's writers' lock again and again,
+// holding it most of the time, as a live program writing its settings in a
+// loop; killed when the guard goes.
+class TLiveLockTaker {
+public:
+    explicit TLiveLockTaker(const QString& folder)
+    {
+        const QString turn = folder + u"/turn"_qs;
+        FProgram.start(u"sh"_qs, {u"-c"_qs, u"while :; do flock \"$1\" sh -c ': > \"$1\"; sleep 0.005' sh \"$2\"; done"_qs,
+                                  u"sh"_qs, folder, turn});
+        // Until it had its first turn.
+        for (int i = 0; i < 6000 && !QFileInfo::exists(turn); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        FStarted = QFileInfo::exists(turn);
+    }
+    ~TLiveLockTaker()
+    {
+        FProgram.kill();
+        FProgram.waitForFinished();
+    }
+    bool Started() const { return FStarted; }
+
+private:
+    QProcess FProgram;
+    bool FStarted = false;
+};
+
+}  // namespace
+
+// A folder whose lock a stopped program kept past a whole wait is waited
+// for again in the next action (the event loop took over between them) and
+// by the program's last write, while another live program takes the lock
+// most of the time: every change reaches the file.
+TEST(IniFiles, AHeldFolderIsWaitedForAgainByTheNextActionAndAtTheEnd)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+        GTEST_SKIP() << "util-linux's flock is not installed";
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Kv.ini"));
+    const auto runOut = [&](const QString& ident) {
+        const TStoppedLockHolder holder(folder.path());
+        ASSERT_TRUE(holder.Holds());
+        ErrorOutputOf([&] { TIniFile(fileName).WriteString(u"S"_qs, ident, u"yes"_qs); });
+        ASSERT_FALSE(ReadBytes(fileName).contains(ident.toUtf8()));
+    };
+    runOut(u"First"_qs);
+    const TLiveLockTaker other(folder.path());
+    ASSERT_TRUE(other.Started());
+    QCoreApplication::processEvents();
+    TIniFile ini(fileName);
+    for (int i = 0; i < 10; ++i) {
+        const QString ident = QStringLiteral("Next%1").arg(i);
+        ini.WriteString(u"S"_qs, ident, u"yes"_qs);
+        EXPECT_TRUE(ReadBytes(fileName).contains(ident.toUtf8())) << "written by its own action";
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(ReadBytes(fileName).contains("First="));
+    runOut(u"Last"_qs);
+    EXPECT_EQ(WriteKeptIniChanges().filter(fileName), QStringList());
+    EXPECT_TRUE(ReadBytes(fileName).contains("Last="));
+}
+
+// Two live programs writing one file at once, each change an action of its
+// own, each ending with the program's last write: none of either's changes
+// is lost.
+TEST(IniFiles, TwoLiveProgramsWritingOneFileLoseNoChange)
+{
+    constexpr int Writes = 300;
+    const char* writing = "VELMIRA_INI_LIVE_WRITER";
+    if (qEnvironmentVariableIsSet(writing)) {
+        const QStringList given = qEnvironmentVariable(writing).split(u'|');
+        for (int i = 0; i < Writes; ++i) {
+            TIniFile(given[1]).WriteInteger(given[0], QStringLiteral("K%1").arg(i), i);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(WriteKeptIniChanges(), QStringList());
+        return;
+    }
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Kv.ini"));
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (const char* section : {"One", "Two"})
+        programs.push_back(StartTestAlone(u"IniFiles.TwoLiveProgramsWritingOneFileLoseNoChange"_qs, writing,
+                                          QString::fromLatin1(section) + u'|' + fileName));
+    for (const std::unique_ptr<QProcess>& program : programs)
+        EXPECT_TRUE(PassedAlone(*program));
+    const TMemIniFile written(fileName);
+    for (const char* section : {"One", "Two"})
+        EXPECT_EQ(Section(written, QString::fromLatin1(section)).size(), Writes) << section;
+}
+
+// A file larger than any settings is refused by every store before it is
+// read, naming it; no later write of the program goes over it.
+TEST(IniFiles, AFileLargerThanAnySettingsIsRefusedAndNeverWrittenOver)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Folvane.ini"));
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Preview]\nLeft=10\n");
+        ASSERT_TRUE(file.resize((qint64(64) << 20) + 1));
+    }
+    const QByteArray before = ReadBytes(fileName);
+    const struct {
+        const char* Name;
+        std::function<void()> Open;
+    } opens[] = {
+        {"report library's store", [&] { TMemIniFile ini(fileName); }},
+        {"ini file", [&] { TIniFile ini(fileName); }},
+        {"registry key", [&] { TRegistryIniFile ini(fileName); }},
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(open.Name);
+        try {
+            open.Open();
+            ADD_FAILURE() << "read";
+        } catch (const EFOpenError& error) {
+            EXPECT_TRUE(error.Message().contains(fileName) && error.Message().contains(u"67108865 bytes"_qs))
+                << error.Message().toStdString();
+        }
+    }
+    // The report library's store on its defaults, written as the preview
+    // closes, and the program's end.
+    TMemIniFile defaults(fileName, TMemIniFile::TStart::Empty);
+    EXPECT_THROW(defaults.WriteChanges({[](TCustomIniFile& file) { file.WriteInteger(u"Preview"_qs, u"Left"_qs, 20); }}),
+                 EFOpenError);
+    QStringList lost;
+    ErrorOutputOf([&] { lost = WriteKeptIniChanges(); });
+    EXPECT_EQ(lost.filter(fileName).size(), 1);
+    EXPECT_TRUE(ReadBytes(fileName) == before) << "written over";
 }
 
 // A stored value holds ASCII digits only: the digits of other scripts, which
