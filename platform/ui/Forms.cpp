@@ -4,6 +4,7 @@
 #include "platform/graphics/TextDraw.h"
 #include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
@@ -714,9 +715,13 @@ int TApplication::Run()
 {
     if (FMainForm)
         FMainForm->Show();
-    if (FTerminated)
-        return 0;
-    return QApplication::exec();
+    const int result = FTerminated ? 0 : QApplication::exec();
+    // The settings' last write, while the main window is still there to
+    // tell its user what could not be kept.
+    const QStringList lost = WriteKeptIniChanges();
+    if (!lost.isEmpty())
+        MessageBox(lost.join(u"\n\n"), FTitle, MB_OK | MB_ICONWARNING);
+    return result;
 }
 
 void TApplication::Terminate()

@@ -245,7 +245,9 @@ public:
     }
 
     // Shows the main form and runs the event loop until Terminate (or the
-    // main form closing); returns the exit code.
+    // main form closing); returns the exit code. Then, the main form still
+    // there, writes the settings changes still kept unwritten and tells in
+    // a message box those it could not write, lost.
     int Run();
     void Terminate();
     bool GetTerminated() const { return FTerminated; }

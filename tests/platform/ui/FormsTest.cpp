@@ -2,13 +2,18 @@
 
 #include "platform/core/TypInfo.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Threads.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -72,6 +77,45 @@ TEST(Forms, ClosingTheMainFormAsksItsCloseQueryOnce)
     EXPECT_EQ(application.Run(), 0);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(application.GetTerminated());
+}
+
+// As the program ends, a settings change still kept unwritten is written;
+// one that cannot be written even then is told in a message box, naming
+// the file, while the main window is still there.
+TEST(Forms, TheEndWritesKeptSettingsAndTellsWhatIsLost)
+{
+    for (const bool folderMade : {true, false}) {
+        SCOPED_TRACE(folderMade ? "the settings folder is made meanwhile" : "the settings folder stays missing");
+        int argc = 0;
+        TApplication application(argc, nullptr);
+        TForm* form = application.CreateForm<TForm>();
+        QTemporaryDir root;
+        const QString fileName = root.filePath(QStringLiteral("Folvane/Folvane.ini"));
+        EXPECT_ANY_THROW(TMemIniFile(fileName).WriteChanges(
+            {[](TCustomIniFile& file) { file.WriteInteger(QStringLiteral("Preview"), QStringLiteral("Left"), 20); }}));
+        if (folderMade)
+            ASSERT_TRUE(ForceDirectories(root.filePath(QStringLiteral("Folvane"))));
+        QStringList told;
+        bool shownWithTheMainForm = false;
+        const TDialogAnswerer previous = TDialogSeam::SetAnswerer([&](const TDialogRequest& request) {
+            told << request.Text;
+            shownWithTheMainForm = form->GetVisible();
+            return TDialogAnswer(IDOK);
+        });
+        QTimer::singleShot(0, [&application] { application.Terminate(); });
+        EXPECT_EQ(application.Run(), 0);
+        TDialogSeam::SetAnswerer(previous);
+        const QStringList aboutTheFile = told.filter(fileName);
+        if (folderMade) {
+            EXPECT_EQ(aboutTheFile, QStringList());
+            EXPECT_EQ(TMemIniFile(fileName).ReadInteger(QStringLiteral("Preview"), QStringLiteral("Left"), 0), 20);
+        } else {
+            ASSERT_EQ(aboutTheFile.size(), 1);
+            EXPECT_TRUE(aboutTheFile[0].contains(QStringLiteral("se perdem ao fechar o programa"))) << aboutTheFile[0].toStdString();
+            EXPECT_TRUE(shownWithTheMainForm);
+            EXPECT_FALSE(QFile::exists(fileName));
+        }
+    }
 }
 
 namespace {
