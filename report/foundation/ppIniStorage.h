@@ -13,7 +13,7 @@
 // folder and renamed into place. So a failed write never damages the
 // previous settings, and two programs writing at once keep each other's
 // values. A lock another program keeps past a short wait from the start of
-// the write fails it, and later writes fail at once while it is kept; a
+// the write fails it, and the later writes of the same action at once; a
 // folder that keeps no locks is written unlocked, and said once so.
 
 #include "platform/rtl/DateTime.h"

@@ -154,7 +154,7 @@ TEST_F(ppSettingsWriters, AFolderThatKeepsNoLocksIsToldOnceAndWrittenUnlocked)
             EXPECT_NO_THROW(ppFreeIniStorageInPassing(std::move(storage)));
         }
     });
-    EXPECT_EQ(told.count(QStringLiteral("keeps no locks")), 1) << told.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("não aceita travas")), 1) << told.toStdString();
     EXPECT_TRUE(told.contains(FileName())) << told.toStdString();
     EXPECT_EQ(TMemIniFile(FileName()).ReadInteger(QStringLiteral("PreviewForm"), QStringLiteral("Width"), 0), 800);
     EXPECT_EQ(QDir(FPlace.filePath(QStringLiteral("Folvane"))).entryList(QDir::Files | QDir::Hidden),
