@@ -87,6 +87,9 @@ public:
 
 private:
     qsizetype Remaining() const { return FSize - FPos; }
+    // Raises unless the rest of the packet holds `count` bytes: a length
+    // the file declares is checked before any memory is set aside for it.
+    void Holds(qsizetype count) const;
     // Bytes already in the window cannot run past the packet's end: only
     // more than that needs the checks and the stream.
     void Need(qsizetype count)
@@ -176,10 +179,15 @@ private:
     RaisePacketError(QStringLiteral("o pacote termina antes do esperado (posição %1)").arg(position));
 }
 
-void TBinaryReader::NeedMore(qsizetype count)
+void TBinaryReader::Holds(qsizetype count) const
 {
     if (count < 0 || count > Remaining())
         RaiseTruncated(FPos);
+}
+
+void TBinaryReader::NeedMore(qsizetype count)
+{
+    Holds(count);
     if (count > FEnd - FPos)
         Fill(count);
 }
@@ -266,6 +274,7 @@ std::string_view TBinaryReader::Piece(qsizetype& left)
 // The window's size is even, so no piece but the last cuts a UTF-16 unit.
 QString TBinaryReader::LongText(qsizetype length, bool wide)
 {
+    Holds(length);
     QString text;
     text.reserve(wide ? length / 2 : length);
     for (qsizetype left = length; left > 0;) {
@@ -281,6 +290,7 @@ QString TBinaryReader::LongText(qsizetype length, bool wide)
 
 QByteArray TBinaryReader::LongBytes(qsizetype length)
 {
+    Holds(length);
     QByteArray bytes;
     bytes.reserve(length);
     for (qsizetype left = length; left > 0;) {
@@ -434,8 +444,7 @@ qsizetype TBinaryReader::TextLength(uint16_t prefix, qsizetype unitBytes, const 
 
 void TBinaryReader::Skip(qsizetype count)
 {
-    if (count < 0 || count > Remaining())
-        RaiseTruncated(FPos);
+    Holds(count);
     FPos += count;
 }
 

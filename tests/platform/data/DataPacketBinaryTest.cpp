@@ -2,14 +2,20 @@
 // acceptance rules, and corrupt or truncated packets that must end in an
 // error.
 
+#include "platform/data/ClientPacket.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataPacketBinary.h"
 #include "platform/data/DataPacketXml.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/TestOutput.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -268,6 +274,99 @@ TEST(DataPacketBinary, CorruptPacketsAreErrors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_THROW(ReadBinaryDataPacket(c.Packet), EDBClient);
+    }
+}
+
+// A packet of one column of `kind`, its length prefix four bytes, and one row
+// whose value claims 4 GiB, of which the file holds three bytes: 45 bytes.
+QByteArray ClaimingColumn(TPacketFieldKind kind)
+{
+    // Magic, version 1.0, descriptors at 24, one column, one row, no flags.
+    return Hex("9619E0BD 0100 0000 18000000 0100 01000000 00000000 0000") +
+           // The column V: a variable length of four bytes, no attributes or
+           // properties; no table properties.
+           Hex("01") + "V" + Hex("0400") + char(0x40 | kind) + Hex("00 0000 0000 0000") +
+           // The row: its state, the status of its value, the claim, three bytes.
+           Hex("00 00 FFFFFFFF") + "abc";
+}
+
+// A packet without columns or rows whose one table property, a text,
+// claims 4 GiB.
+QByteArray ClaimingProperty()
+{
+    return Hex("9619E0BD 0100 0000 18000000 0000 00000000 00000000 0000 0100") + Hex("01") + "P" +
+           Hex("0400 4900 FFFFFFFF") + "abc";
+}
+
+// The message a road ends in; "bad_alloc" for a failure to get memory.
+QString RefusalOf(const std::function<void()>& read)
+{
+    try {
+        read();
+        return u"read"_s;
+    } catch (const EDBClient& error) {
+        return error.Message();
+    } catch (const std::bad_alloc&) {
+        return u"bad_alloc"_s;
+    }
+}
+
+// A length the file claims is held against the bytes it has left before any
+// memory is set aside for it: a file of 45 bytes whose value claims 4 GiB is
+// refused as cut short on every road of the reader, in a process that cannot
+// take even 64 MiB more.
+TEST(DataPacketBinary, AValueClaimingMoreThanThePacketHoldsIsRefusedBeforeItsMemoryIsTaken)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* Name;
+        QByteArray Packet;
+    } packets[] = {
+        {"single-byte text", ClaimingColumn(pfkString)},
+        {"wide text", ClaimingColumn(pfkWideString)},
+        {"blob", ClaimingColumn(pfkBlob)},
+        {"text property", ClaimingProperty()},
+    };
+    const struct {
+        const char* Name;
+        std::function<void(const QString&)> Read;
+    } roads[] = {
+        {"bytes in memory", [](const QString& path) {
+             TFileStream file(path, fmOpenRead);
+             QByteArray bytes(file.GetSize(), '\0');
+             file.ReadBuffer(bytes.data(), bytes.size());
+             ReadBinaryDataPacket(bytes);
+         }},
+        {"rows read whole from a file", [](const QString& path) {
+             TFileStream file(path, fmOpenRead);
+             TPacketCollector collector;
+             ReadDataPacket(file, collector);
+         }},
+        {"values straight into a table", [](const QString& path) {
+             TFileStream file(path, fmOpenRead);
+             LoadTable(file);
+         }},
+        {"values within their widths", [](const QString& path) {
+             TFileStream file(path, fmOpenRead);
+             LoadTable(file, ptlWithinWidth);
+         }},
+    };
+    for (const auto& packet : packets) {
+        const QString path = TestOutput::FilePath(u"claim.cds"_s);
+        {
+            TFileStream file(path, fmCreate);
+            file.WriteBuffer(packet.Packet.constData(), packet.Packet.size());
+        }
+        for (const auto& road : roads) {
+            const auto refused = [&] {
+                CapAddressSpaceGrowth(size_t{64} << 20);
+                const QString message = RefusalOf([&] { road.Read(path); });
+                std::fprintf(stderr, "%s\n", qPrintable(message));
+                return message.startsWith(u"Pacote de dados inválido: o pacote termina antes do esperado"_s) ? 0 : 1;
+            };
+            EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "")
+                << packet.Name << ", " << road.Name << " (" << packet.Packet.size() << " bytes)";
+        }
     }
 }
 
