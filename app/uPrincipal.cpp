@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -800,7 +801,7 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
         // The form shows the empty tables, not the quotation shown before.
         PreparaFormulario();
         MarcaGravado();
-        throw;
+        RecusaCarga();
     }
     const QStringList trocados = TrocaCaracteresForaDaPagina();
     PreparaFormulario();
@@ -810,6 +811,19 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
                                   "\"?\" em: ") +
                        trocados.join(QStringLiteral(", ")) + u'.',
                    Atencao, MB_OK | MB_ICONINFORMATION);
+}
+
+// A file the machine has not the memory to read is refused as that file,
+// like any other it cannot read, not by the failed allocation's own words;
+// the memory it asked for was never given, so the program goes on.
+void TFPrincipal::RecusaCarga() const
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw EDatabaseError(QStringLiteral("O arquivo %1 não pôde ser lido: não há memória suficiente para lê-lo.")
+                                 .arg(EditCaminho->GetText()));
+    }
 }
 
 // The dialog opens where the user keeps quotations: the folder of the one

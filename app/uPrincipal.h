@@ -234,6 +234,9 @@ private:
     // The declared tables, empty.
     void RecriaTabelas();
     void CarregaArquivo();
+    // Raises again the failure of a load under way, a failure to get memory
+    // as the file's refusal.
+    [[noreturn]] void RecusaCarga() const;
     // A file's values are taken as the file holds them, unchecked.
     bool FCarregando = false;
     // Reads the file named in the path edit into cdsPrincipalAux; raises,

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -823,4 +824,37 @@ TEST_F(PrincipalTest, LoadingAFileWithAHugeValueCostsAFewTimesItsSize)
         };
         EXPECT_EXIT(std::_Exit(measured()), testing::ExitedWithCode(0), "") << c.Column << c.Declared;
     }
+}
+
+// A file the machine has not the memory to read is refused as that file, and
+// the program goes on: a quotation holding a 48 MiB description, loaded by a
+// process that cannot take 16 MiB more, is told as the file's refusal, never
+// in the failed allocation's own words, and a small one loads after it.
+TEST_F(PrincipalTest, AFileThereIsNoMemoryToReadIsRefusedAsThatFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TAllocationsMayFail allocationsMayFail;
+    const QString large = PathOf(QStringLiteral("c124.cds"));
+    const QString small = PathOf(QStringLiteral("c123.cds"));
+    {
+        TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+        quotation.Itens->At(0, QStringLiteral("DESCRICAO_DETALHADA")) = QString(qsizetype{48} << 20, u'A');
+        WriteQuotation(quotation, large, dfBinary);
+    }
+    WriteQuotation(StandardQuotation(MenorPreco), small, dfBinary);
+    const auto refused = [&] {
+        CapAddressSpaceGrowth(size_t{16} << 20);
+        NewRequests();
+        Load(large, {IDOK});
+        const std::vector<TDialogRequest> asked = NewRequests();
+        std::fprintf(stderr, "%s\n", Texts(asked).c_str());
+        const bool told =
+            asked.size() == 2 && asked[1].Flags == (MB_OK | MB_ICONERROR) &&
+            asked[1].Text ==
+                QStringLiteral("O arquivo %1 não pôde ser lido: não há memória suficiente para lê-lo.").arg(large);
+        const bool emptied = Form->cdsPrincipal->IsEmpty() && !ButtonsEnabled(Form);
+        Load(small);
+        return told && emptied && !Form->cdsPrincipal->IsEmpty() ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "");
 }

@@ -24,12 +24,13 @@ void CapAddressSpaceGrowth(size_t aBytes)
         std::abort();
 }
 
-TNoQuarantine::TNoQuarantine() : FHad(std::getenv("ASAN_OPTIONS") != nullptr), FPrevious(qgetenv("ASAN_OPTIONS"))
+TChildSanitizerOption::TChildSanitizerOption(const QByteArray& aOption)
+    : FHad(std::getenv("ASAN_OPTIONS") != nullptr), FPrevious(qgetenv("ASAN_OPTIONS"))
 {
-    qputenv("ASAN_OPTIONS", FPrevious + (FPrevious.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+    qputenv("ASAN_OPTIONS", FPrevious + (FPrevious.isEmpty() ? "" : ":") + aOption);
 }
 
-TNoQuarantine::~TNoQuarantine()
+TChildSanitizerOption::~TChildSanitizerOption()
 {
     if (FHad)
         qputenv("ASAN_OPTIONS", FPrevious);

@@ -13,16 +13,30 @@
 void CapAddressSpaceGrowth(size_t aBytes);
 
 // While it stands, the programs started from here (a death test's child)
-// free memory at once under the address sanitizer instead of holding it in
-// quarantine, so that their peak is what the code holds.
-class TNoQuarantine {
+// run with this address-sanitizer option added to those they would have.
+class TChildSanitizerOption {
 public:
-    TNoQuarantine();
-    ~TNoQuarantine();
-    TNoQuarantine(const TNoQuarantine&) = delete;
-    TNoQuarantine& operator=(const TNoQuarantine&) = delete;
+    explicit TChildSanitizerOption(const QByteArray& aOption);
+    ~TChildSanitizerOption();
+    TChildSanitizerOption(const TChildSanitizerOption&) = delete;
+    TChildSanitizerOption& operator=(const TChildSanitizerOption&) = delete;
 
 private:
     bool FHad;
     QByteArray FPrevious;
+};
+
+// Freed memory is given back at once instead of held in quarantine, so
+// that a child's peak is what the code holds.
+class TNoQuarantine : public TChildSanitizerOption {
+public:
+    TNoQuarantine() : TChildSanitizerOption("quarantine_size_mb=0") {}
+};
+
+// An allocation the capped address space cannot give fails as it does
+// without the sanitizer (malloc gives nothing, and Qt's containers raise
+// std::bad_alloc) instead of ending the child with a report.
+class TAllocationsMayFail : public TChildSanitizerOption {
+public:
+    TAllocationsMayFail() : TChildSanitizerOption("allocator_may_return_null=1") {}
 };
