@@ -1,6 +1,7 @@
 #include "report/preview/ppTextSearchCustomEngine.h"
 
 #include "platform/core/TypInfo.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/ui/Forms.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppDrwCmd.h"
@@ -39,9 +40,11 @@ void TppTextSearchCustomEngine::Notify(TppCommunicator* aCommunicator, TppOperat
     std::erase(FHighlightDrawCommandList, aCommunicator);
     if (FTextSearchSettings && aCommunicator == &FTextSearchSettings->GetWalkieTalkie())
         FTextSearchSettings = nullptr;
+    else if (aCommunicator == FPublisher)
+        FPublisher = nullptr;
     else if (FViewer && aCommunicator == FViewer->GetWalkieTalkie()) {
         FViewer = nullptr;
-        FPublisher = nullptr;
+        ListenToPublisher(nullptr);
         FCanvas = nullptr;
     }
 }
@@ -50,16 +53,34 @@ void TppTextSearchCustomEngine::SetViewer(TppViewer* aViewer)
 {
     if (FViewer)
         FViewer->GetWalkieTalkie()->RemoveNotify(this);
+    ListenToPublisher(nullptr);
     FViewer = aViewer;
-    FPublisher = nullptr;
     FCanvas = nullptr;
     if (!FViewer)
         return;
     FViewer->GetWalkieTalkie()->AddNotify(this);
-    FPublisher = FViewer->GetScreenDevice()->GetPublisher();
-    if (!FPublisher)
+    TppPublisher* publisher = FViewer->GetScreenDevice()->GetPublisher();
+    if (!publisher)
         throw ESearchEngineError(QStringLiteral("TppTextSearchCustomEngine.SetViewer: Publisher cannot be nil"));
+    ListenToPublisher(publisher);
     FOffScreenDevice->SetPublisher(nullptr);
+    SizeOffScreenPageImage();
+}
+
+void TppTextSearchCustomEngine::ListenToPublisher(TppPublisher* aPublisher)
+{
+    if (aPublisher == FPublisher)
+        return;
+    if (FPublisher)
+        FPublisher->RemoveEventNotify(this);
+    FPublisher = aPublisher;
+    if (FPublisher)
+        FPublisher->AddEventNotify(this);
+}
+
+void TppTextSearchCustomEngine::SizeOffScreenPageImage()
+{
+    FOffScreenDevice->GetPageImage()->SetSize(FViewer->GetWidth(), FViewer->GetHeight());
 }
 
 void TppTextSearchCustomEngine::SetTextSearchSettings(TppTextSearchSettings* aValue)
@@ -130,13 +151,21 @@ void TppTextSearchCustomEngine::PrepareSearch()
     if (!FViewer)
         throw ESearchEngineError(QStringLiteral("TppTextSearchCustomEngine.Search: Must assign a non-nil viewer "
                                                 "from the device in order to search."));
-    FPublisher = FViewer->GetScreenDevice()->GetPublisher();
+    ListenToPublisher(FViewer->GetScreenDevice()->GetPublisher());
+    SizeOffScreenPageImage();
     AssignCanvasScale();
+}
+
+TppCustomScreenDevice* TppTextSearchCustomEngine::ShowingDevice() const
+{
+    if (FViewer)
+        return FViewer->GetScreenDevice();
+    return FOffScreenDevice.get();
 }
 
 void TppTextSearchCustomEngine::AssignCanvasScale()
 {
-    TppCustomScreenDevice* device = FViewer ? FViewer->GetScreenDevice() : nullptr;
+    TppCustomScreenDevice* device = ShowingDevice();
     FCanvas = device ? device->GetCanvas() : nullptr;
     if (!FCanvas)
         throw ESearchEngineError(
@@ -154,11 +183,7 @@ bool TppTextSearchCustomEngine::SearchPage(TppPage* aPage, const QString&)
 bool TppTextSearchCustomEngine::SearchAvailablePages()
 {
     if (FViewer->GetSinglePageOnly()) {
-        ActivateScreenDevice(false);
-        struct TGiveBack {
-            TppTextSearchCustomEngine& Engine;
-            ~TGiveBack() { Engine.ActivateScreenDevice(true); }
-        } giveBack{*this};
+        const TOffScreenScope offScreen(*this);
         if (!FOffScreenDevice->GetPublisher())
             throw ESearchEngineError(QStringLiteral("TppTextSearchEngine.Search: The publisher is nil because the "
                                                     "off screen device has been deactivated."));
@@ -279,12 +304,11 @@ int32_t TppTextSearchCustomEngine::SearchRequestedPages()
 
 void TppTextSearchCustomEngine::RequestAllPages()
 {
-    ActivateScreenDevice(false);
+    const TOffScreenScope offScreen(*this);
     if (FSearchToLastPage)
         StopInternalReportPrinting();
     FOffScreenDevice->SetPageSetting(psAll);
     FOffScreenDevice->MakePageRequest();
-    ActivateScreenDevice(true);
 }
 
 void TppTextSearchCustomEngine::StopInternalReportPrinting()
@@ -324,11 +348,12 @@ TppPage* TppTextSearchCustomEngine::RequestPage(int32_t aPageNo)
             return current;
         if (FPublisher && FPublisher->GetCachePages() && aPageNo <= FPublisher->GetPageCount())
             return FPublisher->GetPageFromCache(aPageNo);
-        ActivateScreenDevice(false);
-        FOffScreenDevice->SetPageSetting(psSinglePage);
-        FOffScreenDevice->SetPageRequested(aPageNo);
-        FOffScreenDevice->MakePageRequest();
-        ActivateScreenDevice(true);
+        {
+            const TOffScreenScope offScreen(*this);
+            FOffScreenDevice->SetPageSetting(psSinglePage);
+            FOffScreenDevice->SetPageRequested(aPageNo);
+            FOffScreenDevice->MakePageRequest();
+        }
         TppPage* requested = FOffScreenDevice->GetPage();
         return requested && requested->GetAbsolutePageNo() == aPageNo ? requested : nullptr;
     }
@@ -408,8 +433,11 @@ void TppTextSearchCustomEngine::CancelSearch()
     if (!FPublisher)
         throw ESearchEngineError(QStringLiteral(
             "TppTextSearchCustomEngine.CancelSearch: Publisher is nil and cannot cancel the search cleanly."));
-    if (FViewer && FViewer->GetSinglePageOnly())
+    if (FViewer && FViewer->GetSinglePageOnly()) {
+        const TOffScreenScope offScreen(*this);
         FPublisher->CancelJob();
+    }
+    FOffScreenDevice->Cancel();
     Reset();
 }
 
@@ -454,8 +482,8 @@ TppTextSearchDrawCommandHighlighter& TppTextSearchCustomEngine::PreparedHighligh
 
 void TppTextSearchCustomEngine::DrawOnViewer(TppDrawCommand* aDrawCommand) const
 {
-    if (FViewer && FViewer->GetScreenDevice())
-        FViewer->GetScreenDevice()->Draw(aDrawCommand);
+    if (TppCustomScreenDevice* device = ShowingDevice())
+        device->Draw(aDrawCommand);
 }
 
 TppDrawCommand* TppTextSearchCustomEngine::CreateHighlightDrawCommand(TppDrawCommand* aDrawCommand,

@@ -20,6 +20,7 @@
 
 class TCanvas;
 class TppDrawCommand;
+class TppCustomScreenDevice;
 class TppScreenDevice;
 class TppPage;
 class TppPublisher;
@@ -39,8 +40,10 @@ public:
     void Notify(TppCommunicator* aCommunicator, TppOperationType aOperation) override;
 
     TppViewer* GetViewer() const { return FViewer; }
-    // ESearchEngineError when the viewer's screen device has no publisher;
-    // the viewer stays linked, without one.
+    // Listens to the publisher of the viewer's screen device (a publisher
+    // that goes is forgotten) and sizes the page image of the engine's own
+    // device to the viewer. ESearchEngineError when that device has no
+    // publisher; the viewer stays linked, without one.
     void SetViewer(TppViewer* aViewer);
     TppTextSearchSettings* GetTextSearchSettings() const { return FTextSearchSettings; }
     void SetTextSearchSettings(TppTextSearchSettings* aValue);
@@ -51,8 +54,11 @@ public:
     // Searches one page once and adds its hits.
     virtual bool SearchPage(TppPage* aPage, const QString& aSearchText);
     virtual void Reset();
-    // Stops every loop at its next test and forgets the results;
-    // ESearchEngineError, once the loops are told, without a publisher.
+    // Stops every loop at its next test and forgets the results; behind a
+    // single-page viewer the publisher's job is cancelled with the engine's
+    // own device connected in place of the viewer's, so a search's cancel
+    // never ends the viewer's run. ESearchEngineError, once the loops are
+    // told, without a publisher.
     void CancelSearch();
     // The pages are other pages now (the report was made again): what was
     // known of them goes. A reset keeps it, so a search begun again after
@@ -96,6 +102,9 @@ public:
     int32_t GetStartingPageNo() const { return FStartingPageNo; }
     void SetStartingPageNo(int32_t aValue) { FStartingPageNo = aValue; }
     bool GetCancelled() const { return FCancelled; }
+    // The device that asks the report for pages behind a single-page viewer
+    // (owned by the engine).
+    TppScreenDevice* GetOffScreenDevice() const { return FOffScreenDevice.get(); }
 
 protected:
     // The checks every search begins with.
@@ -135,6 +144,13 @@ protected:
 
 private:
     void ClearPagesWithoutHits();
+    // Listens to this publisher instead of the one before.
+    void ListenToPublisher(TppPublisher* aPublisher);
+    // The engine's own device draws pages the viewer's size.
+    void SizeOffScreenPageImage();
+    // The device that shows the pages: the viewer's, the engine's own
+    // without a viewer.
+    TppCustomScreenDevice* ShowingDevice() const;
     void AssignCanvasScale();
     int32_t SearchCachedPages();
     int32_t SearchScreenCachePages(int32_t aCurrentPageNo);
@@ -148,6 +164,20 @@ private:
     // viewer's (false) or gives them back (true); nested, the outermost
     // activation gives them back.
     void ActivateScreenDevice(bool aActivate);
+    // The engine's device takes the pages for a scope, whatever way it ends.
+    class TOffScreenScope {
+    public:
+        explicit TOffScreenScope(TppTextSearchCustomEngine& aEngine) : FEngine(aEngine)
+        {
+            FEngine.ActivateScreenDevice(false);
+        }
+        ~TOffScreenScope() { FEngine.ActivateScreenDevice(true); }
+        TOffScreenScope(const TOffScreenScope&) = delete;
+        TOffScreenScope& operator=(const TOffScreenScope&) = delete;
+
+    private:
+        TppTextSearchCustomEngine& FEngine;
+    };
     // The page of that number: the viewer's, a cached one, or one the
     // engine's device asked the report for; none when it was not generated
     // yet.

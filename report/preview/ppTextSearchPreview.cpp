@@ -82,7 +82,7 @@ TppTextSearchPreview::~TppTextSearchPreview()
     FDestroying = true;
     SetViewer(nullptr);
     if (FSearchEngine)
-        ListenTo(FSearchEngine.get(), false);
+        ListenToEngine(false);
 }
 
 void TppTextSearchPreview::ListenTo(TppCommunicator* aCommunicator, bool aListen)
@@ -116,7 +116,9 @@ void TppTextSearchPreview::EventNotify(TppCommunicator* aCommunicator, int32_t a
     TppCustomSearchPreview::EventNotify(aCommunicator, aEventID, aParams);
     if (!FViewer)
         return;
-    if (aCommunicator == FSearchEngine.get()) {
+    // The engine's own device tells of each page it asks the report for.
+    if (FSearchEngine &&
+        (aCommunicator == FSearchEngine.get() || aCommunicator == FSearchEngine->GetOffScreenDevice())) {
         if (aEventID == ppevSearchPageAdded)
             StatusChange();
         else if (aEventID == ppevDevicePageReceive)
@@ -421,7 +423,7 @@ void TppTextSearchPreview::CreateSearchEngine()
     if (FSearchEngine && FSearchEngine->ClassType() == engineClass)
         return;
     if (FSearchEngine)
-        ListenTo(FSearchEngine.get(), false);
+        ListenToEngine(false);
     std::unique_ptr<TComponent> component(CreateComponent(engineClass, nullptr));
     auto* engine = dynamic_cast<TppTextSearchCustomEngine*>(component.get());
     if (!engine)
@@ -429,7 +431,13 @@ void TppTextSearchPreview::CreateSearchEngine()
                                .arg(engineClass->ClassName()));
     component.release();
     FSearchEngine.reset(engine);
-    ListenTo(FSearchEngine.get(), true);
+    ListenToEngine(true);
+}
+
+void TppTextSearchPreview::ListenToEngine(bool aListen)
+{
+    ListenTo(FSearchEngine.get(), aListen);
+    ListenTo(FSearchEngine->GetOffScreenDevice(), aListen);
 }
 
 void TppTextSearchPreview::BeforePreview()

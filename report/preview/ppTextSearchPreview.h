@@ -200,6 +200,8 @@ private:
     bool IsLastHitFound() const;
     void ProcessMessages() const;
     void ListenTo(TppCommunicator* aCommunicator, bool aListen);
+    // The engine and the device it asks the report for pages with.
+    void ListenToEngine(bool aListen);
 
     std::unique_ptr<TppTextSearchSettings> FTextSearchSettings;
     std::unique_ptr<TppTextSearchCustomEngine> FSearchEngine;

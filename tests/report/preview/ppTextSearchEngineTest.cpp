@@ -2,6 +2,7 @@
 // searches while the report is still generating, the page it shows, the
 // hits it counts under each option and the cursor over them.
 
+#include "platform/graphics/Bitmap.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPage.h"
@@ -111,6 +112,148 @@ TEST_F(ppTextSearchEngineTest, WithoutAPublisherTheEngineRefusesTheViewerAndTheC
         EXPECT_EQ(Engine.GetViewer(), test.Viewer) << test.Name;
         EXPECT_EQ(raised([&] { Engine.CancelSearch(); }), test.CancelError) << test.Name;
         EXPECT_TRUE(Engine.GetCancelled()) << test.Name;
+    }
+}
+
+// The engine listens to the publisher of its viewer's device: one it
+// leaves hears no more of it, and one that goes is forgotten, so a cancel
+// then reports that it has none instead of reaching a freed publisher.
+TEST_F(ppTextSearchEngineTest, TheEngineListensToItsViewersPublisherAndForgetsOneThatGoes)
+{
+    const QString noCleanCancel = QStringLiteral(
+        "TppTextSearchCustomEngine.CancelSearch: Publisher is nil and cannot cancel the search cleanly.");
+    PreviewFixture otherReport(1);
+    auto* otherViewer = new TppViewer(Form);
+    otherViewer->SetReport(otherReport.Report);
+    struct TCase {
+        const char* Name;
+        std::function<void(std::unique_ptr<PreviewFixture>&, TppViewer*&)> Leave;
+        // The publisher is gone, and the engine has no other.
+        bool Gone;
+    };
+    const TCase cases[] = {
+        {"another viewer", [&](auto&, TppViewer*&) { Engine.SetViewer(otherViewer); }, false},
+        {"no viewer", [&](auto&, TppViewer*&) { Engine.SetViewer(nullptr); }, false},
+        {"the viewer freed",
+         [&](auto&, TppViewer*& aViewer) {
+             delete aViewer;
+             aViewer = nullptr;
+         },
+         false},
+        {"the report freed", [&](std::unique_ptr<PreviewFixture>& aReport, TppViewer*&) { aReport.reset(); }, true},
+    };
+    for (const TCase& test : cases) {
+        auto report = std::make_unique<PreviewFixture>(1);
+        auto* viewer = new TppViewer(Form);
+        viewer->SetReport(report->Report);
+        Engine.SetViewer(viewer);
+        TppPublisher* publisher = report->Report->GetPublisher();
+        EXPECT_TRUE(publisher->IsNotifying(&Engine)) << test.Name;
+        test.Leave(report, viewer);
+        if (test.Gone) {
+            QString raised;
+            try {
+                Engine.CancelSearch();
+            } catch (const ESearchEngineError& error) {
+                raised = error.Message();
+            }
+            EXPECT_EQ(raised, noCleanCancel) << test.Name;
+        } else {
+            EXPECT_FALSE(publisher->IsNotifying(&Engine)) << test.Name;
+        }
+        Engine.SetViewer(nullptr);
+        delete viewer;
+    }
+}
+
+// The engine's own device draws the pages it asks for at the viewer's size,
+// taken when it gets the viewer and again at each search.
+TEST_F(ppTextSearchEngineTest, TheEnginesOwnDeviceTakesTheViewersSize)
+{
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2);
+    Print(report);
+    const struct {
+        const char* Name;
+        int32_t Width;
+        int32_t Height;
+        std::function<void()> Take;
+    } cases[] = {
+        {"a viewer", 640, 480, [&] { Engine.SetViewer(Viewer); }},
+        {"a search", 720, 500, [&] { Engine.Search(QStringLiteral("Item 1")); }},
+    };
+    for (const auto& test : cases) {
+        Form->SetClientSize(test.Width, test.Height);
+        UiTest::ProcessEvents();
+        ASSERT_EQ(Viewer->GetWidth(), test.Width) << test.Name;
+        test.Take();
+        const TBitmap* image = Engine.GetOffScreenDevice()->GetPageImage();
+        EXPECT_EQ(image->GetWidth(), test.Width) << test.Name;
+        EXPECT_EQ(image->GetHeight(), test.Height) << test.Name;
+    }
+}
+
+// Behind a single-page viewer the engine's device takes the report's pages
+// for the length of each request: a request that fails, or a search
+// cancelled while the viewer's own page is being made, gives the report
+// back to the viewer, whose run goes on to its page.
+TEST_F(ppTextSearchEngineTest, BehindASinglePageViewerTheReportGoesBackToTheViewer)
+{
+    const int32_t perPage = PreviewFixture::RowsPerPage();
+    const QString onPage3 = QStringLiteral("Item %1").arg(perPage * 2 + 2);
+    struct TCase {
+        const char* Name;
+        bool CachePages;
+        std::function<void(PreviewFixture&)> Act;
+    };
+    const TCase cases[] = {
+        {"a page asked for fails", false,
+         [&](PreviewFixture& aReport) {
+             aReport.FailAtPage(2);
+             EXPECT_ANY_THROW(Engine.Search(onPage3));
+         }},
+        {"every page asked for fails", true,
+         [&](PreviewFixture& aReport) {
+             aReport.FailAtPage(2);
+             Engine.SetSearchToLastPage(true);
+             EXPECT_ANY_THROW(Engine.Search(onPage3));
+             Engine.SetSearchToLastPage(false);
+         }},
+        {"a cancel while the viewer's page is made", false,
+         [&](PreviewFixture&) {
+             TppDevice* device = Viewer->GetScreenDevice();
+             bool cancelled = false;
+             const TppPageEvent received = device->OnPageReceive;
+             device->OnPageReceive = [&](TObject* aSender, TObject* aPage) {
+                 if (received)
+                     received(aSender, aPage);
+                 // The first pass's page: the final one is still to come.
+                 if (!cancelled && !static_cast<TppPage*>(aPage)->GetFinal()) {
+                     cancelled = true;
+                     Engine.CancelSearch();
+                 }
+             };
+             Viewer->GotoPage(3);
+             ASSERT_TRUE(UiTest::WaitUntil([&] { return !Viewer->GetBusy(); }, 60000));
+             device->OnPageReceive = received;
+             EXPECT_TRUE(cancelled);
+             EXPECT_EQ(Viewer->GetAbsolutePageNo(), 3);
+             EXPECT_FALSE(device->GetCancelled());
+         }},
+    };
+    Viewer->SetSinglePageOnly(true);
+    for (const TCase& test : cases) {
+        PreviewFixture report(perPage * 4);
+        report.Report->SetCachePages(test.CachePages);
+        Viewer->SetReport(report.Report);
+        report.Report->PrintToDevices();
+        ASSERT_TRUE(UiTest::WaitUntil([&] { return Viewer->GetAbsolutePageNo() == 1 && !Viewer->GetBusy(); }, 60000))
+            << test.Name;
+        Engine.SetViewer(Viewer);
+        test.Act(report);
+        EXPECT_EQ(Viewer->GetScreenDevice()->GetPublisher(), report.Report->GetPublisher()) << test.Name;
+        EXPECT_EQ(Engine.GetOffScreenDevice()->GetPublisher(), nullptr) << test.Name;
+        Engine.SetViewer(nullptr);
+        Viewer->SetReport(nullptr);
     }
 }
 

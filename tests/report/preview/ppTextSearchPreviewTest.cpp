@@ -37,7 +37,9 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -691,8 +693,9 @@ TEST_F(ppTextSearchPreviewTest, OnASinglePageTheHighlightCoversItsHitAndFollowsT
 }
 
 // A single-page viewer of a report that keeps no pages: the search asks the
-// report for each page through a device of its own and finds the footer on
-// every page; the viewer shows each hit's page and keeps its report.
+// report for each page through a device of its own, the status bar telling
+// of each page it is given, and finds the footer on every page; the viewer
+// shows each hit's page and keeps its report.
 TEST_F(ppTextSearchPreviewTest, OnASinglePageWithoutThePageCacheEveryPageIsSearched)
 {
     SinglePage = true;
@@ -701,6 +704,16 @@ TEST_F(ppTextSearchPreviewTest, OnASinglePageWithoutThePageCacheEveryPageIsSearc
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(Viewer()->GetSinglePageOnly());
     ASSERT_FALSE(Viewer()->GetReport()->GetPublisher()->GetCachePages());
+    // Heard after the panel: the status as the panel left it for each page.
+    std::vector<QString> progress;
+    TppCommunicator afterThePanel(nullptr);
+    TppEvents events;
+    events.Include(static_cast<uint8_t>(ppevDevicePageReceive));
+    afterThePanel.SetEventNotifies(events);
+    afterThePanel.OnEventNotify = [&](TObject*, TppCommunicator*, int32_t, TraParamList*) {
+        progress.push_back(PageStatus());
+    };
+    search->GetSearchEngine()->GetOffScreenDevice()->AddEventNotify(&afterThePanel);
     search->GetTextSearchSettings()->SetWholeWord(true);
     TypeAndEnter(search, QStringLiteral("Página"));
     EXPECT_EQ(Viewer()->GetAbsolutePageNo(), 1);
@@ -710,6 +723,10 @@ TEST_F(ppTextSearchPreviewTest, OnASinglePageWithoutThePageCacheEveryPageIsSearc
         EXPECT_EQ(Viewer()->GetAbsolutePageNo(), page);
         EXPECT_EQ(search->GetSearchEngine()->GetCurrentPageNo(), page);
     }
+    const QString pageAsked = QStringLiteral("Calculando a página 2 para o relatório ");
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(),
+                            [&](const QString& aStatus) { return aStatus.startsWith(pageAsked); }))
+        << progress.size();
     EXPECT_EQ(search->GetSearchEngine()->GetTotalFound(), 3);
     EXPECT_TRUE(SearchStatus().startsWith(QStringLiteral("Encontrado 3 de 3"))) << SearchStatus().toStdString();
     EXPECT_EQ(Viewer()->GetScreenDevice()->GetPublisher(), Viewer()->GetReport()->GetPublisher());
