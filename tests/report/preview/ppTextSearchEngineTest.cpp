@@ -257,6 +257,21 @@ TEST_F(ppTextSearchEngineTest, BehindASinglePageViewerTheReportGoesBackToTheView
     }
 }
 
+// Without a viewer the engine measures and draws on its own device.
+TEST_F(ppTextSearchEngineTest, WithoutAViewerAPageIsSearchedOnTheEnginesOwnDevice)
+{
+    TBitmap image(200, 100);
+    Engine.GetOffScreenDevice()->SetCanvas(image.GetCanvas());
+    TppPage page(nullptr);
+    page.SetAbsolutePageNo(1);
+    auto* text = new TppDrawText(nullptr);
+    text->SetText(QStringLiteral("Proposta de preço"));
+    text->SetPage(&page);
+    EXPECT_TRUE(Engine.SearchPage(&page, QStringLiteral("Proposta")));
+    EXPECT_EQ(Engine.GetTotalFound(), 1);
+    Engine.GetOffScreenDevice()->SetCanvas(nullptr);
+}
+
 TEST_F(ppTextSearchEngineTest, EveryGeneratedPageIsSearchedWithTheOptionsAndTheFirstPageWithHitsShows)
 {
     const int32_t perPage = PreviewFixture::RowsPerPage();
