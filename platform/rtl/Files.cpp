@@ -4,6 +4,7 @@
 #include "platform/rtl/RegularFile.h"
 #include "platform/rtl/Streams.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -1298,47 +1299,108 @@ QString GetTempFileName(const QString& folder, const QString& prefix)
 
 namespace {
 
-// Removes the folder's files that GetTempFileName named with the prefix,
-// belong to this user and are held by no live run: what a run that was
-// killed left behind. Only for the program's own folder, where no other
-// program's file of such a name lies.
-void SweepTempFiles(const QString& folder, const QString& prefix)
+// The start of the names of the program's own folders in a temporary
+// folder: "velmira-temp-<user id>", then "-" and six characters mkdtemp
+// draws, so that no other user can take the name before the program does.
+// A folder of the bare start is an earlier build's, still swept.
+QByteArray OwnFolderStem() { return "velmira-temp-" + QByteArray::number(::geteuid()); }
+
+bool HasOwnFolderName(const QByteArray& entry, const QByteArray& stem)
 {
-    const QByteArray start = QFile::encodeName(prefix.left(3));
-    SweepUnheld(Encoded(IncludeTrailingPathDelimiter(folder)),
-                [&start](const char* entry) { return IsTempFileName(entry, start); });
+    return entry == stem || (entry.size() == stem.size() + 7 && entry.startsWith(stem + '-'));
 }
 
-// Makes the program's own folder in `folder` when it is missing, and
-// answers it. Another user's entry of the name, or a link, is refused: the
-// sweep must never reach files that are not the program's.
-QString OwnTempFolder(const QString& folder)
+// Whether the path is itself a folder (no link followed) of this user's
+// that nobody else may enter: what only this user's program makes.
+bool IsPrivateFolder(const QByteArray& path)
 {
-    const QString own = HeldTempFolder(folder);
-    const QByteArray path = Encoded(ExcludeTrailingPathDelimiter(own));
-    const bool made = ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
     struct stat info {};
-    if (!made || ::lstat(path.constData(), &info) != 0)
-        throw EInOutError(
-            QStringLiteral("Não foi possível criar a pasta temporária \"%1\". %2").arg(own, SysErrorMessage(errno)));
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        throw EInOutError(QStringLiteral("A pasta temporária \"%1\" não é uma pasta deste usuário: ela não é usada.")
-                              .arg(own));
-    return own;
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 0777) == 0700;
+}
+
+// This user's folders of the program in the folder, in name order. An entry
+// of such a name that another user made, or that is a link, a file or open
+// to others, is no folder of the program's: it is passed by and left alone.
+QByteArrayList OwnTempFolders(const QByteArray& folder)
+{
+    QByteArrayList found;
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return found;
+    const QByteArray stem = OwnFolderStem();
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray path = folder + entry->d_name;
+        if (HasOwnFolderName(entry->d_name, stem) && IsPrivateFolder(path))
+            found << path + '/';
+    }
+    ::closedir(entries);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+QByteArray MakeOwnTempFolder(const QByteArray& folder)
+{
+    QByteArray pattern = folder + OwnFolderStem() + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta temporária \"%1\". %2")
+                              .arg(QFile::decodeName(pattern), SysErrorMessage(errno)));
+    return pattern + '/';
+}
+
+// The program's folder in the user's runtime folder, when the desktop gives
+// one that is the user's alone; empty otherwise.
+QByteArray RuntimeTempFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.startsWith('/') || !IsPrivateFolder(runtime))
+        return {};
+    const QByteArray own = runtime + (runtime.endsWith('/') ? "" : "/") + "velmira";
+    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateFolder(own) ? own + '/' : QByteArray();
+}
+
+bool IsSystemTempFolder(const QString& folder)
+{
+    return QDir::cleanPath(NativePath(folder)) == QDir::cleanPath(QDir::tempPath());
+}
+
+// The program's own folders for `folder`: the one its new files go to
+// first, then every other of this user's in `folder`, where killed runs may
+// have left files. Makes the first when there is none.
+QByteArrayList HeldTempFolders(const QString& folder)
+{
+    const QByteArray base = Encoded(TempStem(folder, QString()));
+    QByteArrayList folders = OwnTempFolders(base);
+    const QByteArray runtime = IsSystemTempFolder(folder) ? RuntimeTempFolder() : QByteArray();
+    if (!runtime.isEmpty())
+        folders.prepend(runtime);
+    else if (folders.isEmpty())
+        folders << MakeOwnTempFolder(base);
+    return folders;
+}
+
+// Removes the folder's files that GetTempFileName named with the prefix,
+// belong to this user and are held by no live run: what a run that was
+// killed left behind. Only for the program's own folders, where no other
+// program's file of such a name lies.
+void SweepTempFiles(const QByteArray& folder, const QString& prefix)
+{
+    const QByteArray start = QFile::encodeName(prefix.left(3));
+    SweepUnheld(folder, [&start](const char* entry) { return IsTempFileName(entry, start); });
 }
 
 }  // namespace
 
-QString HeldTempFolder(const QString& folder)
-{
-    return TempStem(folder, QString()) + QStringLiteral("velmira-temp-%1/").arg(::geteuid());
-}
+QString HeldTempFolder(const QString& folder) { return QFile::decodeName(HeldTempFolders(folder).first()); }
 
 THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
 {
-    const QString own = OwnTempFolder(folder);
-    const QString stem = TempStem(own, prefix);
-    SweepTempFiles(own, prefix);
+    const QByteArrayList folders = HeldTempFolders(folder);
+    for (const QByteArray& own : folders)
+        SweepTempFiles(own, prefix);
+    const QString stem = TempStem(QFile::decodeName(folders.first()), prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = FirstUnusedTempName(stem, &FHandle);
         if (LockNewFile(FHandle, Encoded(name))) {
@@ -1347,7 +1409,9 @@ THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
         }
         ::close(std::exchange(FHandle, -1));
     }
-    throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\".").arg(own));
+    throw EInOutError(
+        QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": outro processo tomou cada nome tentado.")
+            .arg(ExtractFilePath(stem)));
 }
 
 THeldTempFile::~THeldTempFile()

@@ -200,22 +200,28 @@ QString GetTempPath();
 // characters of the prefix, four hexadecimal digits and ".tmp". Returns its
 // full name; raises EInOutError when no file can be created there.
 QString GetTempFileName(const QString& folder, const QString& prefix);
-// The folder of the program's own temporary files in `folder`, the user's
-// ("velmira-temp-<user id>/", with the trailing separator); THeldTempFile
-// makes it when it is missing.
+// The folder of the program's own temporary files for `folder`, with the
+// trailing separator, made when missing: for the system's temporary folder
+// the user's runtime folder's "velmira/" where the desktop gives a runtime
+// folder of the user's alone; else a folder of this user's in `folder`
+// named "velmira-temp-<user id>-" and six characters drawn when it is
+// made, which no other user can take first. An entry of such a name that
+// is not this user's private folder is passed by. EInOutError when no
+// folder can be made.
 QString HeldTempFolder(const QString& folder);
 // A new, empty file named as GetTempFileName names it, in the program's own
-// folder inside `folder` (HeldTempFolder), held under an advisory lock while
+// folder for `folder` (HeldTempFolder), held under an advisory lock while
 // the object lives: a run's own temporary file, which a later run removes
-// once the run that made it has ended. Making one first sweeps that folder
-// of the prefix's files that killed runs left there; another program's file
-// of the same name pattern lies outside it and is never touched, though it
-// be the user's, unlocked and in the same folder. The file itself stays
-// when the object goes: its owner removes it, then lets the object go.
+// once the run that made it has ended. Making one first sweeps every folder
+// of the program's there (and in the runtime folder) of the prefix's files
+// that killed runs left; another program's file of the same name pattern
+// lies outside them and is never touched, though it be the user's,
+// unlocked and in the same folder. The file itself stays when the object
+// goes: its owner removes it, then lets the object go.
 class THeldTempFile {
 public:
-    // Raises EInOutError as GetTempFileName does, and when the program's
-    // folder there cannot be made or is not a folder of this user's.
+    // Raises EInOutError, naming the file or folder and the cause, as
+    // GetTempFileName does and when the program's folder cannot be made.
     THeldTempFile(const QString& folder, const QString& prefix);
     ~THeldTempFile();
     THeldTempFile(const THeldTempFile&) = delete;

@@ -49,8 +49,9 @@ void TppArchiveDevice::StartJob()
         FPageFileHold = std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("arc"));
         FPageFileName = FPageFileHold->FileName();
         FPageStream = std::make_unique<TFileStream>(FPageFileName, fmCreate);
-    } catch (const Exception&) {
-        throw EPrintError(ppLoadStr(67).replace(QStringLiteral("<filename>"), FPageFileName));
+    } catch (const Exception& error) {
+        // The store's own message names the file refused and the cause.
+        throw EPrintError(error.Message());
     }
     if (TStream* file = GetFileStream())
         file->SetPosition(4);

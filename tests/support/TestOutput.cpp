@@ -3,6 +3,7 @@
 #include "tests/support/SourceDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,19 +47,11 @@ QString DataPath(const QString& relative)
     return root + u'/' + relative;
 }
 
-TOwnTempFolder::TOwnTempFolder() : FPath(FilePath(QStringLiteral("temp"))), FPrevious(qgetenv("TMPDIR"))
+TOwnTempFolder::TOwnTempFolder()
+    : FPath(FilePath(QStringLiteral("temp"))), FTempFolder("TMPDIR", QFile::encodeName(FPath))
 {
     QDir(FPath).removeRecursively();
     QDir().mkpath(FPath);
-    qputenv("TMPDIR", FPath.toUtf8());
-}
-
-TOwnTempFolder::~TOwnTempFolder()
-{
-    if (FPrevious.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", FPrevious);
 }
 
 }  // namespace TestOutput

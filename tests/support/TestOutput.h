@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "tests/support/ScopedEnv.h"
+
 namespace TestOutput {
 
 // The folder for this test program's output files (created on first use).
@@ -19,12 +21,12 @@ QString SourcePath(const QString& relative);
 QString DataPath(const QString& relative);
 
 // While it stands, the system's temporary folder (TMPDIR) is a fresh folder
-// of the running test's own: what the code under test leaves there is its
-// own, not that of tests running beside it.
+// of the running test's own, and the desktop gives no runtime folder, so
+// that the program's own temporary files lie there too: what the code
+// under test leaves there is its own, not that of tests running beside it.
 class TOwnTempFolder {
 public:
     TOwnTempFolder();
-    ~TOwnTempFolder();
     TOwnTempFolder(const TOwnTempFolder&) = delete;
     TOwnTempFolder& operator=(const TOwnTempFolder&) = delete;
 
@@ -32,7 +34,8 @@ public:
 
 private:
     QString FPath;
-    QByteArray FPrevious;
+    ScopedEnv FTempFolder;
+    ScopedEnv FRuntimeFolder{"XDG_RUNTIME_DIR", QByteArray()};
 };
 
 }  // namespace TestOutput

@@ -9,6 +9,7 @@
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/RenameHook.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestAlone.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,30 +60,6 @@ mode_t ModeOf(const QString& fileName)
     struct stat info {};
     return ::lstat(QFile::encodeName(fileName).constData(), &info) == 0 ? info.st_mode : 0;
 }
-
-// Restores an environment variable when the test ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : FName(name), FHad(qEnvironmentVariableIsSet(name))
-    {
-        FOld = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FOld;
-};
 
 }  // namespace
 
@@ -891,61 +869,128 @@ TEST(Files, TheSweepRemovesOnlyTheSaversOwnLeftovers)
     }
 }
 
-// A run's temporary files lie in the program's own folder of the folder
-// asked for, and only there does a new one sweep what killed runs left.
-// Another program's file of the same name pattern, the user's own and
-// unlocked, stays beside it; an entry in the own folder's place that is
-// not the user's folder (a link, another user's folder, a file) is refused,
-// and what it leads to is left alone.
-TEST(Files, TheTemporaryFileSweepTouchesOnlyTheProgramsOwnFolder)
+namespace {
+
+// Makes a folder of the mode, owned by `owner`; false when it cannot be
+// made here (another owner needs root).
+bool MakeFolderOf(const QString& path, mode_t mode, uid_t owner)
 {
-    const struct {
-        const char* Name;
-        // Puts what the case has where the own folder goes; false when the
-        // case cannot be made here.
-        std::function<bool(const QString& own, const QString& elsewhere)> Arrange;
-        bool Refused;
-    } cases[] = {
-        {"no folder yet", [](const QString&, const QString&) { return true; }, false},
-        {"a crashed run's files in it",
-         [](const QString& own, const QString&) {
-             return ::mkdir(QFile::encodeName(own).constData(), 0700) == 0 &&
-                    QFile(own + u"/pdf00AB.tmp"_qs).open(QIODevice::WriteOnly) &&
-                    QFile(own + u"/pdfFFFF.tmp"_qs).open(QIODevice::WriteOnly);
-         },
-         false},
-        {"a link in its place",
-         [](const QString& own, const QString& elsewhere) { return QFile::link(elsewhere, own); }, true},
-        {"a file in its place",
-         [](const QString& own, const QString&) { return QFile(own).open(QIODevice::WriteOnly); }, true},
-        {"another user's folder in its place",
-         [](const QString& own, const QString&) {
-             return ::geteuid() == 0 && QDir().mkdir(own) &&
-                    ::chown(QFile::encodeName(own).constData(), Nobody, Nobody) == 0;
-         },
-         true},
+    const QByteArray name = QFile::encodeName(path);
+    return (owner == ::geteuid() || ::geteuid() == 0) && ::mkdir(name.constData(), 0700) == 0 &&
+           ::chmod(name.constData(), mode) == 0 &&
+           ::chown(name.constData(), owner, owner == ::geteuid() ? ::getegid() : owner) == 0;
+}
+
+// What may lie first under a name of the program's folder, or be the
+// desktop's runtime folder; false when the case cannot be made here.
+using TArrangeEntry = std::function<bool(const QString& path, const QString& elsewhere)>;
+
+const struct {
+    const char* Name;
+    TArrangeEntry Arrange;
+} PrivateFolderStandIns[] = {
+    {"a link to a folder of the user's", [](const QString& path, const QString& elsewhere) { return QFile::link(elsewhere, path); }},
+    {"a file", [](const QString& path, const QString&) { return QFile(path).open(QIODevice::WriteOnly); }},
+    {"another user's folder", [](const QString& path, const QString&) { return MakeFolderOf(path, 0700, Nobody); }},
+    {"the user's folder open to others", [](const QString& path, const QString&) { return MakeFolderOf(path, 0755, ::geteuid()); }},
+};
+
+}  // namespace
+
+// The program's own temporary folder is one no other user can take first:
+// the user's runtime folder where the desktop gives one of the user's alone,
+// else a folder of a drawn name the program makes in the temporary folder.
+// Whatever lies first under the program's names is passed by and left as
+// it was, with its file of the program's pattern; a new file still sweeps
+// what killed runs left in every folder of the program's, and there only.
+TEST(Files, TheProgramsTemporaryFolderIsOneNoOtherUserCanTakeFirst)
+{
+    const QString stem = u"velmira-temp-%1"_qs.arg(::geteuid());
+    struct TCase {
+        std::string Runtime;
+        TArrangeEntry ArrangeRuntime;  // empty: the desktop gives none
+        bool RuntimeUsable;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        QTemporaryDir root, elsewhere;
-        const QString own = HeldTempFolder(root.path());
-        EXPECT_EQ(own, root.path() + QStringLiteral("/velmira-temp-%1/").arg(::geteuid()));
-        if (!c.Arrange(ExcludeTrailingPathDelimiter(own), elsewhere.path()))
-            continue;
-        // Another program's temporary files, of the names this one gives.
-        for (const QString& folder : {root.path(), elsewhere.path()})
-            WriteText(folder + u"/pdfAB12.tmp"_qs, "another program's");
-        if (c.Refused) {
-            EXPECT_THROW(THeldTempFile(root.path(), u"pdf"_qs), EInOutError);
-        } else {
-            const THeldTempFile held(root.path(), u"pdf"_qs);
-            EXPECT_EQ(ExtractFilePath(held.FileName()), own);
-            EXPECT_EQ(Entries(own), QStringList{ExtractFileName(held.FileName())});
-            EXPECT_EQ(ModeOf(own) & 0777, 0700u);
-            QFile::remove(held.FileName());
-        }
-        for (const QString& folder : {root.path(), elsewhere.path()})
-            EXPECT_EQ(ReadText(folder + u"/pdfAB12.tmp"_qs), QByteArray("another program's")) << folder.toStdString();
+    std::vector<TCase> runtimes = {
+        {"no runtime folder", {}, false},
+        {"the user's own runtime folder", [](const QString& path, const QString&) { return MakeFolderOf(path, 0700, ::geteuid()); }, true},
+        {"a runtime folder that is not there", [](const QString&, const QString&) { return true; }, false},
+    };
+    for (const auto& standIn : PrivateFolderStandIns)
+        runtimes.push_back({std::string("a runtime folder that is ") + standIn.Name, standIn.Arrange, false});
+    std::vector<std::pair<std::string, TArrangeEntry>> squats = {{"nothing", [](const QString&, const QString&) { return true; }}};
+    for (const auto& standIn : PrivateFolderStandIns)
+        squats.emplace_back(standIn.Name, standIn.Arrange);
+    for (const QString& squatName : {stem, stem + u"-AbC123"_qs})
+        for (const auto& runtime : runtimes)
+            for (const auto& [squat, arrangeSquat] : squats) {
+                SCOPED_TRACE(runtime.Runtime + ", " + squat + " as " + squatName.toStdString());
+                QTemporaryDir root, elsewhere, desktop;
+                const QString runtimePath = desktop.filePath(u"run"_qs);
+                const ScopedEnv temp("TMPDIR", QFile::encodeName(root.path()));
+                const ScopedEnv run("XDG_RUNTIME_DIR",
+                                    runtime.ArrangeRuntime ? QFile::encodeName(runtimePath) : QByteArray());
+                const QString squatPath = root.filePath(squatName);
+                if ((runtime.ArrangeRuntime && !runtime.ArrangeRuntime(runtimePath, elsewhere.path())) ||
+                    !arrangeSquat(squatPath, elsewhere.path()))
+                    continue;
+                // Another program's files of the names this one gives, and
+                // what lies under the program's names.
+                for (const QString& folder : {root.path(), elsewhere.path(), squatPath, runtimePath})
+                    if (QFileInfo(folder).isDir())
+                        WriteText(folder + u"/pdfAB12.tmp"_qs, "another program's");
+                const QStringList before = Entries(root.path());
+                // A killed run's file is what a held file leaves when it goes.
+                QString killed;
+                {
+                    const THeldTempFile held(GetTempPath(), u"pdf"_qs);
+                    killed = held.FileName();
+                }
+                const QString own = ExtractFilePath(killed);
+                EXPECT_EQ(HeldTempFolder(GetTempPath()), own);
+                if (runtime.RuntimeUsable) {
+                    EXPECT_EQ(own, runtimePath + u"/velmira/"_qs);
+                    EXPECT_EQ(Entries(root.path()), before);
+                } else {
+                    EXPECT_TRUE(QRegularExpression(u"^"_qs + QRegularExpression::escape(root.path() + u'/' + stem) +
+                                                   u"-[A-Za-z0-9]{6}/$"_qs)
+                                    .match(own)
+                                    .hasMatch())
+                        << own.toStdString();
+                    EXPECT_NE(own, squatPath + u'/');
+                }
+                EXPECT_EQ(ModeOf(own) & 07777, 0700u);
+                // An earlier run's folder of the temporary folder, made when
+                // the desktop gave no runtime folder, is swept too.
+                const QString earlier = root.filePath(stem + u"-early1"_qs);
+                ASSERT_TRUE(MakeFolderOf(earlier, 0700, ::geteuid()));
+                WriteText(earlier + u"/pdf0001.tmp"_qs, "");
+                const THeldTempFile next(GetTempPath(), u"pdf"_qs);
+                EXPECT_EQ(ExtractFilePath(next.FileName()), HeldTempFolder(GetTempPath()));
+                EXPECT_FALSE(QFileInfo::exists(killed));
+                EXPECT_FALSE(QFileInfo::exists(earlier + u"/pdf0001.tmp"_qs));
+                for (const QString& folder : {root.path(), elsewhere.path(), squatPath, runtimePath})
+                    if (QFileInfo(folder).isDir())
+                        EXPECT_EQ(ReadText(folder + u"/pdfAB12.tmp"_qs), QByteArray("another program's"))
+                            << folder.toStdString();
+                QFile::remove(next.FileName());
+            }
+}
+
+// A temporary file that cannot be made names the folder or file refused
+// and the cause.
+TEST(Files, ARefusedTemporaryFileNamesTheFileAndTheCause)
+{
+    QTemporaryDir root;
+    const ScopedEnv run("XDG_RUNTIME_DIR", QByteArray());
+    const QString missing = root.filePath(u"missing"_qs);
+    try {
+        const THeldTempFile held(missing, u"pdf"_qs);
+        ADD_FAILURE() << "no EInOutError";
+    } catch (const EInOutError& error) {
+        EXPECT_TRUE(error.Message().startsWith(u"Não foi possível criar a pasta temporária \"%1/velmira-temp-"_qs.arg(missing)))
+            << error.Message().toStdString();
+        EXPECT_TRUE(error.Message().endsWith(SysErrorMessage(ENOENT))) << error.Message().toStdString();
     }
 }
 
