@@ -1,6 +1,7 @@
 // The temporary files the exports keep while they run (the archive's page
 // file, the rich-text body, the spreadsheet's worksheet streams, the
-// workbook's pictures) are the run's own: held while it lives, so that a
+// workbook's pictures, the page store the preview and the printer read)
+// are the run's own: held while it lives, so that a
 // run killed with them left has them removed by the next file of the kind
 // made in that folder, while a live run's stay.
 
@@ -11,8 +12,12 @@
 #include "report/export/ppOmlPackage.h"
 #include "report/export/ppRTFDevice.h"
 #include "report/export/ppXLSWriter.h"
+#include "report/foundation/ppUtils.h"
+#include "report/preview/ppPageCacheFile.h"
 #include "report/foundation/ppOutputSettings.h"
+#include "tests/support/EffectiveUser.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestAlone.h"
 #include "tests/support/TestOutput.h"
 
@@ -32,6 +37,11 @@ struct TRichText {
 struct TWorkbook {
     TppOmlPackage Package;
     TppSmlMedia Media{Package};
+};
+
+struct TPageStore {
+    TTestPages Pages;
+    std::unique_ptr<TppPageCacheFile> Store = TppPageCacheFile::CreateTemp(ppGetTempPath());
 };
 
 // Each kind of temporary file by its prefix, and what makes one and holds
@@ -60,6 +70,12 @@ const struct {
      }},
     {"xls", [] { return std::shared_ptr<void>(std::make_shared<TppXLSTempStream>(true)); }},
     {"mdi", [] { return std::shared_ptr<void>(std::make_shared<TWorkbook>()); }},
+    {"rsp",
+     [] {
+         auto store = std::make_shared<TPageStore>();
+         store->Store->AddPage(&store->Pages.NewPage(true));
+         return std::shared_ptr<void>(store);
+     }},
 };
 
 // The files of the kind in the program's own folder of the temporary folder.
@@ -111,4 +127,55 @@ TEST(ppRunTempFiles, AKilledRunsFilesGoWithTheNextOfTheirKindAndALiveRunsStay)
     live.clear();
     EXPECT_EQ(QDir(temp.Path()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(QDir(HeldTempFolder(temp.Path())).entryList(QDir::Files), QStringList());
+}
+
+// Another user who makes a folder under the program's name in the shared
+// temporary folder first stops no export nor the page store: each makes its
+// file where no other user can take the name first, the user's runtime
+// folder when the desktop gives one, and that folder stays as it was.
+TEST(ppRunTempFiles, AnotherUsersFolderUnderTheProgramsNameStopsNone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root";
+    for (const bool runtime : {false, true}) {
+        SCOPED_TRACE(runtime ? "with a runtime folder" : "without a runtime folder");
+        const TestOutput::TOwnTempFolder temp;
+        QTemporaryDir desktop;
+        const ScopedEnv run("XDG_RUNTIME_DIR", runtime ? QFile::encodeName(desktop.path()) : QByteArray());
+        const QByteArray taken = QFile::encodeName(temp.Path() + u"/velmira-temp-%1"_qs.arg(::geteuid()));
+        ASSERT_EQ(::mkdir(taken.constData(), 0777), 0);
+        ASSERT_EQ(::chown(taken.constData(), Nobody, Nobody), 0);
+        const QString own = HeldTempFolder(GetTempPath());
+        EXPECT_TRUE(own.startsWith((runtime ? desktop.path() : temp.Path()) + u'/')) << own.toStdString();
+        for (const auto& kind : Kinds) {
+            SCOPED_TRACE(kind.Prefix);
+            const std::shared_ptr<void> made = kind.Make();
+            const QStringList files = KindFiles(GetTempPath(), kind.Prefix);
+            ASSERT_FALSE(files.isEmpty());
+            for (const QString& name : files)
+                EXPECT_TRUE(HeldByARun(own + name)) << name.toStdString();
+        }
+        EXPECT_EQ(QDir(QFile::decodeName(taken)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// Where no temporary file can be made, each says which file or folder was
+// refused and why, rather than a name left empty.
+TEST(ppRunTempFiles, ARefusedTemporaryFileNamesTheFileAndTheCause)
+{
+    const TestOutput::TOwnTempFolder temp;
+    // A file where the temporary folder should be: no folder is made in it.
+    const QString notFolder = temp.Path() + u"/file"_qs;
+    ASSERT_TRUE(QFile(notFolder).open(QIODevice::WriteOnly));
+    const ScopedEnv gone("TMPDIR", QFile::encodeName(notFolder));
+    for (const auto& kind : Kinds) {
+        SCOPED_TRACE(kind.Prefix);
+        try {
+            kind.Make();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& error) {
+            EXPECT_TRUE(error.Message().contains(u'"' + notFolder + u"/velmira-temp-"_qs)) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().endsWith(SysErrorMessage(ENOTDIR))) << error.Message().toStdString();
+        }
+    }
 }
