@@ -20,6 +20,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -526,16 +527,24 @@ protected:
         QFile(aFileName).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QString Log() const { return FBin.filePath(QStringLiteral("log")); }
-    // The log once it holds that many lines, or what it holds after a
-    // minute without them.
+    // The log once it holds that many lines. A program that never writes
+    // is found out after far more time than a start needs on a loaded
+    // machine: the test fails then, with empty lines for those missing,
+    // instead of hanging.
     QStringList LogLines(int32_t aCount) const
     {
-        QStringList lines;
-        QDeadlineTimer patience(60000);
+        const QDeadlineTimer deadline(std::chrono::seconds(60));
         for (;;) {
-            lines = QString::fromLocal8Bit(ReadAll(Log())).split(u'\n', Qt::SkipEmptyParts);
-            if ((lines.size() >= aCount && !lines.contains(QStringLiteral("<missing>"))) || patience.hasExpired())
+            QStringList lines = QString::fromLocal8Bit(ReadAll(Log())).split(u'\n', Qt::SkipEmptyParts);
+            lines.removeAll(QStringLiteral("<missing>"));
+            if (lines.size() >= aCount)
                 return lines;
+            if (deadline.hasExpired()) {
+                ADD_FAILURE() << "the log holds " << lines.size() << " of " << aCount << " lines";
+                while (lines.size() < aCount)
+                    lines << QString();
+                return lines;
+            }
             QThread::msleep(5);
         }
     }
