@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -937,8 +938,9 @@ struct TPainterCanvas::TImpl {
     // Qt's printer and PDF engines keep text as text only for fonts of its
     // font database; a font loaded from bytes alone is written as outlines,
     // and the printed page then holds no searchable text. The face is added
-    // to the database from the very bytes that were measured, so the glyph
-    // numbers stay the engine's.
+    // to the database from the very bytes that were measured, and a font of
+    // the database is drawn only when it is that face, so the glyph numbers
+    // stay the engine's.
     static QRawFont DeviceFont(const TFontInstance& instance)
     {
         static std::mutex lock;
@@ -947,20 +949,49 @@ struct TPainterCanvas::TImpl {
         const std::lock_guard guard(lock);
         const auto key = std::make_pair(face.FileName(), face.FaceIndex());
         auto family = families.find(key);
-        if (family == families.end()) {
-            const int id = QFontDatabase::addApplicationFontFromData(face.FaceBytes());
-            const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-            family = families.emplace(key, names.value(0)).first;
-        }
-        if (family->second.isEmpty())
-            return ImageFont(instance);
-        QFont font(family->second);
-        font.setStyleName(face.Metrics().StyleName);
+        if (family == families.end())
+            family = families.emplace(key, DatabaseFamily(instance)).first;
+        const QRawFont raw = family->second.isEmpty() ? QRawFont() : DatabaseFont(family->second, instance);
+        return IsMeasuredFace(raw, face) ? raw : ImageFont(instance);
+    }
+
+    // The database's name that finds the face once its bytes are added;
+    // empty when none does. A family that more than one foundry makes (URW's
+    // faces come as OpenType and as Type 1 files) is known to the database
+    // only under names that add the foundry, "URW Bookman [UKWN]", of which
+    // one is the face's; the bare name there is none of them.
+    static QString DatabaseFamily(const TFontInstance& instance)
+    {
+        const int id = QFontDatabase::addApplicationFontFromData(instance.Face().FaceBytes());
+        if (id < 0)
+            return {};
+        const QStringList known = QFontDatabase::families();
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+            for (const QString& name : known)
+                if ((name == family || (name.startsWith(family + QStringLiteral(" [")) && name.endsWith(u']'))) &&
+                    IsMeasuredFace(DatabaseFont(name, instance), instance.Face()))
+                    return name;
+        return {};
+    }
+
+    static QRawFont DatabaseFont(const QString& family, const TFontInstance& instance)
+    {
+        QFont font(family);
+        font.setStyleName(instance.Face().Metrics().StyleName);
         font.setPixelSize(instance.PixelSize());
         font.setStyleStrategy(QFont::NoFontMerging);
         font.setHintingPreference(QFont::PreferVerticalHinting);
-        const QRawFont raw = QRawFont::fromFont(font);
-        return raw.isValid() && raw.familyName() == family->second ? raw : ImageFont(instance);
+        return QRawFont::fromFont(font);
+    }
+
+    // Whether the database's font is the measured face itself, not another
+    // face of its family and style: the same family's Type 1 file, or
+    // another version of the font, numbers its glyphs otherwise. The face's
+    // header holds the checksum of its whole file and its dates.
+    static bool IsMeasuredFace(const QRawFont& font, const TFontFace& face)
+    {
+        const QByteArray header = face.TableData(FontTag("head"));
+        return font.isValid() && !header.isEmpty() && font.fontTable("head") == header;
     }
 
     // Text space: x along the baseline from the text's left edge, y down from
@@ -1067,9 +1098,13 @@ struct TPainterCanvas::TImpl {
     // Qt renders a transformed glyph into an image of its own when the glyph
     // is small overall; squeezed to a sliver on one axis, that image can come
     // out without rows, which Qt then copies from nowhere. Such glyphs are
-    // filled from their outlines instead.
-    static bool Squeezed(const QTransform& m, int32_t pixelSize)
+    // filled from their outlines instead where the painter makes pixels; a
+    // PDF keeps them as text under any transform, searchable as any other.
+    static bool Squeezed(const QPainter& painter, int32_t pixelSize)
     {
+        if (painter.paintEngine()->type() == QPaintEngine::Pdf)
+            return false;
+        const QTransform m = painter.combinedTransform();
         // The most and the least the transform stretches in any direction.
         const double sum = m.m11() * m.m11() + m.m12() * m.m12() + m.m21() * m.m21() + m.m22() * m.m22();
         const double det = std::abs(m.m11() * m.m22() - m.m12() * m.m21());
@@ -1104,7 +1139,7 @@ struct TPainterCanvas::TImpl {
         painter.setRenderHint(QPainter::Antialiasing, true);
         if (run.SyntheticItalic)
             painter.setTransform(QTransform(1, 0, -0.2, 1, 0.2 * ascent, 0), true);
-        const bool outlines = Squeezed(painter.combinedTransform(), run.PixelSize);
+        const bool outlines = Squeezed(painter, run.PixelSize);
         for (const TGlyphPiece& piece : pieces) {
             DrawRun(painter, origin, piece.Glyphs, outlines, color);
             if (run.SyntheticBold)

@@ -624,3 +624,98 @@ TEST_F(FilePrinterTest, ACharacterTheFaceLacksPrintsAsTheScreenDrawsIt)
     ExpectPassedUnderEachOffer(QStringLiteral("FilePrinterTest.ACharacterTheFaceLacksPrintsAsTheScreenDrawsIt"),
                                kFontOfferVariable, FallbackFontOffers());
 }
+
+
+namespace {
+
+// Where the faces' test draws its line, in pixels of the printable area at
+// 300 per inch, and the area compared from the printable area's corner, a
+// quarter of an inch in from the paper's.
+constexpr int32_t kFaceLineX = 400, kFaceLineY = 700, kFaceAreaWidth = 1600, kFaceAreaHeight = 1000;
+
+// How a line is placed: as typed, squeezed to a fifth of its width (as a
+// metafile stretched into a narrow box draws it), or turned upright.
+const struct {
+    const char* Name;
+    void (*Place)(TCanvas& canvas);
+} kFacePlacings[] = {
+    {"plain", [](TCanvas&) {}},
+    {"squeezed",
+     [](TCanvas& canvas) {
+         canvas.SetGraphicsMode(GM_ADVANCED);
+         canvas.SetWorldTransform({0.2f, 0, 0, 1, kFaceLineX * 0.8f, 0});
+     }},
+    {"rotated", [](TCanvas& canvas) { canvas.GetFont()->SetOrientation(900); }},
+};
+
+void DrawFaceLine(TCanvas& canvas, const QString& family, const TFontStyles& style, void (*place)(TCanvas&))
+{
+    canvas.GetFont()->SetName(family);
+    canvas.GetFont()->SetHeight(-100);
+    canvas.GetFont()->SetStyle(style);
+    canvas.GetFont()->SetColor(clBlack);
+    canvas.SetBkMode(TRANSPARENT);
+    place(canvas);
+    canvas.TextOut(kFaceLineX, kFaceLineY, QStringLiteral("Proposta"));
+}
+
+// The columns, then the rows, inked in one drawing and not near the other's.
+std::pair<int32_t, int32_t> UnmatchedColumnsAndRows(const QImage& drawn, const QImage& screen)
+{
+    const QTransform turn = QTransform().rotate(90);
+    return {UnmatchedColumns(drawn, screen), UnmatchedColumns(drawn.transformed(turn), screen.transformed(turn))};
+}
+
+} // namespace
+
+// A line in a TrueType face or one of CFF outlines (whose family also comes
+// as Type 1 files, which number their glyphs otherwise), plain, bold or
+// italic, as typed, squeezed or turned, printed through "Imprimir em PDF",
+// is text the document's reader finds, in the measured face, embedded, and
+// shows as the screen draws it.
+TEST_F(FilePrinterTest, TextOfEveryKindOfFaceStaysTextThroughThePdfPrinter)
+{
+    SKIP_WITHOUT("pdffonts");
+    SKIP_WITHOUT("pdftotext");
+    SKIP_WITHOUT("pdftoppm");
+    const QString families[] = {QStringLiteral("Arial"), QStringLiteral("URW Bookman")};
+    const TFontStyles styles[] = {{}, {fsBold}, {fsItalic}};
+    const TSpoolerQueues shown(false);
+    for (const QString& family : families)
+        for (const TFontStyles& style : styles)
+            for (const auto& placing : kFacePlacings) {
+                const QString name = QStringLiteral("%1-%2-%3")
+                                         .arg(QString(family).remove(u' '))
+                                         .arg(style.Contains(fsBold) ? "bold" : style.Contains(fsItalic) ? "italic" : "plain")
+                                         .arg(QLatin1String(placing.Name));
+                SCOPED_TRACE(name.toStdString());
+                QImage screen(kFaceAreaWidth, kFaceAreaHeight, QImage::Format_RGB32);
+                screen.fill(Qt::white);
+                TPainterCanvas screenCanvas(&screen);
+                DrawFaceLine(screenCanvas, family, style, placing.Place);
+                const TFontOutlineMetric& metrics = screenCanvas.GetFont()->Instance()->Face().Metrics();
+                if (family == families[1] && !metrics.CffOutlines)
+                    GTEST_SKIP() << "fonts-urw-base35 is not installed";
+                const QString pdf = Folder + u'/' + name + QStringLiteral(".pdf");
+                const TPdfFileQuery previous = SetPdfPrinterFileQuery([&](const QString&) { return pdf; });
+                TPrintJob job(PdfPrinterName(), PrinterCapabilities(PdfPrinterName())->Defaults);
+                job.BeginDoc(name);
+                DrawFaceLine(job.StartPage(), family, style, placing.Place);
+                job.EndDoc();
+                SetPdfPrinterFileQuery(previous);
+                EXPECT_EQ(*PageText(pdf, 1), QStringLiteral("Proposta"));
+                const QString fonts = *RunTool(QStringLiteral("pdffonts"), {pdf});
+                EXPECT_TRUE(fonts.contains(QRegularExpression(
+                    QStringLiteral("^(\\w+\\+)?%1 .* yes +(yes|no) +yes ").arg(metrics.PostScriptName),
+                    QRegularExpression::MultilineOption)))
+                    << fonts.toStdString();
+                const QString stem = pdf.chopped(4);
+                RunTool(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-x"), QStringLiteral("75"),
+                         QStringLiteral("-y"), QStringLiteral("75"), QStringLiteral("-W"), QString::number(kFaceAreaWidth),
+                         QStringLiteral("-H"), QString::number(kFaceAreaHeight), QStringLiteral("-png"),
+                         QStringLiteral("-singlefile"), pdf, stem});
+                const QImage printed(stem + QStringLiteral(".png"));
+                EXPECT_EQ(UnmatchedColumnsAndRows(printed, screen), std::make_pair(0, 0));
+            }
+}
