@@ -10,6 +10,7 @@
 #include "platform/data/DBClient.h"
 #include "tests/support/TestOutput.h"
 #include "platform/data/Fields.h"
+#include "platform/printing/PdfPrinter.h"
 #include "report/engine/EngineClasses.h"
 #include "report/engine/ppReport.h"
 #include "report/engine/ppSubRpt.h"
@@ -311,6 +312,44 @@ TEST_F(ppEngineListingTest, ARichTextTitleFlowsOverPagesWithEveryParagraphOnce)
     RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                          QStringLiteral("2"), pdf, Folder + QStringLiteral("/titulo-formatado")});
+}
+
+// A formatted title naming URW Bookman, a face of CFF outlines, printed
+// through "Imprimir em PDF" keeps its words as text, plain, bold and
+// italic, each in its face of the family, embedded.
+TEST_F(ppEngineListingTest, ARichTextTitleInACffFaceStaysTextThroughThePdfPrinter)
+{
+    TFont bookman;
+    bookman.SetName(QStringLiteral("URW Bookman"));
+    if (!bookman.Instance()->Face().Metrics().CffOutlines)
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    const TSpoolerQueues shown(false);
+    const QString pdf = Folder + QStringLiteral("/bookman.pdf");
+    const TPdfFileQuery previous = SetPdfPrinterFileQuery([&](const QString&) { return pdf; });
+    ppGetPrinterList()->Refresh();
+    auto* report = FilePrinterReport(QStringLiteral("bookman"));
+    report->GetPrinterSetup()->SetPrinterName(PdfPrinterName());
+    auto* title = dynamic_cast<TppBand*>(report->AddBand(btTitle));
+    auto* richText = new TppRichText(&Form);
+    richText->SetBand(title);
+    richText->mmSetBounds(0, 0, 150000, 20000);
+    richText->SetRichText(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 URW Bookman;}}\\f0\\fs32 "
+                                         "Proposta {\\b comercial} {\\i vigente}\\par}"));
+    report->GetDetailBand()->SetVisible(false);
+    report->Print();
+    SetPdfPrinterFileQuery(previous);
+
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    const std::optional<QString> text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const std::optional<QString> fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
+    if (!text || !fonts)
+        GTEST_SKIP() << "poppler-utils is not installed";
+    EXPECT_EQ(text->simplified(), QStringLiteral("Proposta comercial vigente"));
+    for (const char* face : {"URWBookman-Light", "URWBookman-Demi", "URWBookman-LightItalic"})
+        EXPECT_TRUE(fonts->contains(QRegularExpression(QStringLiteral("^(\\w+\\+)?%1 .* yes +(yes|no) +yes ")
+                                                           .arg(QLatin1String(face)),
+                                                       QRegularExpression::MultilineOption)))
+            << face << " in " << fonts->toStdString();
 }
 
 // Auto-sized labels at right and oblique angles print inside the boxes
