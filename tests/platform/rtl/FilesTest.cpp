@@ -925,9 +925,14 @@ TEST(Files, TheProgramsTemporaryFolderIsOneNoOtherUserCanTakeFirst)
         for (const auto& runtime : runtimes)
             for (const auto& [squat, arrangeSquat] : squats) {
                 SCOPED_TRACE(runtime.Runtime + ", " + squat + " as " + squatName.toStdString());
+                // Folders the test could not make would leave it in the
+                // shared temporary folder, among the folders of other runs
+                // of the program, which it must neither judge nor sweep.
                 QTemporaryDir root, elsewhere, desktop;
+                ASSERT_TRUE(root.isValid() && elsewhere.isValid() && desktop.isValid()) << root.errorString().toStdString();
                 const QString runtimePath = desktop.filePath(u"run"_qs);
                 const ScopedEnv temp("TMPDIR", QFile::encodeName(root.path()));
+                ASSERT_EQ(GetTempPath(), root.path() + u'/');
                 const ScopedEnv run("XDG_RUNTIME_DIR",
                                     runtime.ArrangeRuntime ? QFile::encodeName(runtimePath) : QByteArray());
                 const QString squatPath = root.filePath(squatName);
