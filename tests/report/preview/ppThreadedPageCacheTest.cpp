@@ -8,6 +8,7 @@
 #include "report/preview/ppThreadedPageCache.h"
 #include "tests/report/preview/PreviewFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -27,7 +28,9 @@ struct ppThreadedPageCacheTest : ::testing::Test {
     int32_t Cancelled = 0;
     int32_t Started = 0;
 
-    ppThreadedPageCacheTest()
+    ppThreadedPageCacheTest() { Watch(); }
+
+    void Watch()
     {
         Cache->OnPageReceive = [this](TObject*, TObject* aPage) {
             auto* page = static_cast<TppPage*>(aPage);
@@ -153,6 +156,31 @@ TEST_F(ppThreadedPageCacheTest, AFullTemporaryFolderEndsTheRunAndSaysWhichFileWa
                 raised.contains(QFileInfo(pageFile).absolutePath()))
         << raised.toStdString();
     EXPECT_TRUE(raised.endsWith(SysErrorMessage(EFBIG))) << raised.toStdString();
+    EXPECT_EQ(Completed, 0);
+    EXPECT_GE(Cancelled, 1);
+    EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
+}
+
+// A page store that cannot be made (where the temporary folder should be
+// lies a file) ends the run as a failure whose message names the refused
+// folder and the system's reason: the preview says so instead of showing
+// an empty page.
+TEST_F(ppThreadedPageCacheTest, APageStoreThatCannotBeMadeEndsTheRunAndSaysWhichFolderAndWhy)
+{
+    const TestOutput::TOwnTempFolder temp;
+    const QString notFolder = temp.Path() + QStringLiteral("/file");
+    ASSERT_TRUE(QFile(notFolder).open(QIODevice::WriteOnly));
+    const ScopedEnv blocked("TMPDIR", QFile::encodeName(notFolder));
+    Cache = std::make_unique<TppThreadedPageCache>();
+    Watch();
+    PreviewFixture report(PreviewFixture::RowsPerPage() * 2);
+    QString raised;
+    Ui.App().OnException = [&](TObject*, const Exception& error) { raised = error.Message(); };
+    Cache->GeneratePages(report.Report);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(UiTest::WaitUntil([&] { return !raised.isEmpty(); }));
+    EXPECT_TRUE(raised.contains(u'"' + notFolder + QStringLiteral("/velmira-temp-"))) << raised.toStdString();
+    EXPECT_TRUE(raised.endsWith(SysErrorMessage(ENOTDIR))) << raised.toStdString();
     EXPECT_EQ(Completed, 0);
     EXPECT_GE(Cancelled, 1);
     EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
