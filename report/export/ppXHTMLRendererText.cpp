@@ -10,6 +10,7 @@
 #include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppRotatedText.h"
 #include "report/foundation/ppUnits.h"
+#include "report/foundation/ppUtils.h"
 
 #include <algorithm>
 
@@ -235,9 +236,8 @@ void TppXHTMLRendererTextWriter::AddTabPieces(const TppXHTMLInstructionText& aLi
     std::vector<int64_t> stops;
     const TStrings& positions = *FCommand.GetTabStopPositions();
     for (int32_t i = 0; i < positions.GetCount(); ++i) {
-        bool ok = false;
-        const int32_t stop = positions.GetStrings(i).trimmed().toInt(&ok);
-        if (ok)
+        int32_t stop = 0;
+        if (ppTryStrToThousandths(positions.GetStrings(i), stop))
             stops.push_back(start + Px(stop));
     }
     std::sort(stops.begin(), stops.end());

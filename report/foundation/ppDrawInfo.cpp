@@ -13,6 +13,7 @@
 #include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppRotatedText.h"
 #include "report/foundation/ppUnits.h"
+#include "report/foundation/ppUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,7 +350,7 @@ void TppDrawInfoText::MultiLineLayout()
     FTabStopCount = 0;
     for (int i = 0; i < tabs->GetCount() && FTabStopCount < ppMaxTabStops; ++i) {
         int32_t value = 0;
-        if (TryStrToInt(tabs->GetStrings(i), value))
+        if (ppTryStrToThousandths(tabs->GetStrings(i), value))
             FTabStops[static_cast<size_t>(FTabStopCount++)] = Trunc(PX(value) * scale);
     }
     Remeasure();

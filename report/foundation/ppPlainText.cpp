@@ -2,9 +2,9 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/rtl/Conversions.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppUnits.h"
+#include "report/foundation/ppUtils.h"
 
 #include <algorithm>
 #include <climits>
@@ -419,7 +419,7 @@ void TppPlainText::ConvertTabStopPos(TppUnitType aUnits, TStrings* aTabList, Tpp
     const auto* printer = dynamic_cast<const IppDeviceResolution*>(aPrinter);
     for (int i = 0; i < aTabList->GetCount() && aSize < ppMaxTabStops; ++i) {
         int32_t value = 0;
-        if (!TryStrToInt(aTabList->GetStrings(i), value))
+        if (!ppTryStrToThousandths(aTabList->GetStrings(i), value))
             continue;
         aTabArray[aSize++] = static_cast<int32_t>(ppFromMMThousandths(value, aUnits, pprtHorizontal, printer));
     }

@@ -162,7 +162,9 @@ void ppFromMMThousandthsList(TStringList& aLines, TppUnitType aUnits, TppResolut
                              const IppDeviceResolution* aPrinter)
 {
     for (int32_t i = 0; i < aLines.GetCount(); ++i) {
-        const float value = ppFromMMThousandths(StrToIntDef(aLines[i], 0), aUnits, aResolution, aPrinter);
+        int32_t thousandths = 0;
+        ppTryStrToThousandths(aLines[i], thousandths);
+        const float value = ppFromMMThousandths(thousandths, aUnits, aResolution, aPrinter);
         aLines.SetStrings(i, FloatToStrF(value, ffGeneral, 7, 0, ppFormatSettings()));
     }
 }

@@ -187,6 +187,40 @@ void ppDotToDecimalSeparator(TStringList& aLines)
     }
 }
 
+namespace {
+
+// The text with the first decimal separator a stored position may hold (a
+// point, a comma or the library's own) made a point.
+QString StoredPositionWithDot(QString aText)
+{
+    const QChar local = ppFormatSettings().DecimalSeparator;
+    const auto separator = std::find_if(aText.begin(), aText.end(),
+                                        [local](QChar c) { return c == u'.' || c == u',' || c == local; });
+    if (separator != aText.end())
+        *separator = u'.';
+    return aText;
+}
+
+} // namespace
+
+void ppDecimalSeparatorToDot(TStringList& aLines)
+{
+    for (int32_t i = 0; i < aLines.GetCount(); ++i) {
+        const QString line = StoredPositionWithDot(aLines[i]);
+        if (line != aLines[i])
+            aLines.SetStrings(i, line);
+    }
+}
+
+bool ppTryStrToThousandths(const QString& aText, int32_t& aValue)
+{
+    Extended value = 0;
+    if (!TryStrToFloat(StoredPositionWithDot(aText.trimmed()), value, TFormatSettings::Invariant()))
+        return false;
+    aValue = ppRoundToInt32(value);
+    return true;
+}
+
 void ppStringsToStream(const TStringList* aLines, TMemoryStream* aStream)
 {
     if (!aLines || !aStream)

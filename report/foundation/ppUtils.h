@@ -88,6 +88,14 @@ void ppCommaTextToList(const QString& aText, TStringList& aList);
 void ppRemoveEmptyLines(TStringList& aLines);
 // The first "." of each line becomes the library's decimal separator.
 void ppDotToDecimalSeparator(TStringList& aLines);
+// Stored positions (whole or fractional thousandths of a millimetre) are
+// written with a point on every machine, but a definition loaded here holds
+// the library's decimal separator, and one saved where the separator was a
+// comma holds that. The first of these separators in each line becomes ".".
+void ppDecimalSeparatorToDot(TStringList& aLines);
+// A stored position read with either separator and rounded to whole
+// thousandths; false, leaving aValue, when the text is no number.
+bool ppTryStrToThousandths(const QString& aText, int32_t& aValue);
 // Clears the stream and writes the lines, each followed by CR LF, as UTF-16
 // code units without terminator; nothing when either is missing.
 void ppStringsToStream(const TStringList* aLines, TMemoryStream* aStream);

@@ -20,6 +20,7 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDB.h"
 #include "report/model/ppDesignLayer.h"
+#include "report/model/ppMemo.h"
 #include "report/model/ppModule.h"
 #include "report/model/ppTmplat.h"
 #include "report/model/ppVar.h"
@@ -2558,6 +2559,18 @@ bool GetUserNameIndex(const QString& aPrefix, TObject* aCommunicator, int32_t& a
     return aNumber > 0;
 }
 
+void LocalizeMemoTabStops(TppCustomReport* aReport)
+{
+    if (!aReport)
+        return;
+    for (int32_t i = 0; i < aReport->GetBandCount(); ++i) {
+        const TppBand* band = aReport->GetTheBand(i);
+        for (int32_t k = 0; k < band->GetObjectCount(); ++k)
+            if (const auto* memo = dynamic_cast<const TppCustomMemo*>(band->GetObject(k)))
+                ppDotToDecimalSeparator(*memo->GetmmTabStopPositions());
+    }
+}
+
 bool ValidShiftRelativeTo(TppComponent* aComponent, TppComponent* aCandidate)
 {
     if (!aCandidate)
@@ -3294,11 +3307,14 @@ void TppCustomReport::ColumnLayoutChanged()
 
 TStrings* TppCustomReport::GetColumnPositions()
 {
-    if (ReadingOrLoading() || GetComponentState().Contains(csWriting))
+    if (ReadingOrLoading())
         return FmmColumnPositions.get();
     FUpdatingColumnPositions = true;
     CopyLines(*FColumnPositions, *FmmColumnPositions);
-    ppFromMMThousandthsList(*FColumnPositions, FUnits, pprtHorizontal, GetPrinter());
+    if (GetComponentState().Contains(csWriting))
+        ppDecimalSeparatorToDot(*FColumnPositions);
+    else
+        ppFromMMThousandthsList(*FColumnPositions, FUnits, pprtHorizontal, GetPrinter());
     FUpdatingColumnPositions = false;
     return FColumnPositions.get();
 }
@@ -3902,10 +3918,22 @@ void TppCustomReport::ReadRulerUnits(const QString& aIdent)
 void TppCustomReport::Loaded()
 {
     ResolvePipelineReferences();
+    LocalizeStoredPositions();
     if (!FDesignLayers)
         CreateDesignLayers();
     inherited::Loaded();
     LoadTemplateOnLoad();
+}
+
+// In memory the stored positions carry the user's decimal separator; they
+// are written with points again (GetColumnPositions, the memo's
+// GetTabStopPositions), and every reader takes either.
+void TppCustomReport::LocalizeStoredPositions()
+{
+    if (ppFormatSettings().DecimalSeparator == u'.')
+        return;
+    ppDotToDecimalSeparator(*FmmColumnPositions);
+    LocalizeMemoTabStops(this);
 }
 
 // A report whose layout lives in its template reads it once it has loaded,

@@ -815,6 +815,9 @@ TComponent* CreateNamedComponent(TComponent* aCommunicator, TComponentClass aCom
 bool GetUserNameIndex(const QString& aPrefix, TObject* aCommunicator, int32_t& aNumber);
 // Whether aComponent may shift relative to aCandidate without a cycle.
 bool ValidShiftRelativeTo(TppComponent* aComponent, TppComponent* aCandidate);
+// The first point of every stored tab stop of every memo on the report's
+// bands becomes the library's decimal separator.
+void LocalizeMemoTabStops(TppCustomReport* aReport);
 
 // ---------------------------------------------------------------------------
 // Report definition
@@ -957,8 +960,12 @@ public:
     float GetColumnWidth() const;
     void SetColumnWidth(float aValue);
     int32_t GetspColumnWidth() const;
+    // In Units, except while the definition is read or written, when the
+    // stored thousandths of a millimetre stand, written with points.
     TStrings* GetColumnPositions();
     void SetColumnPositions(TStrings* aValue);
+    // The stored thousandths themselves, as loaded: with the library's
+    // decimal separator once the report has localised them.
     TStringList* GetmmColumnPositions() const { return FmmColumnPositions.get(); }
     const TppBandTypes& GetDefaultBands() const { return FDefaultBands; }
     void SetDefaultBands(const TppBandTypes& aValue) { FDefaultBands = aValue; }
@@ -1089,6 +1096,9 @@ private:
     void RunNoData();
     void TakeBandsAndGroups(TppCustomReport* aSource);
     void LoadTemplateOnLoad();
+    // Under a decimal separator other than a point, the stored column
+    // positions and the memos' tab stops take it in memory.
+    void LocalizeStoredPositions();
     void ReadRulerUnits(const QString& aIdent);
 
     bool FAutoStop = true;

@@ -195,15 +195,26 @@ int32_t TppCustomMemo::GetspLeading() const
 
 TStrings* TppCustomMemo::GetTabStopPositions()
 {
-    if (ReadingOrLoading() || GetComponentState().Contains(csWriting))
+    if (ReadingOrLoading())
         return FTabStopPositions.get();
+    if (GetComponentState().Contains(csWriting)) {
+        CopyStoredTabStops(*FGetTabStopPositions);
+        return FGetTabStopPositions.get();
+    }
     FGetTabStopPositions->Clear();
     for (int i = 0; i < FTabStopPositions->GetCount(); ++i) {
-        const int32_t position = StrToIntDef(FTabStopPositions->GetStrings(i), 0);
+        int32_t position = 0;
+        ppTryStrToThousandths(FTabStopPositions->GetStrings(i), position);
         const float value = FromMMThousandths(position, GetUnits(), pprtHorizontal);
         FGetTabStopPositions->Add(FloatToStrF(value, ffGeneral, 7, 0));
     }
     return FGetTabStopPositions.get();
+}
+
+void TppCustomMemo::CopyStoredTabStops(TStrings& aTarget) const
+{
+    aTarget.Assign(FTabStopPositions.get());
+    ppDecimalSeparatorToDot(aTarget);
 }
 
 void TppCustomMemo::SetTabStopPositions(TStrings* aValue)
@@ -337,7 +348,7 @@ void TppCustomMemo::PropertiesToDrawCommand(TppDrawCommand* aDrawCommand)
     text->SetLeading(FLeading);
     text->SetTransparent(GetTransparent());
     text->SetWordWrap(true);
-    text->SetTabStopPositions(FTabStopPositions.get());
+    CopyStoredTabStops(*text->GetTabStopPositions());
     text->SetVerticalAlignment(FVerticalAlignment);
     if (FRemoveEmptyLines)
         RemoveEmptyPrintLines();

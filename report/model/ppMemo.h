@@ -52,9 +52,12 @@ public:
     int32_t GetmmLeading() const { return FLeading; }
     int32_t GetspLeading() const;
     // In Units, except while the definition is read or written, when the
-    // stored thousandths of a millimetre stand.
+    // stored thousandths of a millimetre stand, written with points.
     TStrings* GetTabStopPositions();
     void SetTabStopPositions(TStrings* aValue);
+    // The stored thousandths themselves, as loaded: with the library's
+    // decimal separator once the report has localised them.
+    TStrings* GetmmTabStopPositions() const { return FTabStopPositions.get(); }
     TppAlignVerticalType GetVerticalAlignment() const { return FVerticalAlignment; }
     // Stays at the top while the memo stretches.
     void SetVerticalAlignment(TppAlignVerticalType aValue);
@@ -80,6 +83,8 @@ private:
     // The memo stream refilled when the lines changed since it was filled.
     void FillMemoStream();
     void WrapInto(const TppRect& aRect, const QString& aText, int32_t& aCharPos);
+    // The stored tab stops as they leave the memo, with points.
+    void CopyStoredTabStops(TStrings& aTarget) const;
     void CalcStretchedSpace();
     void RemoveEmptyPrintLines();
 

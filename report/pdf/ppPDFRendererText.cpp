@@ -4,6 +4,7 @@
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppRotatedText.h"
+#include "report/foundation/ppUtils.h"
 
 #include <cmath>
 #include <numbers>
@@ -486,8 +487,8 @@ void TppPDFRendererWrappedText::RenderToPDF()
             FLines.append(text.GetWrappedText()->GetStrings(i));
         FTabStops.clear();
         for (int32_t i = 0; i < text.GetTabStopPositions()->GetCount(); ++i)
-            FTabStops.push_back(std::round(TppPDFUtils::MicronsToPoints(
-                                               text.GetTabStopPositions()->GetStrings(i).toDouble()) * 10000) / 10000);
+            if (int32_t stop = 0; ppTryStrToThousandths(text.GetTabStopPositions()->GetStrings(i), stop))
+                FTabStops.push_back(std::round(TppPDFUtils::MicronsToPoints(stop) * 10000) / 10000);
         TppPDFCanvas& canvas = GetPDFCanvas();
         canvas.WriteFont(*text.GetFont(), FLines.join(QString()));
         FDescent = Points(Metric().tmDescent);

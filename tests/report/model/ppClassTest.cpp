@@ -3,9 +3,11 @@
 
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppPlainText.h"
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppRTTI.h"
 #include "platform/ui/Forms.h"
@@ -13,9 +15,14 @@
 #include "report/foundation/ppUtils.h"
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDBPipe.h"
+#include "report/model/ppMemo.h"
 #include "tests/report/model/ReportFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include <vector>
 
@@ -644,6 +651,126 @@ QString WrittenText(TComponent* aComponent)
 }
 
 } // namespace
+
+namespace {
+
+// One stored position (a memo's tab stop and the report's column position
+// alike) and what each road makes of it after the report is loaded.
+struct TStoredPositionCase {
+    const char* Stored;
+    const char* InMemoryUnderComma;
+    const char* Written;
+    int32_t Printed;
+};
+
+// Whole thousandths; fractional ones written with points; the same written
+// where the decimal separator is a comma (the form a comma machine's memory
+// held, written back as it stood); text that is no number.
+constexpr TStoredPositionCase StoredPositionCases[] = {
+    {"25400", "25400", "25400", 25400},
+    {"1270.5", "1270,5", "1270.5", 1270},
+    {"12700.75", "12700,75", "12700.75", 12701},
+    {"1270,5", "1270,5", "1270.5", 1270},
+    {"abc", "abc", "abc", 0},
+};
+
+// A report with a memo on a band, both holding aStored as their one
+// position, read back from its text form.
+std::unique_ptr<TComponent> ReadStoredPositionReport(const char* aStored)
+{
+    RegisterClasses({TTestReport::ClassInfo(), TTestBand::ClassInfo(), TDataModule::ClassInfo()});
+    const QByteArray line = "'" + QByteArray(aStored) + "')\n";
+    TBytesStream source("object dmRelatorio: TDataModule\n"
+                        "  object ppReport: TTestReport\n"
+                        "    Version = '18.0'\n"
+                        "    Units = utMMThousandths\n"
+                        "    ColumnPositions.Strings = (\n      " +
+                        line +
+                        "    object ppBand: TTestBand\n"
+                        "      object ppMemo: TppMemo\n"
+                        "        TabStopPositions.Strings = (\n          " +
+                        line +
+                        "      end\n"
+                        "    end\n"
+                        "  end\n"
+                        "end\n");
+    TBytesStream binary;
+    ObjectTextToBinary(source, binary);
+    binary.Seek(0, soBeginning);
+    return std::unique_ptr<TComponent>(ReadComponentFromStream(binary, nullptr));
+}
+
+// Every road of the stored positions under the library's decimal
+// separator: the mismatches, one a line, empty when all hold.
+QString StoredPositionMismatches()
+{
+    TTestEngineScope engineScope;
+    const bool comma = ppFormatSettings().DecimalSeparator == u',';
+    QString mismatches;
+    for (const TStoredPositionCase& c : StoredPositionCases) {
+        const auto expect = [&](const char* aRoad, const QString& aActual, const QString& aExpected) {
+            if (aActual != aExpected)
+                mismatches += QStringLiteral("'%1' %2: '%3' instead of '%4'\n")
+                                  .arg(QLatin1String(c.Stored), QLatin1String(aRoad), aActual, aExpected);
+        };
+        const std::unique_ptr<TComponent> module = ReadStoredPositionReport(c.Stored);
+        auto* report = dynamic_cast<TTestReport*>(module->FindComponent(QStringLiteral("ppReport")));
+        auto* memo = dynamic_cast<TppMemo*>(module->FindComponent(QStringLiteral("ppMemo")));
+        if (!report || !memo || memo->GetBand() != report->GetTheBand(0))
+            return QStringLiteral("the report was not read with its memo on its band");
+        memo->SetUnits(utMMThousandths);
+        const QString inMemory = QLatin1String(comma ? c.InMemoryUnderComma : c.Stored);
+        expect("memo in memory", memo->GetmmTabStopPositions()->GetText().trimmed(), inMemory);
+        expect("columns in memory", report->GetmmColumnPositions()->GetText().trimmed(), inMemory);
+
+        const QString written = WrittenText(module.get());
+        expect("written", QString::number(written.count(u'\'' + QLatin1String(c.Written) + u'\'')), QStringLiteral("2"));
+
+        const QString printed = QString::number(c.Printed);
+        expect("memo tab stop", memo->GetTabStopPositions()->GetText().trimmed(), printed);
+        expect("column position", report->GetColumnPositions()->GetText().trimmed(), printed);
+        TppDrawText command(nullptr);
+        memo->PropertiesToDrawCommand(&command);
+        expect("draw command", command.GetTabStopPositions()->GetText().trimmed(), QLatin1String(c.Written));
+        TppTabStopPos stops{};
+        int32_t count = 0;
+        TppPlainText::ConvertTabStopPos(utScreenPixels, memo->GetmmTabStopPositions(), stops, count, nullptr);
+        const auto pixels = static_cast<int32_t>(ppFromMMThousandths(c.Printed, utScreenPixels, pprtHorizontal));
+        const bool number = c.Printed != 0;
+        expect("memo wrap", QString::number(count) + u' ' + QString::number(stops[0]),
+               number ? QStringLiteral("1 ") + QString::number(pixels) : QStringLiteral("0 0"));
+    }
+    return mismatches;
+}
+
+} // namespace
+
+// A report loaded under a comma holds its stored positions with the comma in
+// memory; it writes them with points, and prints them with either, a
+// fractional one rounded to whole thousandths.
+TEST(ppReportLoading, StoredPositionsUnderACommaLocale)
+{
+    ASSERT_EQ(ppFormatSettings().DecimalSeparator, u',');
+    const QString mismatches = StoredPositionMismatches();
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.toStdString();
+}
+
+// The same under a point, in a program of its own: the library takes its
+// decimal separator once, when it first asks for it.
+TEST(ppReportLoading, StoredPositionsUnderAPointLocale)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetFormatSettings(TFormatSettings::Invariant());
+            const QString mismatches = ppFormatSettings().DecimalSeparator == u'.'
+                                           ? StoredPositionMismatches()
+                                           : QStringLiteral("the library's separator was taken before the test");
+            std::fputs(qPrintable(mismatches), stderr);
+            std::_Exit(mismatches.isEmpty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 // Column positions are stored in thousandths of a millimetre and come back
 // from the stream as they were written.
