@@ -369,6 +369,9 @@ TEST(ppXHTMLRenderer, TabbedLinesStopAtTheStopsOrEveryHalfInch)
     } cases[] = {
         {100, {}, 96 + 48},
         {100, {QStringLiteral("25400")}, 96 + 96},
+        // A fractional stop, written with a point or with a comma.
+        {100, {QStringLiteral("25400.4")}, 96 + 96},
+        {100, {QStringLiteral("25399,6")}, 96 + 96},
         {200, {}, 192 + 96},
         // At a scale where half an inch is no pixel the stops still advance:
         // the next piece starts a pixel past the end of the one before.

@@ -63,6 +63,36 @@ TEST(ppUtils, TheLocaleIsTakenOnceForTheWholeLibrary)
     EXPECT_EQ(Items(lines), QStringList({"1,5", "2,500.3", "x"}));
 }
 
+// Stored positions leave with points and are read in any of the forms they
+// are found in; a fractional one is rounded to whole thousandths.
+TEST(ppUtils, StoredPositionsAreWrittenWithPointsAndReadWithEitherSeparator)
+{
+    const struct {
+        const char* Text;
+        const char* Written;
+        bool Number;
+        int32_t Thousandths;
+    } cases[] = {
+        {"25400", "25400", true, 25400},
+        {"1270.5", "1270.5", true, 1270},
+        {"1270,5", "1270.5", true, 1270},
+        {" 12700,75 ", " 12700.75 ", true, 12701},
+        {"-3,4", "-3.4", true, -3},
+        {"1,2,3", "1.2,3", false, 0},
+        {"abc", "abc", false, 0},
+        {"", "", false, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = -99;
+        EXPECT_EQ(ppTryStrToThousandths(QLatin1String(c.Text), value), c.Number) << c.Text;
+        EXPECT_EQ(value, c.Number ? c.Thousandths : -99) << c.Text;
+        TStringList lines;
+        lines.Add(QLatin1String(c.Text));
+        ppDecimalSeparatorToDot(lines);
+        EXPECT_EQ(lines[0], QLatin1String(c.Written)) << c.Text;
+    }
+}
+
 TEST(ppUtils, Texts)
 {
     EXPECT_EQ(ppIntToStrPadded(42, 5, u'0', true), QStringLiteral("00042"));

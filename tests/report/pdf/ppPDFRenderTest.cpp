@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 template <class T> T* Add(TppPage& aPage, int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight)
@@ -331,6 +333,37 @@ TEST(PDFRender, TheListingReadsBackAndLooksLikeTheScreen)
 // barcode draws it into its metafile: the text's cell is filled with the
 // background colour on the page as on the screen, whatever the alignment,
 // upright or turned.
+// A memo's tab stop places the text after the tab in the PDF whether it
+// came with a point, a comma or none; pdftotext reads where the word starts.
+TEST(PDFRender, TabStopsAreReadWithEitherDecimalSeparator)
+{
+    const auto wordAfterTab = [](const char* aName, const QString& aStop) -> std::optional<double> {
+        auto page = MakePdfPage(1);
+        auto* memo = AddText(*page, 10000, 10000, QString());
+        memo->SetWidth(150000);
+        memo->SetIsMemo(true);
+        memo->SetWordWrap(true);
+        memo->GetWrappedText()->Add(QStringLiteral("Item\tFim"));
+        if (!aStop.isEmpty())
+            memo->GetTabStopPositions()->Add(aStop);
+        const QString fileName = TestOutput::FilePath(QLatin1String(aName) + QStringLiteral(".pdf"));
+        WritePdf(fileName, {page.get()});
+        const TToolResult boxes = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), fileName, QStringLiteral("-")});
+        if (!boxes.Found)
+            return std::nullopt;
+        const QRegularExpressionMatch word =
+            QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*>Fim<")).match(boxes.Output);
+        EXPECT_TRUE(word.hasMatch()) << boxes.Output.toStdString();
+        return word.captured(1).toDouble();
+    };
+    const std::optional<double> whole = wordAfterTab("tab-whole", QStringLiteral("76200"));
+    if (!whole)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_NE(whole, wordAfterTab("tab-none", QString())) << "the stop is not the default one";
+    for (const char* stop : {"76200.4", "76200,4", "76199,6"})
+        EXPECT_NEAR(wordAfterTab("tab-fraction", QLatin1String(stop)).value_or(0), *whole, 0.01) << stop;
+}
+
 TEST(PDFRender, MetafileTextWithAnOpaqueBackgroundKeepsItsBox)
 {
     const struct {

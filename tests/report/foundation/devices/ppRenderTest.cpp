@@ -242,6 +242,24 @@ TEST(TppDrawInfo, JustifiedLinesEndOnTheRightEdgeAndParagraphEndsStayLeft)
     EXPECT_EQ(forced.GetTextAlignObjects(1)->GetRectArray().back().Right, forced.GetTextRects()[1].Right);
 }
 
+// A memo's tab stop reaches the screen and the printer whether it came with
+// a point, a comma or none: a fractional one is rounded to whole thousandths.
+TEST(TppDrawInfo, TabStopsAreReadWithEitherDecimalSeparator)
+{
+    const auto firstStop = [](const QString& aStop) {
+        TScreen screen;
+        auto text = Command<TppDrawText>(0, 0, SP(300), SP(100));
+        text->GetWrappedText()->Add(QStringLiteral("a\tb"));
+        text->GetTabStopPositions()->Add(aStop);
+        const TppDrawInfoText info(text.get(), &screen.Context);
+        return info.GetTabStops()[0];
+    };
+    const int32_t whole = firstStop(QStringLiteral("50800"));
+    EXPECT_GT(whole, 0);
+    for (const char* stop : {"50800.4", "50800,4", "50799.6", "50799,6"})
+        EXPECT_EQ(firstStop(QLatin1String(stop)), whole) << stop;
+}
+
 TEST(TppDrawInfo, AStretchedPictureKeepingItsProportionsIsCentred)
 {
     TScreen screen;
