@@ -402,10 +402,12 @@ TEST(PDFRenderers, PicturesWithAlphaLieOnWhitePaper)
     EXPECT_EQ(written.PixelArgb(1, 0) & 0xFFFFFFu, 0xFF0000u);
 }
 
+// The temporary folder is the test's own: programs running beside it keep
+// their own buffers in the folder the desktop shares among a user's runs.
 TEST(PDFRenderers, ImagesBufferedInFilesLeaveNoFileBehind)
 {
+    const TestOutput::TOwnTempFolder own;
     const QDir temp(HeldTempFolder(ppGetTempPath()));
-    const QStringList before = temp.entryList({QStringLiteral("pdf*.tmp")}, QDir::Files);
     auto page = MakePdfPage(1);
     std::vector<std::unique_ptr<TBitmap>> bitmaps;
     for (int32_t i = 0; i < 3; ++i) {
@@ -423,7 +425,7 @@ TEST(PDFRenderers, ImagesBufferedInFilesLeaveNoFileBehind)
     settings.SetCacheImages(false);
     const QString fileName = TestOutput::FilePath(QStringLiteral("filebuffers.pdf"));
     WritePdf(fileName, {page.get()}, &settings);
-    EXPECT_EQ(temp.entryList({QStringLiteral("pdf*.tmp")}, QDir::Files), before);
+    EXPECT_EQ(temp.entryList({QStringLiteral("pdf*.tmp")}, QDir::Files), QStringList());
     EXPECT_EQ(ReadFile(fileName).count("/Subtype /Image"), 3);
     ExpectQpdfClean(fileName);
 }
