@@ -1,27 +1,17 @@
 #include "platform/rtl/Characters.h"
 
+#include "platform/rtl/CodePage.h"
+
 namespace {
 
-// The units of the character at `index`: two for a surrogate pair.
-qsizetype CharacterUnits(QStringView text, qsizetype index)
-{
-    return text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate() ? 2 : 1;
-}
+// The code page the program's texts are kept in.
+constexpr int32_t CharactersKeptPage = 1252;
 
 }  // namespace
 
 qsizetype UnitsOfCharacters(QStringView text, qsizetype characters)
 {
-    qsizetype units = 0;
-    for (qsizetype counted = 0; counted < characters && units < text.size(); ++counted)
-        units += CharacterUnits(text, units);
-    return units;
+    return SingleByteUnits(text, CharactersKeptPage, characters);
 }
 
-qsizetype CharacterCount(QStringView text)
-{
-    qsizetype characters = 0;
-    for (qsizetype units = 0; units < text.size(); ++characters)
-        units += CharacterUnits(text, units);
-    return characters;
-}
+qsizetype CharacterCount(QStringView text) { return SingleByteLength(text, CharactersKeptPage); }

@@ -2,8 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
-#include <QTextBoundaryFinder>
-
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -107,15 +106,132 @@ template <class TByteOf> bool AppendUnits(QStringView piece, const TByteOf& byte
     return true;
 }
 
-}  // namespace
 
-char32_t CodePointAt(const QString& text, qsizetype index)
+// The code point at `index` of the text, a surrogate pair joined, and the
+// units it takes.
+struct TCodePoint {
+    char32_t Value;
+    qsizetype Units;
+};
+
+TCodePoint CodePointIn(QStringView text, qsizetype index)
 {
     const QChar c = text[index];
     if (c.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text[index + 1]);
-    return c.unicode();
+        return {QChar::surrogateToUcs4(c, text[index + 1]), 2};
+    return {c.unicode(), 1};
 }
+
+// Whether the code point only chooses how the one before it is shown.
+bool IsVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
+
+constexpr char32_t ZeroWidthJoiner = 0x200D;
+
+bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// Whether the code point belongs to the character before it: a combining
+// mark, a variation selector, a joiner, an emoji's skin tone or tag.
+bool BelongsToThePrevious(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return IsVariationSelector(c) || c == 0x200C || c == ZeroWidthJoiner || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+               (c >= 0xE0020 && c <= 0xE007F);
+    }
+}
+
+// Where the character the reader sees that starts at `start` ends: a code
+// point with what belongs to it, the character a joiner joins to it, the
+// second half of a flag; a line break's CR LF is one. It is told by the
+// text from `start` on alone, so a text cut where one ends reads the same
+// up to the cut.
+qsizetype CharacterEnd(QStringView text, qsizetype start)
+{
+    const TCodePoint first = CodePointIn(text, start);
+    qsizetype end = start + first.Units;
+    if (first.Value == u'\r' && end < text.size() && text[end] == u'\n')
+        return end + 1;
+    bool flagOpen = IsRegionalIndicator(first.Value);
+    while (end < text.size()) {
+        const TCodePoint next = CodePointIn(text, end);
+        if (flagOpen && IsRegionalIndicator(next.Value)) {
+            flagOpen = false;
+        } else if (!BelongsToThePrevious(next.Value)) {
+            break;
+        } else if (next.Value == ZeroWidthJoiner && end + 1 < text.size() &&
+                   QChar::category(CodePointIn(text, end + 1).Value) != QChar::Other_Control) {
+            end += CodePointIn(text, end + 1).Units;
+        }
+        end += next.Units;
+    }
+    return end;
+}
+
+QString WithoutSelectors(QStringView text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const TCodePoint c = CodePointIn(text, i);
+        if (!IsVariationSelector(c.Value))
+            kept += text.sliced(i, c.Units);
+        i += c.Units;
+    }
+    return kept;
+}
+
+// Appends the bytes of what the reader sees as one character: its units,
+// or, with its variation selectors left out (a choice of how it is shown,
+// no character of its own), the units themselves or composed (a letter
+// typed with a combining accent the page holds only composed); one "?" for
+// all of it when the page lacks it.
+template <class TByteOf> void AppendPageCharacter(QStringView character, const TByteOf& byteOf, QByteArray& out)
+{
+    if (AppendUnits(character, byteOf, out))
+        return;
+    const QString chosen = WithoutSelectors(character);
+    if (chosen.isEmpty() || !(AppendUnits(chosen, byteOf, out) ||
+                              AppendUnits(chosen.normalized(QString::NormalizationForm_C), byteOf, out)))
+        out += '?';
+}
+
+// Encodes the text on the page a character at a time into `bytes`, telling
+// `step` each character's units and the bytes written for it; stops where
+// `step` answers false. The encoding and every count of it go this one way,
+// so that they never disagree.
+template <class TStep> void WalkPageCharacters(QStringView text, int32_t codePage, QByteArray& bytes, const TStep& step)
+{
+    const TCodePageTable* table = SingleByteTable(codePage);
+    const auto byteOf = [table](char16_t c) { return table ? ByteIn(*table, c) : ByteFor(c); };
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = CharacterEnd(text, start);
+        const qsizetype before = bytes.size();
+        AppendPageCharacter(text.sliced(start, end - start), byteOf, bytes);
+        if (!step(end - start, bytes.size() - before))
+            return;
+        start = end;
+    }
+}
+
+// The units each byte of a character stands for, added to `units`: the
+// first byte takes what the character has beyond its bytes; where it has
+// more bytes than units (a presentation form the page writes as a letter
+// and its marks), the bytes past its units stand for none, so no count is
+// ever negative and the counts add up to the character's units.
+void AppendByteUnits(std::vector<qsizetype>& units, qsizetype characterUnits, qsizetype bytes)
+{
+    units.push_back(std::max<qsizetype>(1, characterUnits - bytes + 1));
+    for (qsizetype i = 1; i < bytes; ++i)
+        units.push_back(i < characterUnits ? 1 : 0);
+}
+
+}  // namespace
+
+char32_t CodePointAt(const QString& text, qsizetype index) { return CodePointIn(text, index).Value; }
 
 QString SubstituteWin1252(const QString& text)
 {
@@ -210,38 +326,53 @@ QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage)
 
 QByteArray EncodeSingleByte(QStringView text, int32_t codePage, std::vector<qsizetype>* units)
 {
-    const TCodePageTable* table = SingleByteTable(codePage);
     QByteArray bytes;
-    if (!table && AppendWin1252(text, bytes)) {
+    if (!SingleByteTable(codePage) && AppendWin1252(text, bytes)) {
         if (units)
             units->assign(size_t(bytes.size()), 1);
         return bytes;
     }
-    const auto byteOf = [table](char16_t c) { return table ? ByteIn(*table, c) : ByteFor(c); };
     bytes.reserve(text.size());
     if (units)
         units->clear();
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    for (qsizetype start = 0; start < text.size();) {
-        const qsizetype next = graphemes.toNextBoundary();
-        const qsizetype end = next > start ? next : text.size();
-        const QStringView grapheme = text.sliced(start, end - start);
-        const qsizetype before = bytes.size();
-        // A letter typed with a combining accent the page holds only as one
-        // composed character (a text from a system that keeps them apart).
-        if (!AppendUnits(grapheme, byteOf, bytes) &&
-            !AppendUnits(grapheme.toString().normalized(QString::NormalizationForm_C), byteOf, bytes))
-            bytes += '?';
-        if (units) {
-            // The first byte stands for the units its grapheme has beyond
-            // its bytes.
-            const qsizetype written = bytes.size() - before;
-            units->push_back(grapheme.size() - written + 1);
-            units->insert(units->end(), size_t(written - 1), 1);
-        }
-        start = end;
-    }
+    WalkPageCharacters(text, codePage, bytes, [&](qsizetype characterUnits, qsizetype written) {
+        if (units)
+            AppendByteUnits(*units, characterUnits, written);
+        return true;
+    });
     return bytes;
+}
+
+qsizetype SingleByteLength(QStringView text, int32_t codePage)
+{
+    // Below the combining marks every unit is a character of its own (a line
+    // break's CR LF two), one byte or one "?" on every page.
+    if (AllUnitsBelow(text, 0x300))
+        return text.size();
+    qsizetype length = 0;
+    QByteArray scratch;
+    WalkPageCharacters(text, codePage, scratch, [&](qsizetype, qsizetype written) {
+        length += written;
+        scratch.clear();
+        return true;
+    });
+    return length;
+}
+
+qsizetype SingleByteUnits(QStringView text, int32_t codePage, qsizetype bytes)
+{
+    qsizetype units = 0;
+    qsizetype length = 0;
+    QByteArray scratch;
+    WalkPageCharacters(text, codePage, scratch, [&](qsizetype characterUnits, qsizetype written) {
+        scratch.clear();
+        if (length + written > bytes)
+            return false;
+        length += written;
+        units += characterUnits;
+        return true;
+    });
+    return units;
 }
 
 bool AllUnitsBelow(QStringView text, char16_t bound)

@@ -46,10 +46,18 @@ QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage);
 // as one character, its combining marks, variation selectors and joined
 // characters with it ("✔️", an emoji's surrogate pair, a family of joined
 // emoji); a letter with a combining accent that the page holds composed is
-// written composed. `units`, when given, receives for each byte the number
-// of UTF-16 units of the text it stands for (a writer that gives each byte
-// the advance of its characters).
+// written composed; a variation selector after a character the page holds
+// only chooses how it is shown, and is left out ("®️" is "®"). `units`, when
+// given, receives for each byte the number of UTF-16 units of the text it
+// stands for (a writer that gives each byte the advance of its characters);
+// none is negative, and they add up to the text's units.
 QByteArray EncodeSingleByte(QStringView text, int32_t codePage, std::vector<qsizetype>* units = nullptr);
+// The number of bytes EncodeSingleByte writes for the text: its characters as
+// the page keeps them.
+qsizetype SingleByteLength(QStringView text, int32_t codePage);
+// The UTF-16 units of the text's longest start whose bytes on the page are
+// `bytes` at most: a text cut there keeps no part of a character.
+qsizetype SingleByteUnits(QStringView text, int32_t codePage, qsizetype bytes);
 
 // Whether every UTF-16 unit of the text is below `bound`, a power of two
 // (0x80: ASCII, 0x100: Latin-1); reads four units a step.

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -104,9 +109,10 @@ TEST(CodePage, TheSubstituteTakesTheWholeCharacterTheCodePageLacks)
     }
 }
 
-// A text has as many characters as a person counts and the code page keeps
-// (one "?" an emoji): a surrogate pair is one, a lone surrogate one too; a
-// text cut at a number of characters keeps no half of a pair.
+// A text has as many characters as the code page keeps of it (one "?" an
+// emoji, one composed letter a letter typed with its accent): a surrogate
+// pair is one, a lone surrogate one too; a text cut at a number of
+// characters keeps no part of one.
 TEST(CodePage, CharactersAreCountedAsThePageKeepsThem)
 {
     const struct {
@@ -121,6 +127,14 @@ TEST(CodePage, CharactersAreCountedAsThePageKeepsThem)
         {QString(QChar(0xD83D)) + u"x"_qs, 2, 2},
         {QString(QChar(0xDC00)) + QChar(0xD83D), 2, 2},
         {u"\U0001F600"_qs, 1, 2},
+        {u"Licitac\u0327a\u0303o"_qs, 9, 2},
+        {u"c\u0327a\u0303o"_qs, 3, 4},
+        {u"\u2714\uFE0F ok"_qs, 4, 3},
+        {u"\U0001F1E7\U0001F1F7!"_qs, 2, 5},
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467x"_qs, 2, 9},
+        {u"Marca\u00AE\uFE0F X"_qs, 8, 2},
+        {u"\u00A9\uFE0F\u2122\uFE0F"_qs, 2, 4},
+        {u"\r\nx"_qs, 3, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
@@ -269,6 +283,92 @@ TEST(CodePage, ACharacterTheCodePageLacksIsOneQuestionMarkWithEverythingThatBelo
         EXPECT_EQ(EncodeSingleByte(text, c.CodePage), QByteArray(c.Bytes));
         if (c.CodePage == 1252) {
             EXPECT_EQ(SubstituteWin1252(text), DecodeWin1252(QByteArray(c.Bytes)));
+        }
+    }
+}
+
+// A variation selector after a character the page holds chooses how it is
+// shown: the character is written, the selector left out, on every page and
+// in the substitute; after a character the page lacks it goes into its "?".
+TEST(CodePage, AVariationSelectorAfterACharacterThePageHoldsIsLeftOut)
+{
+    const struct {
+        int32_t CodePage;
+        const char16_t* Text;
+        const char* Bytes;
+        std::vector<qsizetype> Units;
+    } cases[] = {
+        {1252, u"Marca\u00AE\uFE0F X", "Marca\xAE X", {1, 1, 1, 1, 1, 2, 1, 1}},
+        {1252, u"\u00A9\uFE0F \u2122\uFE0F", "\xA9 \x99", {2, 1, 2}},
+        {1252, u"\u00A9\uFE0E", "\xA9", {2}},
+        {1252, u"\u00AE\U000E0100", "\xAE", {3}},
+        {1252, u"e\u0301\uFE0F", "\xE9", {3}},
+        {1252, u"\u2714\uFE0F", "?", {2}},
+        {1252, u"\u2122\uFE0F\u200D\u2122", "?", {4}},
+        {1251, u"\u2116\uFE0F", "\xB9", {2}},
+        {1255, u"\u05D0\uFE0F", "\xE0", {2}},
+        {874, u"\u0E01\uFE0F", "\xA1", {2}},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        SCOPED_TRACE(testing::Message() << c.CodePage << " " << text.toStdString());
+        std::vector<qsizetype> units;
+        EXPECT_EQ(EncodeSingleByte(text, c.CodePage, &units).toHex(), QByteArray(c.Bytes).toHex());
+        EXPECT_EQ(units, c.Units);
+        EXPECT_EQ(SingleByteLength(text, c.CodePage), qsizetype(strlen(c.Bytes)));
+        if (c.CodePage == 1252) {
+            EXPECT_EQ(SubstituteWin1252(text), DecodeWin1252(QByteArray(c.Bytes)));
+        }
+    }
+}
+
+namespace {
+
+// Pieces of text whose joins test the segmentation: letters, accents the
+// pages compose or keep apart, selectors, joiners, pairs and lone halves,
+// flags' halves, line breaks, presentation forms, Thai and Hebrew marks.
+const QString kCountPieces[] = {
+    u"a"_qs,       u"\u00E7"_qs,  u"\u0301"_qs, u"\u0327"_qs, u"\u0303"_qs, u"\uFE0F"_qs, u"\uFE0E"_qs,
+    u"\U000E0100"_qs, u"\u200D"_qs, u"\U0001F600"_qs, u"\U0001F1E7"_qs, u"\r"_qs, u"\n"_qs,
+    u"\u2714"_qs,  u"\u00AE"_qs,  u"\uFB2C"_qs, u"\uFB4B"_qs, u"\uFB01"_qs, u"\u05B0"_qs, u"\u0E01"_qs,
+    u"\u0E33"_qs,  u"\u0416"_qs,  u"\u212B"_qs, u"\uAC00"_qs, u"\u1100"_qs, u"\u1161"_qs,
+    QString(QChar(0xD83D)), QString(QChar(0xDE00)), u" "_qs,
+};
+
+}  // namespace
+
+// The count of a text on a page is the length of what the page writes for
+// it, and a text cut at a count writes no more than that count: for many
+// texts of pieces that join, on every single-byte page. Each byte stands
+// for units none negative, adding up to the text's.
+TEST(CodePage, TheCountOfATextIsTheLengthOfItsBytesOnEveryPage)
+{
+    std::mt19937 random(1999);
+    std::uniform_int_distribution<size_t> piece(0, std::size(kCountPieces) - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 600; ++round) {
+        QString text;
+        for (int i = length(random); i > 0; --i)
+            text += kCountPieces[piece(random)];
+        for (const int32_t codePage : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+            SCOPED_TRACE(testing::Message() << codePage << " UTF-8: "
+                                            << text.toUtf8().toHex().constData());
+            std::vector<qsizetype> units;
+            const QByteArray bytes = EncodeSingleByte(text, codePage, &units);
+            ASSERT_EQ(SingleByteLength(text, codePage), bytes.size());
+            ASSERT_EQ(units.size(), size_t(bytes.size()));
+            ASSERT_TRUE(std::all_of(units.begin(), units.end(), [](qsizetype u) { return u >= 0; }));
+            ASSERT_EQ(std::accumulate(units.begin(), units.end(), qsizetype{0}), text.size());
+            if (codePage == 1252) {
+                ASSERT_EQ(CharacterCount(text), bytes.size());
+            }
+            for (qsizetype room = 0; room <= bytes.size(); ++room) {
+                const qsizetype cut = SingleByteUnits(text, codePage, room);
+                ASSERT_LE(SingleByteLength(QStringView(text).first(cut), codePage), room);
+                ASSERT_EQ(EncodeSingleByte(QStringView(text).first(cut), codePage),
+                          bytes.first(SingleByteLength(QStringView(text).first(cut), codePage)));
+            }
+            ASSERT_EQ(SingleByteUnits(text, codePage, bytes.size()), text.size());
         }
     }
 }
