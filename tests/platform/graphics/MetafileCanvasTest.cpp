@@ -4,9 +4,12 @@
 #include "CanvasTestSupport.h"
 #include "MetafileTestSupport.h"
 #include "platform/graphics/Picture.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -236,10 +239,81 @@ TEST(Metafile, LoadsSavesAssignsAndRegistersItsFormats)
     EXPECT_THROW(LoadMetafile(QByteArray("BM not a metafile at all, really")), EInvalidGraphic);
 }
 
+namespace {
+
+// A text drawn in a font of the character set, saved as a Windows metafile:
+// the enhanced metafile's advances of its units, added up, and the Windows
+// metafile's bytes.
+struct TWmfText {
+    int64_t EmfAdvance = 0;
+    QByteArray Wmf;
+};
+
+TWmfText WmfOfText(uint8_t charset, const QString& text)
+{
+    TMetafile metafile;
+    metafile.SetSize(400, 100);
+    {
+        TMetafileCanvas canvas(&metafile);
+        canvas.GetFont()->SetName(QStringLiteral("Arial"));
+        canvas.GetFont()->SetCharset(charset);
+        canvas.TextOut(10, 10, text);
+    }
+    const std::vector<TEmfRecord> texts = RecordsOf(metafile, EMR_EXTTEXTOUTW);
+    EXPECT_EQ(texts.size(), 1u);
+    TWmfText written;
+    const uint32_t units = Field(texts.at(0), 44);
+    const uint32_t dx = Field(texts[0], 72);
+    EXPECT_NE(dx, 0u);
+    for (uint32_t i = 0; dx != 0 && i < units; ++i)
+        written.EmfAdvance += Signed(texts[0], dx + 4 * i);
+    TMemoryStream stream;
+    metafile.SaveToWmfStream(stream);
+    written.Wmf = QByteArray(static_cast<const char*>(stream.Memory()), qsizetype(stream.GetSize()));
+    return written;
+}
+
+// The bytes of the Windows metafile's one text record, read to its end and
+// to the metafile's; its advances add up to those of the enhanced metafile.
+QByteArray WmfTextBytes(const TWmfText& written)
+{
+    const QByteArray& wmf = written.Wmf;
+    const auto word = [&wmf](qsizetype aAt) { return qFromLittleEndian<uint16_t>(wmf.constData() + aAt); };
+    QByteArray bytes;
+    int found = 0;
+    // Past the placeable header and the metafile's own, the records.
+    qsizetype at = 22 + 18;
+    while (at + 6 <= wmf.size()) {
+        const qsizetype size = 2 * qsizetype(qFromLittleEndian<uint32_t>(wmf.constData() + at));
+        EXPECT_GE(size, 6);
+        if (size < 6)
+            break;
+        if (word(at + 4) == 0x0A32) {
+            ++found;
+            const qsizetype count = word(at + 10);
+            const uint16_t options = word(at + 12);
+            const qsizetype string = at + 14 + ((options & 0x6) ? 8 : 0);
+            bytes = wmf.mid(string, count);
+            int64_t wmfAdvance = 0;
+            for (qsizetype i = 0; i < count; ++i)
+                wmfAdvance += int16_t(word(string + ((count + 1) & ~1) + 2 * i));
+            EXPECT_EQ(wmfAdvance, written.EmfAdvance);
+            EXPECT_EQ(string + ((count + 1) & ~1) + 2 * count, at + size);
+        }
+        at += size;
+    }
+    EXPECT_EQ(at, wmf.size());
+    EXPECT_EQ(found, 1);
+    return bytes;
+}
+
+} // namespace
+
 // A Windows metafile writes a text in its font's code page: a character the
 // page lacks is one "?", its selector or marks with it, advancing by all
 // their advances, so what follows stays where the enhanced metafile puts it;
-// a letter typed with a combining accent is written composed.
+// a letter typed with a combining accent is written composed, and one the
+// page holds before a variation selector is written without it.
 TEST(MetafileCanvas, AWindowsMetafileWritesACharacterItsCodePageLacksAsOneQuestionMark)
 {
     const struct {
@@ -250,49 +324,45 @@ TEST(MetafileCanvas, AWindowsMetafileWritesACharacterItsCodePageLacksAsOneQuesti
         {ANSI_CHARSET, u"ok \u2714\uFE0F 7", "ok ? 7"},
         {ANSI_CHARSET, u"\U0001F600 ac\u0327", "? a\xE7"},
         {RUSSIAN_CHARSET, u"\u0416 \u2714\uFE0F", "\xC6 ?"},
+        {ANSI_CHARSET, u"Marca\u00AE\uFE0F X \u00A9\uFE0F", "Marca\xAE X \xA9"},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.Text);
         SCOPED_TRACE(text.toStdString());
-        TMetafile metafile;
-        metafile.SetSize(400, 100);
-        {
-            TMetafileCanvas canvas(&metafile);
-            canvas.GetFont()->SetName(QStringLiteral("Arial"));
-            canvas.GetFont()->SetCharset(c.Charset);
-            canvas.TextOut(10, 10, text);
-        }
-        const std::vector<TEmfRecord> texts = RecordsOf(metafile, EMR_EXTTEXTOUTW);
-        ASSERT_EQ(texts.size(), 1u);
-        const uint32_t units = Field(texts[0], 44);
-        const uint32_t dx = Field(texts[0], 72);
-        ASSERT_NE(dx, 0u);
-        int64_t advance = 0;
-        for (uint32_t i = 0; i < units; ++i)
-            advance += Signed(texts[0], dx + 4 * i);
-        TMemoryStream stream;
-        metafile.SaveToWmfStream(stream);
-        const QByteArray wmf(static_cast<const char*>(stream.Memory()), qsizetype(stream.GetSize()));
-        const auto word = [&wmf](qsizetype aAt) { return qFromLittleEndian<uint16_t>(wmf.constData() + aAt); };
-        // Past the placeable header and the metafile's own, the records.
-        bool found = false;
-        for (qsizetype at = 22 + 18; at + 6 <= wmf.size() && !found;) {
-            const qsizetype size = 2 * qsizetype(qFromLittleEndian<uint32_t>(wmf.constData() + at));
-            ASSERT_GE(size, 6);
-            if (word(at + 4) == 0x0A32) {
-                found = true;
-                const qsizetype count = word(at + 10);
-                const uint16_t options = word(at + 12);
-                const qsizetype string = at + 14 + ((options & 0x6) ? 8 : 0);
-                EXPECT_EQ(wmf.mid(string, count).toHex(), QByteArray(c.Bytes).toHex());
-                int64_t wmfAdvance = 0;
-                for (qsizetype i = 0; i < count; ++i)
-                    wmfAdvance += int16_t(word(string + ((count + 1) & ~1) + 2 * i));
-                EXPECT_EQ(wmfAdvance, advance);
-                EXPECT_EQ(string + ((count + 1) & ~1) + 2 * count, at + size);
-            }
-            at += size;
-        }
-        EXPECT_TRUE(found);
+        EXPECT_EQ(WmfTextBytes(WmfOfText(c.Charset, text)).toHex(), QByteArray(c.Bytes).toHex());
+    }
+}
+
+// A character a font's code page writes in more bytes than its UTF-16 units
+// (a Hebrew presentation form written as its letter and marks) is written
+// whole with the advances of the text: every such character of every
+// single-byte character set, alone and between letters.
+TEST(MetafileCanvas, AWindowsMetafileWritesEveryCharacterItsCodePageSpellsInSeveralBytes)
+{
+    const struct {
+        uint8_t Charset;
+        int32_t CodePage;
+    } pages[] = {{ANSI_CHARSET, 1252},    {EASTEUROPE_CHARSET, 1250}, {RUSSIAN_CHARSET, 1251},
+                 {GREEK_CHARSET, 1253},   {TURKISH_CHARSET, 1254},    {HEBREW_CHARSET, 1255},
+                 {ARABIC_CHARSET, 1256},  {BALTIC_CHARSET, 1257},     {VIETNAMESE_CHARSET, 1258},
+                 {THAI_CHARSET, 874}};
+    struct TSpelled {
+        uint8_t Charset;
+        int32_t CodePage;
+        char16_t Character;
+    };
+    std::vector<TSpelled> spelled;
+    for (const auto& page : pages)
+        for (char32_t c = 0x80; c <= 0xFFFF; ++c)
+            if (QChar::decompositionTag(c) == QChar::Canonical &&
+                EncodeSingleByte(QString(QChar(char16_t(c))), page.CodePage).size() > 1)
+                spelled.push_back({page.Charset, page.CodePage, char16_t(c)});
+    ASSERT_TRUE(std::any_of(spelled.begin(), spelled.end(),
+                            [](const TSpelled& s) { return s.Charset == HEBREW_CHARSET && s.Character == 0xFB2C; }));
+    for (const TSpelled& s : spelled) {
+        SCOPED_TRACE(testing::Message() << s.CodePage << " U+" << std::hex << int(s.Character));
+        const QString alone(QChar{s.Character});
+        for (const QString& text : {alone, u"\u05D0"_qs + alone + u"\u05D1"_qs, alone + alone})
+            EXPECT_EQ(WmfTextBytes(WmfOfText(s.Charset, text)).toHex(), EncodeSingleByte(text, s.CodePage).toHex());
     }
 }
