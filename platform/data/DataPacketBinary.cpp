@@ -1,5 +1,6 @@
 #include "platform/data/DataPacketBinary.h"
 
+#include "platform/rtl/Characters.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -451,16 +452,19 @@ void TBinaryReader::Skip(qsizetype count)
 qsizetype TBinaryReader::WideCharacters(const TPacketColumn& column, qsizetype units)
 {
     const int64_t width = FBound.Width(column);
+    // No unit is more than one character on the page.
     if (width == 0 || units <= width)
         return units;
-    bool highBefore = false;
-    if (units <= 2 * width) {
-        Need(units * 2);
-        return Utf16Characters(FData + (FPos - FBase), units, highBefore);
-    }
-    // Two units make one character at the most, so such a text is refused
-    // whatever it holds: it is passed over as it is counted.
+    // Counted as the page keeps it: a letter typed with its accent is one
+    // character, an emoji with its selector one "?".
     constexpr qsizetype Piece = qsizetype{128} << 10;
+    if (units <= std::max<qsizetype>(2 * width, Piece)) {
+        Need(units * 2);
+        return CharacterCount(MemoText(QByteArray::fromRawData(FData + (FPos - FBase), units * 2), true));
+    }
+    // A text longer than that is counted by its code points as it is passed
+    // over, never held whole: it is refused.
+    bool highBefore = false;
     qsizetype characters = 0;
     for (qsizetype left = units; left > 0;) {
         const qsizetype piece = std::min(left, Piece);

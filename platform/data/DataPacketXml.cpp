@@ -1,6 +1,7 @@
 #include "platform/data/DataPacketXml.h"
 
 #include "platform/data/XmlScanner.h"
+#include "platform/rtl/Characters.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -1508,12 +1509,19 @@ TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> w
 }
 
 // A decoded value is never longer than its bytes: only a value with more
-// bytes than its column's width is counted.
+// bytes than its column's width is counted. No code point is more than one
+// character on the page, so only a value of more code points than the width
+// is decoded to be counted as the page keeps it (a letter typed with its
+// accent one character); a long value past its width by code points was
+// only counted as it passed, and is refused by that count.
 bool TXmlReader::Refused(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute)
 {
     const int64_t width = FBound.Width(column);
-    return width > 0 && static_cast<int64_t>(FXml.Size(attribute)) > width &&
-           FBound.Refuses(column, FXml.Length(attribute));
+    if (width <= 0 || static_cast<int64_t>(FXml.Size(attribute)) <= width)
+        return false;
+    const qsizetype codePoints = FXml.Length(attribute);
+    const bool counted = codePoints <= width || attribute.Long >= 0;
+    return FBound.Refuses(column, counted ? codePoints : CharacterCount(FXml.View(attribute)));
 }
 
 uint8_t TXmlReader::RowState(const TXmlScanner::TAttribute& attribute)

@@ -625,6 +625,44 @@ TEST(ClientPacket, AWideTextCountsEachCharacterOnceAgainstItsWidth)
         }
 }
 
+// A text counts against its width as the code page keeps it: a letter
+// typed with its accent is one character, an emoji with its selector, a
+// flag and a joined family one "?" each, a selector after a character the
+// page holds nothing; in either form, narrow or wide, at the top and
+// nested. A narrow text of the binary form holds the page's bytes, one
+// character each, and has no such text.
+TEST(ClientPacket, ATextCountsAgainstItsWidthAsTheCodePageKeepsIt)
+{
+    const QString check = u"\u2714\uFE0F"_s;
+    const QString flag = u"\U0001F1E7\U0001F1F7"_s;
+    const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
+    const struct {
+        QString Top;
+        QString Nested;
+        QString Refused;
+    } cases[] = {
+        {u"ac\u0327a\u0303o"_s, u"ABCDE\u0301"_s, {}},
+        {check.repeated(5), flag.repeated(5), {}},
+        {family.repeated(5), u"\u00AE\uFE0FABCD"_s, {}},
+        {u"Marca\u00AE\uFE0F"_s, u"ABC"_s, u".T 6/5"_s},
+        {u"ABC"_s, u"ABCDE\u0301F"_s, u"ITENS.D 6/5"_s},
+        {u"ABC"_s, check.repeated(6), u"ITENS.D 6/5"_s},
+    };
+    for (const TPacketFieldKind kind : {pfkString, pfkWideString})
+        for (const TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
+            for (const auto& c : cases) {
+                if (kind == pfkString && format == dfBinary)
+                    continue;
+                SCOPED_TRACE((c.Top + u"|"_s + c.Nested + u" "_s + QString::number(format) + u" kind "_s +
+                              QString::number(kind))
+                                 .toStdString());
+                TPacketTable table = WidthPacket(c.Top, c.Nested, kind);
+                table.Columns[0].Size = 4;
+                table.Columns[1].Children[0].Size = 4;
+                EXPECT_EQ(LoadWithinWidth(SaveDataPacket(table, format)), c.Refused);
+            }
+}
+
 namespace {
 
 // Top columns T and CODE and the nested table ITENS of three rows keyed
