@@ -2,6 +2,7 @@
 
 #include "platform/graphics/FontEngine.h"
 #include "platform/graphics/TextDraw.h"
+#include "platform/rtl/Characters.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
@@ -358,16 +359,21 @@ bool RefusesTyping(bool readOnly)
     return readOnly;
 }
 
-// A pasted text cut to the room a box of `maxLength` characters has left
-// (none when 0); a beep says the rest was left out.
-void CutToRoom(QString& text, int32_t maxLength, qsizetype length, int32_t selected)
+// A text typed or pasted over the box's selection, cut to the room a box of
+// `maxLength` characters (none when 0) has left, its characters counted as
+// a field counts them: a letter typed with its accent is one, an emoji with
+// its selector one, and none is cut in part (no half of a surrogate pair).
+// A beep says the rest was left out.
+void CutToRoom(QString& text, int32_t maxLength, const QString& box, int32_t selStart, int32_t selLength)
 {
     if (maxLength <= 0)
         return;
-    const auto room = std::max<qsizetype>(0, maxLength - length + selected);
-    if (text.size() <= room)
+    const QStringView before = QStringView(box).first(selStart);
+    const QStringView after = QStringView(box).sliced(selStart + selLength);
+    if (CharacterCount(before.toString() + text + after.toString()) <= maxLength)
         return;
-    text.truncate(room);
+    const auto room = std::max<qsizetype>(0, maxLength - CharacterCount(before) - CharacterCount(after));
+    text.truncate(UnitsOfCharacters(text, room));
     MessageBeep(0);
 }
 
@@ -524,17 +530,17 @@ void TCustomEdit::Change()
 
 void TCustomEdit::InsertChar(QChar ch)
 {
-    const auto length = static_cast<int32_t>(GetEditText().size());
     if (FReadOnly)
         return;
     // A box full to its length refuses the character where it is typed, as
-    // it refuses a key while read-only.
-    if (FMaxLength > 0 && length - GetSelLength() >= FMaxLength) {
-        MessageBeep(0);
+    // it refuses a key while read-only; the second half of a pair, an accent
+    // or a selector that the character before takes in is no new character.
+    QString typed(ch);
+    CutToRoom(typed, FMaxLength, GetEditText(), GetSelStart(), GetSelLength());
+    if (typed.isEmpty())
         return;
-    }
     FModified = true;
-    SetSelText(QString(ch));
+    SetSelText(typed);
 }
 
 void TCustomEdit::DeleteChars(bool backward)
@@ -554,7 +560,7 @@ void TCustomEdit::PasteText(const QString& text)
 {
     QString line = text.section(QLatin1Char('\n'), 0, 0);
     line.remove(QLatin1Char('\r'));
-    CutToRoom(line, FMaxLength, GetEditText().size(), GetSelLength());
+    CutToRoom(line, FMaxLength, GetEditText(), GetSelStart(), GetSelLength());
     FModified = true;
     SetSelText(line);
 }
@@ -2046,7 +2052,7 @@ void TCustomMemo::PasteText(const QString& text)
 {
     QString pasted = text;
     pasted.remove(QLatin1Char('\r'));
-    CutToRoom(pasted, GetMaxLength(), GetEditText().size(), GetSelLength());
+    CutToRoom(pasted, GetMaxLength(), GetEditText(), GetSelStart(), GetSelLength());
     SetModified(true);
     SetSelText(pasted);
 }

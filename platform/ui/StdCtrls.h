@@ -125,7 +125,7 @@ public:
     void SetText(const QString& value) override;
     bool GetReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
-    // 0: no limit.
+    // In characters as a field counts them (Characters.h); 0: no limit.
     int32_t GetMaxLength() const { return FMaxLength; }
     void SetMaxLength(int32_t value);
     TEditCharCase GetCharCase() const { return FCharCase; }

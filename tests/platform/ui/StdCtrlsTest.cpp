@@ -944,6 +944,51 @@ TEST_F(StdCtrlsTest, AReadOnlyBoxBeepsAtEveryKeyThatWouldChangeItsText)
     }
 }
 
+// A box's length counts characters as a field counts them: an emoji typed
+// or pasted goes in whole or not at all, never half of its pair; an accent
+// typed after its letter, or a selector after a character the page holds,
+// is no new character; a paste is cut where a whole character ends.
+TEST_F(StdCtrlsTest, ABoxCountsItsLengthAsAFieldCountsCharacters)
+{
+    const QString emoji = u"\U0001F600"_qs;
+    const struct {
+        const char* Name;
+        QString Before;
+        QString Input;
+        bool Pasted;
+        QString After;
+        int Beeps;
+    } cases[] = {
+        {"emoji typed in the last room", u"12"_qs, emoji, false, u"12"_qs + emoji, 0},
+        {"emoji typed into a full box", u"123"_qs, emoji, false, u"123"_qs, 2},
+        {"accent typed after its letter", u"12e"_qs, u"\u0301"_qs, false, u"12e\u0301"_qs, 0},
+        {"selector typed after a sign", u"12\u00AE"_qs, u"\uFE0F"_qs, false, u"12\u00AE\uFE0F"_qs, 0},
+        {"emoji pasted to the room", u"1"_qs, emoji + emoji, true, u"1"_qs + emoji + emoji, 0},
+        {"emoji pasted past the room", u"1"_qs, emoji.repeated(3), true, u"1"_qs + emoji + emoji, 1},
+        {"accented letters pasted", u"1"_qs, u"a\u0301b\u0301c"_qs, true, u"1a\u0301b\u0301"_qs, 1},
+    };
+    auto* edit = Add<TEdit>(10, 10);
+    auto* memo = Add<TMemo>(10, 40);
+    UiTest::ShowForm(Form);
+    for (TCustomEdit* box : {static_cast<TCustomEdit*>(edit), static_cast<TCustomEdit*>(memo)})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (box == edit ? "edit: " : "memo: ") << c.Name);
+            box->SetMaxLength(3);
+            box->SetText(c.Before);
+            box->SetFocus();
+            UiTest::Key(Qt::Key_End, Qt::ControlModifier);
+            const int beeps = MessageBeepCount();
+            if (c.Pasted) {
+                QGuiApplication::clipboard()->setText(c.Input);
+                UiTest::Key(Qt::Key_V, Qt::ControlModifier);
+            } else {
+                UiTest::TypeText(c.Input);
+            }
+            EXPECT_EQ(box->GetText(), c.After);
+            EXPECT_EQ(MessageBeepCount(), beeps + c.Beeps);
+        }
+}
+
 // A box full to its length beeps at a character it cannot take, and keeps
 // its text; a character that takes a selection's place goes in silently. A
 // paste longer than the room left goes in as far as it fits, with a beep
