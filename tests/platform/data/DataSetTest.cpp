@@ -650,6 +650,25 @@ TEST(DataSet, AStringFieldsSizeCountsAnEmojiAsOneCharacter)
     code->SetAsString(emoji.repeated(3));
     other->AssignValue(*code);
     EXPECT_EQ(other->GetAsString(), emoji.repeated(3));
+    // Counted as the code page keeps them: a letter typed with its accent,
+    // an emoji with its selector, a flag are one character each, a selector
+    // after a character the page holds none; a text is cut where one ends.
+    const struct {
+        QString Set;
+        QString Kept;
+    } cases[] = {
+        {u"c\u0327a\u0303o"_qs, u"c\u0327a\u0303o"_qs},
+        {u"\u2714\uFE0F\U0001F1E7\U0001F1F7\u00AE\uFE0F"_qs, u"\u2714\uFE0F\U0001F1E7\U0001F1F7\u00AE\uFE0F"_qs},
+        {u"ab\u00AE\uFE0Fc"_qs, u"ab\u00AE\uFE0F"_qs},
+        {u"abc\u0301d"_qs, u"abc\u0301"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Set.toStdString());
+        code->SetAsString(c.Set);
+        EXPECT_EQ(code->GetAsString(), c.Kept);
+        other->AssignValue(*code);
+        EXPECT_EQ(other->GetAsString(), c.Kept);
+    }
 }
 
 TEST(DataSet, PersistentFieldsOwnedByTheFormOutliveAClose)
