@@ -188,21 +188,23 @@ QString WithoutSelectors(QStringView text)
 // or, with its variation selectors left out (a choice of how it is shown,
 // no character of its own), the units themselves or composed (a letter
 // typed with a combining accent the page holds only composed); one "?" for
-// all of it when the page lacks it.
-template <class TByteOf> void AppendPageCharacter(QStringView character, const TByteOf& byteOf, QByteArray& out)
+// all of it when the page lacks it. False for that "?".
+template <class TByteOf> bool AppendPageCharacter(QStringView character, const TByteOf& byteOf, QByteArray& out)
 {
     if (AppendUnits(character, byteOf, out))
-        return;
+        return true;
     const QString chosen = WithoutSelectors(character);
-    if (chosen.isEmpty() || !(AppendUnits(chosen, byteOf, out) ||
+    if (!chosen.isEmpty() && (AppendUnits(chosen, byteOf, out) ||
                               AppendUnits(chosen.normalized(QString::NormalizationForm_C), byteOf, out)))
-        out += '?';
+        return true;
+    out += '?';
+    return false;
 }
 
 // Encodes the text on the page a character at a time into `bytes`, telling
-// `step` each character's units and the bytes written for it; stops where
-// `step` answers false. The encoding and every count of it go this one way,
-// so that they never disagree.
+// `step` each character's units, the bytes written for it and whether the
+// page holds it; stops where `step` answers false. The encoding and every
+// count of it go this one way, so that they never disagree.
 template <class TStep> void WalkPageCharacters(QStringView text, int32_t codePage, QByteArray& bytes, const TStep& step)
 {
     const TCodePageTable* table = SingleByteTable(codePage);
@@ -210,8 +212,8 @@ template <class TStep> void WalkPageCharacters(QStringView text, int32_t codePag
     for (qsizetype start = 0; start < text.size();) {
         const qsizetype end = CharacterEnd(text, start);
         const qsizetype before = bytes.size();
-        AppendPageCharacter(text.sliced(start, end - start), byteOf, bytes);
-        if (!step(end - start, bytes.size() - before))
+        const bool held = AppendPageCharacter(text.sliced(start, end - start), byteOf, bytes);
+        if (!step(end - start, bytes.size() - before, held))
             return;
         start = end;
     }
@@ -310,6 +312,20 @@ QByteArray EncodeWin1252(const QString& text)
 
 bool IsWin1252(const QString& text) { return FirstUnencodable(text) < 0; }
 
+bool LacksWin1252Character(const QString& text)
+{
+    if (IsWin1252(text))
+        return false;
+    bool lacks = false;
+    QByteArray scratch;
+    WalkPageCharacters(text, 1252, scratch, [&](qsizetype, qsizetype, bool held) {
+        scratch.clear();
+        lacks = !held;
+        return held;
+    });
+    return lacks;
+}
+
 QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage)
 {
     const TCodePageTable* table = SingleByteTable(codePage);
@@ -335,7 +351,7 @@ QByteArray EncodeSingleByte(QStringView text, int32_t codePage, std::vector<qsiz
     bytes.reserve(text.size());
     if (units)
         units->clear();
-    WalkPageCharacters(text, codePage, bytes, [&](qsizetype characterUnits, qsizetype written) {
+    WalkPageCharacters(text, codePage, bytes, [&](qsizetype characterUnits, qsizetype written, bool) {
         if (units)
             AppendByteUnits(*units, characterUnits, written);
         return true;
@@ -351,7 +367,7 @@ qsizetype SingleByteLength(QStringView text, int32_t codePage)
         return text.size();
     qsizetype length = 0;
     QByteArray scratch;
-    WalkPageCharacters(text, codePage, scratch, [&](qsizetype, qsizetype written) {
+    WalkPageCharacters(text, codePage, scratch, [&](qsizetype, qsizetype written, bool) {
         length += written;
         scratch.clear();
         return true;
@@ -364,7 +380,7 @@ qsizetype SingleByteUnits(QStringView text, int32_t codePage, qsizetype bytes)
     qsizetype units = 0;
     qsizetype length = 0;
     QByteArray scratch;
-    WalkPageCharacters(text, codePage, scratch, [&](qsizetype characterUnits, qsizetype written) {
+    WalkPageCharacters(text, codePage, scratch, [&](qsizetype characterUnits, qsizetype written, bool) {
         scratch.clear();
         if (length + written > bytes)
             return false;

@@ -30,6 +30,10 @@ bool IsWin1252(const QString& text);
 // The text with each character Windows-1252 lacks replaced by "?", the code
 // page's substitute, as EncodeSingleByte replaces it.
 QString SubstituteWin1252(const QString& text);
+// Whether SubstituteWin1252 writes a "?" for a character of the text that
+// the page lacks; a letter it only composes, or a variation selector it only
+// leaves out, is no such character.
+bool LacksWin1252Character(const QString& text);
 // The code point at `index`, a surrogate pair joined: the character a
 // message names as the user sees it.
 char32_t CodePointAt(const QString& text, qsizetype index);

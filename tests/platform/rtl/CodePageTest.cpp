@@ -322,6 +322,33 @@ TEST(CodePage, AVariationSelectorAfterACharacterThePageHoldsIsLeftOut)
     }
 }
 
+// The page lacks a character of a text only where its substitute writes a
+// "?" for it: not for a letter it composes, a selector it leaves out or a
+// "?" of the text's own.
+TEST(CodePage, ThePageLacksACharacterOnlyWhereItsSubstituteWritesAQuestionMark)
+{
+    const struct {
+        const char16_t* Text;
+        bool Lacks;
+    } cases[] = {
+        {u"Licita\u00E7\u00E3o", false},
+        {u"Licitac\u0327a\u0303o", false},
+        {u"Marca\u00AE\uFE0F \u00A9\uFE0E e\u0301\uFE0F", false},
+        {u"Quanto? ok?", false},
+        {u"ok \u2714\uFE0F", true},
+        {u"\U0001F1E7\U0001F1F7", true},
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467", true},
+        {u"? \u2265 70%", true},
+        {u"?\u0301", true},
+        {u"\u2122\uFE0F\u200D\u2122", true},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(LacksWin1252Character(text), c.Lacks);
+    }
+}
+
 namespace {
 
 // Pieces of text whose joins test the segmentation: letters, accents the
