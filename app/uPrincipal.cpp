@@ -1079,7 +1079,8 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
 QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
 {
     QStringList trocados;
-    const auto trocaNaTabela = [&trocados](TClientDataSet* tabela, const std::function<QString()>& onde) {
+    bool alterado = false;
+    const auto trocaNaTabela = [&](TClientDataSet* tabela, const std::function<QString()>& onde) {
         TControlsSuspended suspenso(tabela);
         for (tabela->First(); !tabela->GetEOF(); tabela->Next())
             for (TField* campo : tabela->Fields()) {
@@ -1092,7 +1093,9 @@ QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
                 tabela->Edit();
                 campo->SetAsString(SubstituteWin1252(texto));
                 tabela->Post();
-                trocados += campo->GetFieldName() + onde();
+                alterado = true;
+                if (LacksWin1252Character(texto))
+                    trocados += campo->GetFieldName() + onde();
             }
         tabela->First();
     };
@@ -1102,7 +1105,7 @@ QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
                   [this] { return NoItem(cdsItens->FieldByName(QStringLiteral("ITEMORC"))->GetAsString()); });
     // What is shown is the quotation as loaded: the return file's change log
     // holds the supplier's answers alone.
-    if (!trocados.isEmpty())
+    if (alterado)
         cdsPrincipal->MergeChangeLog();
     return trocados;
 }

@@ -292,9 +292,11 @@ private:
     void AcompanhaCotacao();
     // A text typed into the focused edit and not yet written into its field.
     bool EdicaoEmCurso() const;
-    // Each character of the loaded texts that the return file's code page
-    // lacks becomes the code page's substitute, so the quotation can be
-    // answered; answers where, once per field ("DESCRICAO (item 3)").
+    // Each loaded text becomes what the return file's code page writes, so
+    // the quotation can be answered: a character the page lacks its
+    // substitute, a letter typed with its accent composed, a variation
+    // selector left out. Answers, once per field ("DESCRICAO (item 3)"), where
+    // a substitute shows; composing or leaving out changes nothing shown.
     QStringList TrocaCaracteresForaDaPagina();
     // Selects the page when its tab is visible and enabled.
     void MostraPagina(TKvTabSheet* page);

@@ -1,4 +1,6 @@
 #include "tests/app/PrincipalFixture.h"
+
+#include "platform/rtl/CodePage.h"
 #include "tests/app/SampleQuotations.h"
 #include "tests/support/AddressSpaceCap.h"
 #include "tests/support/ResidentPeak.h"
@@ -704,6 +706,147 @@ TEST_F(PrincipalTest, ATextIsMeasuredInCharactersAsAPersonCountsThem)
             EXPECT_EQ(Files(), QStringList({"c123.xml"}));
             EXPECT_EQ(Bytes(QStringLiteral("c123.xml")), packet);
         }
+}
+
+namespace {
+
+// A text of `plain` letters and `pieces` times the piece, in that column of
+// the fixture.
+struct TPageCountCase {
+    const char* Table;
+    const char* Column;
+    int32_t Width;  // of the quotation's field
+    int32_t Plain;
+    QString Piece;
+    int32_t Pieces;
+    QString Kept;  // a piece as shown and written
+    bool Substituted;  // whether the notice names the field
+};
+
+std::vector<TPageCountCase> PageCountCases()
+{
+    const struct {
+        QString Piece;
+        QString Kept;
+        bool Substituted;
+    } pieces[] = {
+        {QStringLiteral("c\u0327"), QStringLiteral("\u00E7"), false},
+        {QStringLiteral("\u00AE\uFE0F"), QStringLiteral("\u00AE"), false},
+        {QStringLiteral("\U0001F1E7\U0001F1F7"), QStringLiteral("?"), true},
+        {QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), QStringLiteral("?"), true},
+        {QStringLiteral("x"), QStringLiteral("x"), false},
+    };
+    std::vector<TPageCountCase> cases;
+    for (const auto& p : pieces)
+        for (const int32_t count : {50, 51})
+            cases.push_back({"Fornec", "NOME", 50, 0, p.Piece, count, p.Kept, p.Substituted});
+    // A 390-character title with 20 letters typed with their accents; one
+    // as long as its field, and one past it.
+    const QString accented = QStringLiteral("a\u0301");
+    for (const int32_t count : {20, 30, 31})
+        cases.push_back({"Top", "TITULO", 400, 370, accented, count, QStringLiteral("\u00E1"), false});
+    return cases;
+}
+
+// The quotation file of the case, its column declaring that width (empty
+// when the form cannot hold it). A file is written with a width as wide as
+// its value; a narrower one is then the XML's own. The binary form's width,
+// in its column's type, is left as written, and gives its texts a length
+// prefix they must fit.
+QByteArray PageCountPacket(const TPageCountCase& c, TDataPacketFormat format, TFieldType type, int32_t declared)
+{
+    const QString value = Repeated("ABCDEFGHIJ", c.Plain) + c.Piece.repeated(c.Pieces);
+    const int32_t written = std::max(declared, c.Plain + c.Pieces);
+    if (format == dfBinary && (written != declared || PacketPrefixWidth(pfkWideString, declared) <
+                                                          PacketPrefixWidth(pfkWideString, int32_t(value.size()))))
+        return {};
+    TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+    TFixtureTable& table = c.Table == std::string("Top") ? quotation.Top : *quotation.Fornec;
+    const QString column = QString::fromLatin1(c.Column);
+    for (TFixtureColumn& declaredColumn : table.Columns)
+        if (declaredColumn.Name == column)
+            declaredColumn = {column, type, written};
+    table.At(0, column) = value;
+    QByteArray packet = QuotationPacket(quotation, format);
+    const QByteArray width = "attrname=\"" + column.toLatin1() + "\" fieldtype=\"string\" WIDTH=\"";
+    if (written != declared)
+        packet.replace(width + QByteArray::number(written) + '"', width + QByteArray::number(declared) + '"');
+    EXPECT_TRUE(format == dfBinary || packet.contains(width + QByteArray::number(declared) + '"'));
+    return packet;
+}
+
+}  // namespace
+
+// A text counts against its field as the return file's code page keeps it,
+// and one that fits once written loads: a letter typed with its accent is
+// one character, shown and written composed; a selector after "®" is none,
+// left out; a flag and a joined family are one "?" each, and only they are
+// named in the notice. The file's width (the reader) and the form's field
+// (the copy) count alike, in XML of either encoding and in the binary form
+// (whose wide texts alone hold such characters), on every road a load
+// takes; a text one character past its field is refused by that count.
+TEST_F(PrincipalTest, ATextCountsAgainstItsFieldAsTheReturnFileKeepsIt)
+{
+    const struct {
+        TDataPacketFormat Format;
+        TFieldType Type;
+        const char* File;
+        const char* Answer;
+    } formats[] = {{dfXML, ftString, "c123.xml", "RET_C123.XML"},
+                   {dfXMLUTF8, ftString, "c123.xml", "RET_C123.XML"},
+                   {dfBinary, ftWideString, "c123.cds", "RET_C123.CDS"}};
+    for (const TFPrincipal::TCaminhoDeCarga road :
+         {TFPrincipal::ccTabelasTomadas, TFPrincipal::ccRegistrosInteiros, TFPrincipal::ccItemAItem})
+        for (const auto& format : formats)
+            for (const TPageCountCase& c : PageCountCases())
+                // The file declares the field's width, or a wider one.
+                for (const int32_t declared : {c.Width, c.Width + 150}) {
+                    const QByteArray packet = PageCountPacket(c, format.Format, format.Type, declared);
+                    if (packet.isEmpty())
+                        continue;
+                    const int32_t characters = c.Plain + c.Pieces;
+                    SCOPED_TRACE(testing::Message() << c.Column << " " << c.Piece.toStdString() << " x" << c.Pieces
+                                                    << " declared " << declared << " format " << format.Format
+                                                    << " road " << road);
+                    QDir(Folder).removeRecursively();
+                    ASSERT_TRUE(QDir().mkpath(Folder));
+                    Form->CaminhoDeCarga = road;
+                    const QString file = PathOf(QString::fromLatin1(format.File));
+                    WriteBytes(file, packet);
+                    NewRequests();
+                    const bool refused = characters > c.Width;
+                    Load(file, refused || c.Substituted ? std::vector<int32_t>{IDOK} : std::vector<int32_t>{});
+                    const std::vector<TDialogRequest> asked = NewRequests();
+                    TDataSet* shown = c.Table == std::string("Top") ? static_cast<TDataSet*>(Form->cdsPrincipal)
+                                                                     : Form->cdsFornec;
+                    const QString column = QString::fromLatin1(c.Column);
+                    const QString onde = shown == Form->cdsFornec ? column + QStringLiteral(" (fornecedor)") : column;
+                    if (refused) {
+                        ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+                        EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
+                        EXPECT_EQ(asked[1].Text, LongValueRefusal(file, onde.toLatin1().constData(), characters,
+                                                                  c.Width));
+                        EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+                        EXPECT_EQ(Bytes(QString::fromLatin1(format.File)), packet);
+                        continue;
+                    }
+                    ASSERT_EQ(asked.size(), c.Substituted ? 2u : 1u) << Texts(asked);
+                    if (c.Substituted) {
+                        EXPECT_EQ(asked[1].Text,
+                                  QStringLiteral("Caracteres que não existem na página de código Windows-1252 são "
+                                                 "mostrados como \"?\" em: %1.")
+                                      .arg(onde));
+                    }
+                    const QString kept = Repeated("ABCDEFGHIJ", c.Plain) + c.Kept.repeated(c.Pieces);
+                    EXPECT_EQ(Value(shown, c.Column), kept);
+                    // Shown as loaded: nothing of it is an answer.
+                    EXPECT_FALSE(Form->AlteracoesPendentes());
+                    EXPECT_EQ(Form->cdsPrincipal->GetChangeCount(), 0);
+                    App.Dialogs().Answer(IDOK);
+                    UiTest::Click(Form->BtnOk);
+                    EXPECT_EQ(NewRequests().back().Text, QStringLiteral("Arquivo salvo com sucesso!"));
+                    EXPECT_TRUE(Bytes(QString::fromLatin1(format.Answer)).contains(EncodeWin1252(kept)));
+                }
 }
 
 // A text in a number's or a date's column is refused at loading naming the
