@@ -1,6 +1,7 @@
 #include "app/QuotationData.h"
 
 #include "platform/data/DataPacket.h"
+#include "platform/rtl/CodePage.h"
 
 #include <QString>
 
@@ -105,11 +106,14 @@ TField* NewField(TComponent* owner, TColumnKind kind)
 // The return file keeps texts in the single-byte code page: a character it
 // lacks is refused where it is typed, with the message the save would give,
 // and never reaches the change log, where it would block every later save.
+// A text of characters it holds is kept as it writes them: a letter typed
+// with a combining accent composed, a variation selector left out.
 void RefuseCharactersOutsideTheCodePage(TField* field)
 {
     field->OnSetText = [](TField* sender, const QString& text) {
-        CheckSingleByteText(text, TPacketValueOwner{"coluna", sender->GetFieldName()});
-        sender->SetAsString(text);
+        const QString kept = LacksWin1252Character(text) ? text : SubstituteWin1252(text);
+        CheckSingleByteText(kept, TPacketValueOwner{"coluna", sender->GetFieldName()});
+        sender->SetAsString(kept);
     };
 }
 

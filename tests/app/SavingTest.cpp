@@ -349,6 +349,53 @@ TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
     EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("c123.xml")));
 }
 
+// Typed as phones and other systems type them, a letter with a combining
+// accent and a sign with a variation selector are characters the page
+// holds: the cell takes them composed and without the selector, and
+// Confirmar saves them so. An emoji with its selector is refused as typed,
+// naming it.
+TEST_F(SavingTest, ALetterTypedWithItsAccentAndASignWithItsSelectorAreKeptAsThePageWritesThem)
+{
+    const struct {
+        QString Typed;
+        QString Kept;  // empty: refused
+    } cases[] = {
+        {QStringLiteral("Marca\u00AE\uFE0F ce\u0301"), QStringLiteral("Marca\u00AE c\u00E9")},
+        {QStringLiteral("ok \u2714\uFE0F"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        WriteAndLoad(StandardQuotation(ModoMenorPreco), QStringLiteral("c123.xml"));
+        NewRequests();
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+        Focus(Form->GridEmpenho);
+        Form->GridEmpenho->SetSelectedField(Form->cdsItens->FieldByName(QStringLiteral("OBS")));
+        if (c.Kept.isEmpty())
+            App.Dialogs().Answer(IDOK);
+        UiTest::TypeText(c.Typed);
+        UiTest::Key(Qt::Key_Return);
+        UiTest::ProcessEvents();
+        const std::vector<TDialogRequest> asked = NewRequests();
+        if (c.Kept.isEmpty()) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].Text, QStringLiteral("O caractere '\u2714' (U+2714) de coluna OBS não existe na "
+                                                    "página de código Windows-1252."));
+            continue;
+        }
+        EXPECT_TRUE(asked.empty()) << Texts(asked);
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+        EXPECT_EQ(Value(Form->cdsItens, "OBS"), c.Kept);
+        SetItemPrice(2, 3.5);
+        Confirm({IDOK});
+        ASSERT_TRUE(SavedWithSuccess());
+        Load(PathOf(QStringLiteral("RET_C123.XML")));
+        ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+        EXPECT_EQ(Value(Form->cdsItens, "OBS"), c.Kept);
+    }
+}
+
 // A disk that fills up at once or part way through the return file: the
 // file layer's error is shown, the received file stays as it was, no return
 // or temporary file is left, and the answers stay on screen, so that
