@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/DockTree.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Gestures.h"
@@ -820,6 +821,48 @@ void TControl::Notification(TComponent* component, TOperation operation)
         FPopupMenu = nullptr;
 }
 
+TBasicAction* TControl::GetAction() const
+{
+    return FActionLink ? FActionLink->GetAction() : nullptr;
+}
+
+void TControl::SetAction(TBasicAction* value)
+{
+    if (!value) {
+        FActionLink.reset();
+        return;
+    }
+    if (!FActionLink)
+        FActionLink = std::make_unique<TActionLink>(this);
+    FActionLink->SetAction(value);
+    // A freed action unlinks itself from the link, so the link never
+    // points at it afterwards.
+    FActionLink->OnChange = [this](TObject* sender) { ActionChange(sender, false); };
+    ActionChange(value, value->GetComponentState().Contains(csLoading));
+}
+
+void TControl::ActionChange(TObject* sender, bool checkDefaults)
+{
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (!action)
+        return;
+    if (!checkDefaults || GetCaption().isEmpty())
+        SetCaption(action->GetCaption());
+    if (!checkDefaults || FEnabled)
+        SetEnabled(action->GetEnabled());
+    if (!checkDefaults || FHint.isEmpty())
+        SetHint(action->GetHint());
+    if (!checkDefaults || FVisible)
+        SetVisible(action->GetVisible());
+}
+
+void TControl::ChangeScale(int32_t M, int32_t D)
+{
+    SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+    if (!FParentFont)
+        FFont->SetHeight(MulDiv(FFont->GetHeight(), M, D));
+}
+
 TControl* TControl::NamedControl(const TMessage& message)
 {
     auto* named = ParamToPointer<TControl>(message.LParam);
@@ -1436,6 +1479,31 @@ void TWinControl::EnableAlign()
 void TWinControl::Realign()
 {
     AlignControl(nullptr);
+}
+
+void TWinControl::ScaleBy(int32_t M, int32_t D)
+{
+    if (M <= 0 || D <= 0)
+        return;
+    const TPoint place{GetLeft(), GetTop()};
+    ChangeScale(M, D);
+    SetBounds(place.X, place.Y, GetWidth(), GetHeight());
+}
+
+void TWinControl::ChangeScale(int32_t M, int32_t D)
+{
+    // The children take their scaled places against the scaled client area
+    // in one layout at the end, not against each step on the way.
+    DisableAlign();
+    try {
+        TControl::ChangeScale(M, D);
+        for (TControl* child : std::vector<TControl*>(FControls))
+            child->ChangeScale(M, D);
+    } catch (...) {
+        EnableAlign();
+        throw;
+    }
+    EnableAlign();
 }
 
 void TWinControl::AlignControl(TControl* control)

@@ -58,6 +58,8 @@
 #include <vector>
 
 class QTimer;
+class TActionLink;
+class TBasicAction;
 class TSizeConstraints;
 class TTouchManager;
 struct TGestureEventInfo;
@@ -333,6 +335,13 @@ public:
     bool UseRightToLeftReading() const { return FBiDiMode != bdLeftToRight; }
     bool UseRightToLeftAlignment() const { return FBiDiMode == bdRightToLeft; }
 
+    // --- Action: the command the control shows. Assigning one takes its
+    // values (only into values still at their defaults while the action is
+    // being loaded); every later change of the action is taken whole. A
+    // freed action leaves the control without one.
+    TBasicAction* GetAction() const;
+    void SetAction(TBasicAction* value);
+
     // --- Messages
     intptr_t Perform(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
     virtual void WndProc(TMessage& message);
@@ -437,6 +446,13 @@ public:
 protected:
     // Tells the control that its value changed (CM_CHANGED).
     void Changed();
+    // The action sender was assigned or changed: a custom action gives its
+    // caption, enabled state, hint and visibility; with checkDefaults only
+    // to those the control still holds at their defaults.
+    virtual void ActionChange(TObject* sender, bool checkDefaults);
+    // Scales the bounds, and the font when the control has its own, by M/D
+    // (rounded multiply-divide). TWinControl::ScaleBy comes here.
+    virtual void ChangeScale(int32_t M, int32_t D);
     // The mouse came over or left the control named by CM_MOUSEENTER /
     // CM_MOUSELEAVE (this one when none is named): fires the event with
     // that control as sender.
@@ -526,6 +542,7 @@ private:
     TDragKind FDragKind = dkDrag;
     std::unique_ptr<TSizeConstraints> FConstraints;
     std::unique_ptr<TTouchManager> FTouch;
+    std::unique_ptr<TActionLink> FActionLink;
 };
 
 // The object the drag in progress carries; null between drags.
@@ -582,6 +599,10 @@ public:
     bool AlignDisabled() const { return FAlignLevel > 0; }
     // Lays the aligned and anchored children out again.
     void Realign();
+    // Scales the control's size and font and its children (their places
+    // too) by M/D; the control keeps its own place. Nothing for a ratio
+    // that is not positive.
+    void ScaleBy(int32_t M, int32_t D);
 
     // --- Focus and tab order
     int32_t GetTabOrder() const;
@@ -709,6 +730,8 @@ protected:
     void Dispatch(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
     void BoundsChanged(const TRect& oldBounds) override;
+    // The children scale with the control, laid out once at the end.
+    void ChangeScale(int32_t M, int32_t D) override;
 
     // Lays out the children in rect (the adjusted client area).
     virtual void AlignControls(TControl* control, TRect& rect);
