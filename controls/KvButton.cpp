@@ -5,6 +5,7 @@
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -262,6 +263,7 @@ TReaderProc ReadBoolean(std::function<void(bool)> apply)
 
 VELMIRA_CLASS_INFO(TKvButton, table)
 {
+    table.Property("Action", &TKvButton::GetAction, &TKvButton::SetAction);
     table.Property("Alignment", &TKvButton::GetAlignment, &TKvButton::SetAlignment).Default(taCenter);
     table.Property("AllowAllUp", &TKvButton::GetAllowAllUp, &TKvButton::SetAllowAllUp).Default(false);
     table.Property("Cancel", &TKvButton::GetCancel, &TKvButton::SetCancel).Default(false);
@@ -878,6 +880,22 @@ void TKvBitBtn::Notification(TComponent* component, TOperation operation)
     TKvButton::Notification(component, operation);
     if (operation == opRemove && component == FImages)
         FImages = nullptr;
+}
+
+void TKvBitBtn::ActionChange(TObject* sender, bool checkDefaults)
+{
+    if (auto* action = dynamic_cast<TCustomAction*>(sender); action && (!checkDefaults || FImageIndex == -1))
+        SetImageIndex(action->GetImageIndex());
+    TKvButton::ActionChange(sender, checkDefaults);
+}
+
+void TKvBitBtn::ChangeScale(int32_t M, int32_t D)
+{
+    // -1 is no distance but the mark of a centred picture.
+    if (FMargin != -1)
+        SetMargin(MulDiv(FMargin, M, D));
+    SetSpacing(MulDiv(FSpacing, M, D));
+    TKvButton::ChangeScale(M, D);
 }
 
 bool TKvBitBtn::HasPicture() const

@@ -228,6 +228,11 @@ protected:
     TRect GetCaptionRect() override;
     void DrawContent() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // A custom action gives its image index too, with checkDefaults only
+    // to a button without one.
+    void ActionChange(TObject* sender, bool checkDefaults) override;
+    // Margin and Spacing scale with the button.
+    void ChangeScale(int32_t M, int32_t D) override;
 
 private:
     friend void RegisterKvButtonClasses();

@@ -1,6 +1,7 @@
 // Push and bitmap buttons driven through the UI harness.
 
 #include "controls/KvButton.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/ui/UiHarness.h"
@@ -263,3 +264,87 @@ TEST_F(KvButtonTest, ImageListPictureForEachState)
 }
 
 }  // namespace
+
+TEST_F(KvButtonTest, ACustomActionGivesItsImageIndexUnlessTheButtonKeepsItsOwn)
+{
+    // The action's index is 5; the button has none (-1) or its own 2. While
+    // the action loads only a button without an index takes it; assigned
+    // otherwise, or changed later, the action's index is always taken. A
+    // plain action has no index to give.
+    struct Case {
+        const char* Name;
+        bool Custom;
+        bool ActionLoading;
+        int32_t ButtonIndex;
+        int32_t Assigned;
+        int32_t AfterChange;
+    };
+    const Case cases[] = {
+        {"loading, no index", true, true, -1, 5, 7},
+        {"loading, own index", true, true, 2, 2, 7},
+        {"assigned, no index", true, false, -1, 5, 7},
+        {"assigned, own index", true, false, 2, 5, 7},
+        {"plain action", false, false, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* button = Add<TKvBitBtn>(10, 10);
+        button->SetImageIndex(c.ButtonIndex);
+        auto* custom = new TAction(Form);
+        custom->SetImageIndex(5);
+        TBasicAction* action = c.Custom ? custom : new TBasicAction(Form);
+        if (c.ActionLoading)
+            action->Loading();
+        button->SetAction(action);
+        EXPECT_EQ(button->GetImageIndex(), c.Assigned);
+        action->Loaded();
+        custom->SetImageIndex(7);
+        EXPECT_EQ(button->GetImageIndex(), c.AfterChange);
+        // The action goes; the button stays usable without it.
+        delete action;
+        EXPECT_EQ(button->GetAction(), nullptr);
+        button->SetImageIndex(1);
+        button->Repaint();
+    }
+}
+
+TEST_F(KvButtonTest, ScalingAFormScalesMarginAndSpacing)
+{
+    // A button at (5, 7, 75, 25), margins 2 and 0 and centred (-1), spacing
+    // 4; rounded half away from zero. Centred stays centred, also where -1
+    // scaled would round to 0.
+    struct Case {
+        int32_t M;
+        int32_t D;
+        TRect Bounds;
+        int32_t Margin;
+        int32_t Spacing;
+    };
+    const Case cases[] = {
+        {3, 2, Bounds(8, 11, 113, 38), 3, 6},
+        {2, 3, Bounds(3, 5, 50, 17), 1, 3},
+        {1, 3, Bounds(2, 2, 25, 8), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.M << "/" << c.D);
+        auto* form = App.App().CreateForm<TForm>();
+        form->SetBounds(40, 30, 300, 200);
+        TKvBitBtn* buttons[3];
+        for (int32_t i = 0; i < 3; ++i) {
+            buttons[i] = new TKvBitBtn(form);
+            buttons[i]->SetBounds(5, 7, 75, 25);
+            buttons[i]->SetParent(form);
+        }
+        buttons[1]->SetMargin(0);
+        buttons[2]->SetMargin(-1);
+        form->ScaleBy(c.M, c.D);
+        EXPECT_EQ(form->GetBoundsRect(), Bounds(40, 30, MulDiv(300, c.M, c.D), MulDiv(200, c.M, c.D)));
+        for (TKvBitBtn* button : buttons) {
+            EXPECT_EQ(button->GetBoundsRect(), c.Bounds);
+            EXPECT_EQ(button->GetSpacing(), c.Spacing);
+        }
+        EXPECT_EQ(buttons[0]->GetMargin(), c.Margin);
+        EXPECT_EQ(buttons[1]->GetMargin(), 0);
+        EXPECT_EQ(buttons[2]->GetMargin(), -1);
+    }
+}
