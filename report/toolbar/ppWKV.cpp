@@ -1356,6 +1356,12 @@ void TppWKVToolbar::UpdateEffectiveColor()
     GetView()->SetBackgroundColor(FEffectiveColor);
 }
 
+void TppWKVToolbar::UpdateChildColors()
+{
+    for (int32_t i = 0; i < GetControlCount(); ++i)
+        GetControl(i)->Perform(CM_PARENTCOLORCHANGED, 1, static_cast<intptr_t>(FEffectiveColor));
+}
+
 void TppWKVToolbar::ThemeChanged(uintptr_t phase)
 {
     switch (phase) {
@@ -1371,10 +1377,7 @@ void TppWKVToolbar::ThemeChanged(uintptr_t phase)
             RefreshFrame(this);
         Invalidate();
         ArrangeContent();
-        {
-            TMessage notice{CM_PARENTCOLORCHANGED, 1, FEffectiveColor, 0};
-            Broadcast(notice);
-        }
+        UpdateChildColors();
         break;
     case 4:
     case 5:
@@ -1407,7 +1410,15 @@ void TppWKVToolbar::Dispatch(TMessage& message)
     case CM_PARENTCOLORCHANGED:
         TppWKCustomToolbar::Dispatch(message);
         UpdateEffectiveColor();
+        UpdateChildColors();
         Invalidate();
+        return;
+    case CM_CONTROLLISTCHANGE:
+        TppWKCustomToolbar::Dispatch(message);
+        // The newcomer took this toolbar's Color, and clNone is no colour
+        // to show.
+        if (message.LParam != 0 && GetColor() == clNone)
+            UpdateChildColors();
         return;
     default:
         TppWKCustomToolbar::Dispatch(message);

@@ -442,6 +442,9 @@ private:
     // through, then the theme's), also the answer to erase-background.
     void PaintToolbarBackground(TCanvas& canvas);
     void UpdateEffectiveColor();
+    // Every child is told the colour the toolbar shows, which a child
+    // following its parent's colour takes.
+    void UpdateChildColors();
     void ThemeChanged(uintptr_t phase);
 
     TColor FEffectiveColor = clBtnFace;

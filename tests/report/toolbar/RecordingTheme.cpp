@@ -57,6 +57,12 @@ int32_t& TRecordingTheme::ShadowType()
     return type;
 }
 
+TColor& TRecordingTheme::ViewColorAnswer()
+{
+    static TColor color = ViewColor;
+    return color;
+}
+
 TPoint& TRecordingTheme::FloatingBorder()
 {
     static TPoint border{3, 3};
@@ -152,7 +158,7 @@ void TRecordingTheme::GetViewBorder(int32_t viewType, TPoint& border)
 TColor TRecordingTheme::GetViewColor(int32_t viewType)
 {
     Record(QStringLiteral("GetViewColor 0x%1").arg(viewType, 0, 16));
-    return ViewColor;
+    return ViewColorAnswer();
 }
 
 void TRecordingTheme::GetViewMargins(int32_t viewType, TppWKVMargins& margins)

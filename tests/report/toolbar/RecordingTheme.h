@@ -25,6 +25,8 @@ public:
     static int32_t& ShadowType();
     // The border of a floating view (3 on each side unless a test changes it).
     static TPoint& FloatingBorder();
+    // The colour of a view (the recording theme's own unless a test changes it).
+    static TColor& ViewColorAnswer();
     // How many recording themes were made and freed so far.
     static int32_t& Created();
     static int32_t& Freed();

@@ -165,6 +165,71 @@ TEST_F(ThemedToolbars, AThemeChangeAsksEveryToolbarForItsBorderAgain)
     SelectTheme(CurrentThemeName());
 }
 
+// A control hosted on a toolbar shows the toolbar's colour: its own, or
+// for a toolbar of no colour (clNone) the one it shows, the theme's when
+// docked and its parent's when placed on a window; on every road that
+// changes that colour or brings a control.
+TEST_F(ThemedToolbars, AHostedControlTakesTheColourTheToolbarShows)
+{
+    enum TRoad { ColourChange, ChildAdded, ThemeChange, ParentColourChange };
+    struct Case {
+        const char* Name;
+        TRoad Road;
+        bool OwnColour;
+    };
+    const Case cases[] = {
+        {"colour change, own colour", ColourChange, true},
+        {"colour change, clNone", ColourChange, false},
+        {"child added, own colour", ChildAdded, true},
+        {"child added, clNone", ChildAdded, false},
+        {"theme change, own colour", ThemeChange, true},
+        {"theme change, clNone", ThemeChange, false},
+        {"parent colour change, own colour", ParentColourChange, true},
+        {"parent colour change, clNone", ParentColourChange, false},
+    };
+    const TColor own = RGB(30, 60, 90), themed = RGB(200, 210, 220), parentColour = RGB(120, 40, 40);
+    const TColor themeDefault = TRecordingTheme::ViewColorAnswer();
+    int32_t number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The theme's colour changes only on the theme road.
+        TRecordingTheme::ViewColorAnswer() = c.Road == ThemeChange ? RGB(5, 5, 5) : themed;
+        TBorderCountingToolbar* toolbar = MakeToolbar(QStringLiteral("Hosting%1").arg(++number), 1);
+        auto* host = new TCustomControl(FForm);
+        host->SetBounds(0, 120, 400, 60);
+        host->SetParent(FForm);
+        if (c.Road == ParentColourChange)
+            toolbar->SetParent(host);
+        // Until the road runs, the toolbar shows another colour.
+        toolbar->SetColor(c.Road == ColourChange ? RGB(1, 2, 3) : c.OwnColour ? own : clNone);
+        auto* hosted = new TCustomControl(FForm);
+        hosted->SetBounds(0, 0, 20, 16);
+        if (c.Road != ChildAdded)
+            hosted->SetParent(toolbar);
+        switch (c.Road) {
+        case ColourChange:
+            toolbar->SetColor(c.OwnColour ? own : clNone);
+            break;
+        case ChildAdded:
+            hosted->SetParent(toolbar);
+            break;
+        case ThemeChange:
+            TRecordingTheme::ViewColorAnswer() = themed;
+            SelectTheme(CurrentThemeName());
+            break;
+        case ParentColourChange:
+            host->SetColor(parentColour);
+            break;
+        }
+        const TColor shown = c.OwnColour ? own : c.Road == ParentColourChange ? parentColour : themed;
+        EXPECT_EQ(toolbar->GetEffectiveColor(), shown);
+        EXPECT_TRUE(hosted->GetParentColor());
+        EXPECT_EQ(hosted->GetColor(), shown);
+    }
+    TRecordingTheme::ViewColorAnswer() = themeDefault;
+    SelectTheme(CurrentThemeName());
+}
+
 // Pure moves that end nearer the work area's edge than the snap distance
 // land on it; left and top win over right and bottom; a resize never snaps.
 TEST_F(ThemedToolbars, AFloatingFrameSnapsToTheWorkAreaOnPureMoves)
