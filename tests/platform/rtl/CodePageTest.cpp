@@ -246,6 +246,37 @@ TEST(CodePage, ACharacterTheSingleByteCodePageLacksBecomesAQuestionMark)
     EXPECT_EQ(DecodeSingleByte(QByteArray("\x81\xF5", 2), 1252), QStringLiteral("\u0081õ"));
 }
 
+namespace {
+
+// A text, the bytes a page writes for it and the UTF-16 units each byte
+// stands for.
+struct TEncodingCase {
+    int32_t CodePage;
+    const char16_t* Text;
+    const char* Bytes;
+    std::vector<qsizetype> Units;
+};
+
+// Every road of the encoding agrees on each case: the bytes with and without
+// their units, the count, and Windows-1252's substitute.
+template <size_t N>
+void ExpectEncodings(const TEncodingCase (&aCases)[N])
+{
+    for (const TEncodingCase& c : aCases) {
+        const QString text = QString::fromUtf16(c.Text);
+        SCOPED_TRACE(testing::Message() << c.CodePage << " " << text.toStdString());
+        std::vector<qsizetype> units;
+        EXPECT_EQ(EncodeSingleByte(text, c.CodePage, &units).toHex(), QByteArray(c.Bytes).toHex());
+        EXPECT_EQ(units, c.Units);
+        EXPECT_EQ(EncodeSingleByte(text, c.CodePage), QByteArray(c.Bytes));
+        EXPECT_EQ(SingleByteLength(text, c.CodePage), qsizetype(strlen(c.Bytes)));
+        if (c.CodePage == 1252)
+            EXPECT_EQ(SubstituteWin1252(text), DecodeWin1252(QByteArray(c.Bytes)));
+    }
+}
+
+} // namespace
+
 // What the reader sees as one character is one "?" when the code page lacks
 // it: a mark, a variation selector or a joined character goes with the
 // character before it, on every code page and in the substitute alike; a
@@ -253,12 +284,7 @@ TEST(CodePage, ACharacterTheSingleByteCodePageLacksBecomesAQuestionMark)
 // Each byte says how many UTF-16 units it stands for.
 TEST(CodePage, ACharacterTheCodePageLacksIsOneQuestionMarkWithEverythingThatBelongsToIt)
 {
-    const struct {
-        int32_t CodePage;
-        const char16_t* Text;
-        const char* Bytes;
-        std::vector<qsizetype> Units;
-    } cases[] = {
+    const TEncodingCase cases[] = {
         {1252, u"ok \u2714\uFE0F 7", "ok ? 7", {1, 1, 1, 2, 1, 1}},
         {1252, u"\U0001F600!", "?!", {2, 1}},
         // A keycap, a flag, a family of joined emoji.
@@ -274,17 +300,7 @@ TEST(CodePage, ACharacterTheCodePageLacksIsOneQuestionMarkWithEverythingThatBelo
         // A page that holds the accent apart writes it apart.
         {1258, u"e\u0301", "e\xEC", {1, 1}},
     };
-    for (const auto& c : cases) {
-        const QString text = QString::fromUtf16(c.Text);
-        SCOPED_TRACE(testing::Message() << c.CodePage << " " << text.toStdString());
-        std::vector<qsizetype> units;
-        EXPECT_EQ(EncodeSingleByte(text, c.CodePage, &units).toHex(), QByteArray(c.Bytes).toHex());
-        EXPECT_EQ(units, c.Units);
-        EXPECT_EQ(EncodeSingleByte(text, c.CodePage), QByteArray(c.Bytes));
-        if (c.CodePage == 1252) {
-            EXPECT_EQ(SubstituteWin1252(text), DecodeWin1252(QByteArray(c.Bytes)));
-        }
-    }
+    ExpectEncodings(cases);
 }
 
 // A variation selector after a character the page holds chooses how it is
@@ -292,12 +308,7 @@ TEST(CodePage, ACharacterTheCodePageLacksIsOneQuestionMarkWithEverythingThatBelo
 // in the substitute; after a character the page lacks it goes into its "?".
 TEST(CodePage, AVariationSelectorAfterACharacterThePageHoldsIsLeftOut)
 {
-    const struct {
-        int32_t CodePage;
-        const char16_t* Text;
-        const char* Bytes;
-        std::vector<qsizetype> Units;
-    } cases[] = {
+    const TEncodingCase cases[] = {
         {1252, u"Marca\u00AE\uFE0F X", "Marca\xAE X", {1, 1, 1, 1, 1, 2, 1, 1}},
         {1252, u"\u00A9\uFE0F \u2122\uFE0F", "\xA9 \x99", {2, 1, 2}},
         {1252, u"\u00A9\uFE0E", "\xA9", {2}},
@@ -309,17 +320,7 @@ TEST(CodePage, AVariationSelectorAfterACharacterThePageHoldsIsLeftOut)
         {1255, u"\u05D0\uFE0F", "\xE0", {2}},
         {874, u"\u0E01\uFE0F", "\xA1", {2}},
     };
-    for (const auto& c : cases) {
-        const QString text = QString::fromUtf16(c.Text);
-        SCOPED_TRACE(testing::Message() << c.CodePage << " " << text.toStdString());
-        std::vector<qsizetype> units;
-        EXPECT_EQ(EncodeSingleByte(text, c.CodePage, &units).toHex(), QByteArray(c.Bytes).toHex());
-        EXPECT_EQ(units, c.Units);
-        EXPECT_EQ(SingleByteLength(text, c.CodePage), qsizetype(strlen(c.Bytes)));
-        if (c.CodePage == 1252) {
-            EXPECT_EQ(SubstituteWin1252(text), DecodeWin1252(QByteArray(c.Bytes)));
-        }
-    }
+    ExpectEncodings(cases);
 }
 
 // The page lacks a character of a text only where its substitute writes a
