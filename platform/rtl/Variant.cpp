@@ -67,9 +67,11 @@ QString TypeName(TVarType type)
     throw EVariantTypeCastError(QStringLiteral("\"%1\" não é %2").arg(text, kind));
 }
 
+// A number too large for its kind mostly comes from a user's file (1e30 in
+// an item's number), who reads it in the refusal of that value.
 [[noreturn]] void RaiseOverflow()
 {
-    throw EVariantOverflowError(QStringLiteral("Estouro de capacidade do variant"));
+    throw EVariantOverflowError(QStringLiteral("O número está fora do intervalo que o valor aceita."));
 }
 
 int64_t RoundToInt64(Extended value)

@@ -199,7 +199,12 @@ TEST(Variant, ValuesThatDoNotFitOverflow)
     };
     for (size_t i = 0; i < calls.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_THROW(calls[i](), EVariantOverflowError);
+        try {
+            calls[i]();
+            ADD_FAILURE() << "no overflow";
+        } catch (const EVariantOverflowError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("O número está fora do intervalo que o valor aceita."));
+        }
     }
 }
 
