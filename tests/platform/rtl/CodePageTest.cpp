@@ -270,8 +270,9 @@ void ExpectEncodings(const TEncodingCase (&aCases)[N])
         EXPECT_EQ(units, c.Units);
         EXPECT_EQ(EncodeSingleByte(text, c.CodePage), QByteArray(c.Bytes));
         EXPECT_EQ(SingleByteLength(text, c.CodePage), qsizetype(strlen(c.Bytes)));
-        if (c.CodePage == 1252)
+        if (c.CodePage == 1252) {
             EXPECT_EQ(SubstituteWin1252(text), DecodeWin1252(QByteArray(c.Bytes)));
+        }
     }
 }
 

@@ -974,10 +974,12 @@ TEST(Files, TheProgramsTemporaryFolderIsOneNoOtherUserCanTakeFirst)
                 EXPECT_EQ(ExtractFilePath(next.FileName()), HeldTempFolder(GetTempPath()));
                 EXPECT_FALSE(QFileInfo::exists(killed));
                 EXPECT_FALSE(QFileInfo::exists(earlier + u"/pdf0001.tmp"_qs));
-                for (const QString& folder : {root.path(), elsewhere.path(), squatPath, runtimePath})
-                    if (QFileInfo(folder).isDir())
+                for (const QString& folder : {root.path(), elsewhere.path(), squatPath, runtimePath}) {
+                    if (QFileInfo(folder).isDir()) {
                         EXPECT_EQ(ReadText(folder + u"/pdfAB12.tmp"_qs), QByteArray("another program's"))
                             << folder.toStdString();
+                    }
+                }
                 QFile::remove(next.FileName());
             }
 }

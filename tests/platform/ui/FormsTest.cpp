@@ -93,8 +93,9 @@ TEST(Forms, TheEndWritesKeptSettingsAndTellsWhatIsLost)
         const QString fileName = root.filePath(QStringLiteral("Folvane/Folvane.ini"));
         EXPECT_ANY_THROW(TMemIniFile(fileName).WriteChanges(
             {[](TCustomIniFile& file) { file.WriteInteger(QStringLiteral("Preview"), QStringLiteral("Left"), 20); }}));
-        if (folderMade)
+        if (folderMade) {
             ASSERT_TRUE(ForceDirectories(root.filePath(QStringLiteral("Folvane"))));
+        }
         QStringList told;
         bool shownWithTheMainForm = false;
         const TDialogAnswerer previous = TDialogSeam::SetAnswerer([&](const TDialogRequest& request) {
