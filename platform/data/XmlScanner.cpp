@@ -319,6 +319,10 @@ std::string_view TXmlScanner::ReadName()
     const char* start = FPos;
     while (FPos < FEnd && (ClassOf(*FPos) & ccName))
         ++FPos;
+    // Something follows every name; one that meets the window's end may go
+    // on in the bytes not read yet ("xml" of "xml-stylesheet").
+    if (FPos == FEnd)
+        Truncated();
     return {start, static_cast<size_t>(FPos - start)};
 }
 

@@ -244,6 +244,9 @@ TEST(XmlScanner, ADocumentReadAWindowAtATimeReadsAsAWholeOne)
          "<ROWITEMS a=\"&lt;&gt;\"><N v=\"\xE2\x82\xAC\"/></ROWITEMS></A>",
          true},
         {"<?xml version=\"1.0\"?><A b=\"\xE7\xE3o \x80\" c=\"" + longValue + "\">\r\n<B/></A>", false},
+        // Processing instructions whose names begin as the declaration's
+        // does: a name cut by a window's end is no declaration.
+        {"<A><?xml-stylesheet href=\"a.xsl\"?>\n<?xmlDATA?><?XMLx?><B/></A>", true},
     };
     for (const auto& [document, utf8] : documents) {
         ASSERT_EQ(WholeOutcome(document, utf8).front(), '<');
