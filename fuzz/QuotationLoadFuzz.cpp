@@ -11,6 +11,7 @@
 // reaches the quotation's checks and the copy with odd values in every
 // column, rows added or dropped, columns missing and tables absent.
 
+#include "FuzzFonts.h"
 #include "app/ProgramClasses.h"
 #include "app/UImg.h"
 #include "app/uPrincipal.h"
@@ -33,6 +34,8 @@ struct TFuzzForm {
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         App = std::make_unique<TApplication>(Argc, Argv);
+        // The form draws its buttons' pictures as it is made.
+        LoadFontConfigurations();
         RegisterProgramClasses();
         new TDMImg(App.get());
         Form = App->CreateForm<TFPrincipal>();
