@@ -45,7 +45,8 @@ public:
 
     // Runs the in-place edit of the item's box in that view, as executing it
     // there would, without a menu loop around it; answers whether the text
-    // changed. False when the view shows no themed box of the item.
+    // changed. False without a view, or when the view shows the item as no
+    // themed box; EWKItemError when the view holds no viewer of the item.
     bool StartEditing(TppWKView* view);
 
     TppWKVEditChange OnChange;
