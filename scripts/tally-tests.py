@@ -19,6 +19,7 @@ unless its reason is one that cannot arise on the project's own machines
 has not tested what it names. Exits 1 when a test failed or skipped so.
 """
 
+import functools
 import json
 import os
 import re
@@ -60,12 +61,13 @@ def ctest_skip_reason(case):
     return lines[-1].strip() if lines else case.find("skipped").get("message", "")
 
 
-def program_cases(command, properties):
-    """The cases a GoogleTest program that ctest runs whole lists, asked through
+@functools.cache
+def program_cases(command, folder, environment):
+    """The cases a GoogleTest program that ctest runs whole lists, asked once through
     ctest's own command (the X server it starts included); None when it cannot say."""
     try:
-        listing = subprocess.run(command + ["--gtest_list_tests"], cwd=properties.get("WORKING_DIRECTORY"),
-                                 env=environment_for(properties.get("ENVIRONMENT", [])), capture_output=True,
+        listing = subprocess.run(list(command) + ["--gtest_list_tests"], cwd=folder,
+                                 env=environment_for(environment), capture_output=True,
                                  text=True, errors="replace", timeout=LIST_TIMEOUT_S)
     except (OSError, subprocess.TimeoutExpired):
         return None
@@ -76,7 +78,8 @@ def program_cases(command, properties):
 def program_outcomes(name, ran_well, report, command, properties):
     """A program ctest runs whole (the programs driven by real input) is judged as the
     programs run whole are: every case it lists ran, none failed, whatever its exit."""
-    listed = program_cases(command, properties)
+    listed = program_cases(tuple(command), properties.get("WORKING_DIRECTORY"),
+                           tuple(properties.get("ENVIRONMENT", [])))
     if listed is None:
         yield name, "failed", "its cases could not be listed"
         return
