@@ -298,8 +298,9 @@ public:
         return FFiles.contains(SettingsFileKey(fileName));
     }
 
-    // Writes what waits for every file, each write waiting its whole time
-    // for the lock; answers what could not be written, said lost.
+    // Writes what waits for every file, each folder's lock waited for once
+    // more, whatever waits ran out before; answers what could not be
+    // written, said lost.
     QStringList WriteAll()
     {
         ForgetHeldFolders();

@@ -37,11 +37,12 @@ VELMIRA_EXCEPTION(EIniFileNotWritten, EIniFileException);
 void TellOnce(const QString& message);
 
 // The program's last write of its settings, as it ends: what is still kept
-// for any file (WriteChanges) is written, each write waiting its whole
-// bounded time for the folder's lock. Answers, and says on the error
-// output, what could not be written, lost, one message for each file, for
-// the program to tell its user while its window is there. Done again, for
-// what is kept later, when the program's statics go.
+// for any file (WriteChanges) is written, each folder's lock waited for
+// again, one whole bounded wait a folder (the end is one action: the other
+// files of a folder whose wait ran out try its lock once). Answers, and
+// says on the error output, what could not be written, lost, one message
+// for each file, for the program to tell its user while its window is
+// there. Done again, for what is kept later, when the program's statics go.
 QStringList WriteKeptIniChanges();
 
 // A change to an INI object (a write, a deletion, an erasure), kept so that
