@@ -132,13 +132,16 @@ TEST(RtfReader, RefusesOnlyPastItsLimits)
         {"{\\rtf1 {\\pict\\pngblip\\bin999999 ab}}",
          "O texto RTF está danificado: dados binários passam do fim do texto."},
         {"{\\rtf1 \\bin-5 x}", "O texto RTF está danificado: dados binários passam do fim do texto."},
+        {"{\\rtf1 {\\pict\\pngblip\\bin" + QByteArray::number(RtfMaxPictureBytes + 1) + ' ' +
+             QByteArray(RtfMaxPictureBytes + 1, 'x') + "}}",
+         "O texto RTF está danificado: uma imagem passa de 67108864 bytes."},
     };
     for (const auto& c : refused) {
         try {
             ReadRtf(c.Rtf);
             ADD_FAILURE() << c.Rtf.left(40).toStdString();
         } catch (const EReadError& e) {
-            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Said));
+            EXPECT_EQ(e.Message().toStdString(), c.Said);
         }
     }
     // Huge numbers are clamped, unknown words skipped, nothing refused.
