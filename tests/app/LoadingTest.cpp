@@ -849,17 +849,19 @@ TEST_F(PrincipalTest, ATextCountsAgainstItsFieldAsTheReturnFileKeepsIt)
                 }
 }
 
-// A text in a number's or a date's column is refused at loading naming the
-// file, the field and where it stands, and the text by its words, on every
-// road a load takes, from both kinds of file: nothing shows, nothing is
-// written or deleted.
-TEST_F(PrincipalTest, ATextInANumberOrDateColumnIsRefusedNamingTheFileTheFieldAndTheText)
+// A value its field does not take is refused at loading naming the file,
+// the field and where it stands, on every road a load takes, from both
+// kinds of file: a text in a number's or a date's column by its words, a
+// number past what its field holds by the field's own account. Nothing
+// shows, nothing is written or deleted.
+TEST_F(PrincipalTest, AValueItsFieldDoesNotTakeIsRefusedNamingTheFileTheFieldAndWhy)
 {
     const struct {
         const char* Table;  // of the fixture
-        const char* Column;  // in the file, a text column
+        const char* Column;  // in the file
         const char* Value;
         const char* Said; // after the file's name
+        TFieldType Type = ftString;  // of the file's column
     } cases[] = {
         {"Itens", "QTD", "doze mil", "no campo QTD (item 1), \"doze mil\" não é um número."},
         {"Itens", "ITEM", "vinte", "no campo ITEM (item 1), \"vinte\" não é um número."},
@@ -870,6 +872,10 @@ TEST_F(PrincipalTest, ATextInANumberOrDateColumnIsRefusedNamingTheFileTheFieldAn
          "no campo DTPREENCHE (fornecedor), \"ontem\" não é uma data ou hora."},
         {"Fornec", "HRPREENCHE", "meio-dia",
          "no campo HRPREENCHE (fornecedor), \"meio-dia\" não é uma data ou hora."},
+        {"Itens", "ITEM", "1e30",
+         "o valor de ITEM (item 1) não é aceito pelo campo. Detalhe: O número está fora do intervalo que o "
+         "valor aceita.",
+         ftFloat},
     };
     for (const TDataPacketFormat format : {dfBinary, dfXML})
         for (const TFPrincipal::TCaminhoDeCarga road :
@@ -887,15 +893,18 @@ TEST_F(PrincipalTest, ATextInANumberOrDateColumnIsRefusedNamingTheFileTheFieldAn
                 const auto declared =
                     std::find_if(table.Columns.begin(), table.Columns.end(),
                                  [&](const TFixtureColumn& found) { return found.Name == column; });
+                const TFixtureColumn written{column, c.Type, c.Type == ftString ? 20 : 0};
                 if (declared == table.Columns.end()) {
-                    table.Columns.push_back({column, ftString, 20});
+                    table.Columns.push_back(written);
                     for (std::vector<Variant>& row : table.Rows)
                         row.emplace_back();
                 } else {
-                    *declared = {column, ftString, 20};
+                    *declared = written;
                 }
+                const QString value = QString::fromLatin1(c.Value);
                 // Item 1 is the second item stored.
-                table.At(c.Table == std::string("Itens") ? 1 : 0, column) = QString::fromLatin1(c.Value);
+                table.At(c.Table == std::string("Itens") ? 1 : 0, column) =
+                    c.Type == ftString ? Variant(value) : Variant(value.toDouble());
                 const QString name =
                     format == dfXML ? QStringLiteral("c123.xml") : QStringLiteral("c123.cds");
                 const QByteArray packet = QuotationPacket(quotation, format);
