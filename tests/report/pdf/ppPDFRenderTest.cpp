@@ -329,10 +329,6 @@ TEST(PDFRender, TheListingReadsBackAndLooksLikeTheScreen)
     EXPECT_LT(share, 0.015);
 }
 
-// A caption laid over a symbol's modules with an opaque background, as a 2-D
-// barcode draws it into its metafile: the text's cell is filled with the
-// background colour on the page as on the screen, whatever the alignment,
-// upright or turned.
 // A memo's tab stop places the text after the tab in the PDF whether it
 // came with a point, a comma or none; pdftotext reads where the word starts.
 TEST(PDFRender, TabStopsAreReadWithEitherDecimalSeparator)
@@ -364,6 +360,10 @@ TEST(PDFRender, TabStopsAreReadWithEitherDecimalSeparator)
         EXPECT_NEAR(wordAfterTab("tab-fraction", QLatin1String(stop)).value_or(0), *whole, 0.01) << stop;
 }
 
+// A caption laid over a symbol's modules with an opaque background, as a 2-D
+// barcode draws it into its metafile: the text's cell is filled with the
+// background colour on the page as on the screen, whatever the alignment,
+// upright or turned.
 TEST(PDFRender, MetafileTextWithAnOpaqueBackgroundKeepsItsBox)
 {
     const struct {
