@@ -60,6 +60,16 @@ struct TLayeredReport {
     }
 };
 
+// A second band layer behind the foreground, and labels on the detail band:
+// A and C in front, B behind.
+struct TTwoLayerReport : TLayeredReport {
+    TppDesignLayer* Front = Layers->GetForeground();
+    TppDesignLayer* Back = Layers->Add(ltBanded);
+    TppLabel* A = Add<TppLabel>(btDetail, QStringLiteral("lblA"), Front);
+    TppLabel* B = Add<TppLabel>(btDetail, QStringLiteral("lblB"), Back);
+    TppLabel* C = Add<TppLabel>(btDetail, QStringLiteral("lblC"), Front);
+};
+
 class ppDesignLayerTest : public ::testing::Test {
 protected:
     TTestEngineScope EngineScope;
@@ -132,64 +142,55 @@ TEST_F(ppDesignLayerTest, OlderDesignsPutTheForegroundLast)
 
 TEST_F(ppDesignLayerTest, VisibilityAndStackingFollowTheLayers)
 {
-    TLayeredReport report;
-    TppDesignLayer* front = report.Layers->GetForeground();
-    TppDesignLayer* back = report.Layers->Add(ltBanded);
-    auto* a = report.Add<TppLabel>(btDetail, QStringLiteral("lblA"), front);
-    auto* b = report.Add<TppLabel>(btDetail, QStringLiteral("lblB"), back);
-    auto* c = report.Add<TppLabel>(btDetail, QStringLiteral("lblC"), front);
-    auto* d = report.Add<TppLabel>(btDetail, QStringLiteral("lblD"), back);
+    TTwoLayerReport report;
+    auto* d = report.Add<TppLabel>(btDetail, QStringLiteral("lblD"), report.Back);
 
-    c->SetVisible(false);
-    back->SetVisible(false);
-    EXPECT_FALSE(b->GetVisible());
+    report.C->SetVisible(false);
+    report.Back->SetVisible(false);
+    EXPECT_FALSE(report.B->GetVisible());
     EXPECT_FALSE(d->GetVisible());
-    EXPECT_TRUE(a->GetVisible());
-    front->SetVisible(false);
-    front->SetVisible(true);
-    EXPECT_TRUE(c->GetVisible()) << "showing a layer shows every component on it";
+    EXPECT_TRUE(report.A->GetVisible());
+    report.Front->SetVisible(false);
+    report.Front->SetVisible(true);
+    EXPECT_TRUE(report.C->GetVisible()) << "showing a layer shows every component on it";
 
     // Moving a layer stacks the band layer by layer, each in its own order.
     TppBand* detail = report.Report->GetBand(btDetail);
-    back->SetOrderIndex(0);
-    EXPECT_EQ(detail->FindObject(b), 0);
+    report.Back->SetOrderIndex(0);
+    EXPECT_EQ(detail->FindObject(report.B), 0);
     EXPECT_EQ(detail->FindObject(d), 1);
-    EXPECT_EQ(detail->FindObject(a), 2);
-    EXPECT_EQ(detail->FindObject(c), 3);
+    EXPECT_EQ(detail->FindObject(report.A), 2);
+    EXPECT_EQ(detail->FindObject(report.C), 3);
 }
 
 // A layer's components come band by band into a collection, which compares
 // by its items whatever their order and lets a freed component go.
 TEST_F(ppDesignLayerTest, ALayersComponentsFormACollectionComparedWithoutOrder)
 {
-    TLayeredReport report;
-    TppDesignLayer* front = report.Layers->GetForeground();
-    TppDesignLayer* back = report.Layers->Add(ltBanded);
-    auto* a = report.Add<TppLabel>(btDetail, QStringLiteral("lblA"), front);
-    auto* b = report.Add<TppLabel>(btDetail, QStringLiteral("lblB"), back);
-    auto* c = report.Add<TppLabel>(btDetail, QStringLiteral("lblC"), front);
-    auto* e = report.Add<TppLabel>(btHeader, QStringLiteral("lblE"), front);
+    TTwoLayerReport report;
+    auto* e = report.Add<TppLabel>(btHeader, QStringLiteral("lblE"), report.Front);
     const auto fill = [](TppComponentCollection& aCollection, std::initializer_list<TppComponent*> aItems) {
         for (TppComponent* item : aItems)
             aCollection.Add(item);
     };
 
     TppComponentCollection onFront;
-    front->GetComponents(onFront);
+    report.Front->GetComponents(onFront);
     ASSERT_EQ(onFront.GetCount(), 3);
     EXPECT_EQ(onFront.GetItemForIndex(0), e) << "the header comes before the detail band";
-    EXPECT_EQ(onFront.GetItemForIndex(1), a);
-    EXPECT_EQ(onFront.GetItemForIndex(2), c);
+    EXPECT_EQ(onFront.GetItemForIndex(1), report.A);
+    EXPECT_EQ(onFront.GetItemForIndex(2), report.C);
 
     struct TCase {
         const char* Name;
         std::initializer_list<TppComponent*> Left, Right;
         bool Equal;
     };
-    const TCase cases[] = {{"same items in another order", {c, a, e}, {e, a, c}, true},
-                           {"one item fewer", {a, c}, {a, c, e}, false},
-                           {"one item another", {a, c, b}, {a, c, e}, false},
-                           {"both empty", {}, {}, true}};
+    const TCase cases[] = {
+        {"same items in another order", {report.C, report.A, e}, {e, report.A, report.C}, true},
+        {"one item fewer", {report.A, report.C}, {report.A, report.C, e}, false},
+        {"one item another", {report.A, report.C, report.B}, {report.A, report.C, e}, false},
+        {"both empty", {}, {}, true}};
     for (const TCase& test : cases) {
         TppComponentCollection left;
         TppComponentCollection right;
@@ -200,13 +201,13 @@ TEST_F(ppDesignLayerTest, ALayersComponentsFormACollectionComparedWithoutOrder)
     }
 
     TppComponentCollection expected;
-    fill(expected, {a, e});
-    delete c;
+    fill(expected, {report.A, e});
+    delete report.C;
     EXPECT_EQ(onFront.GetCount(), 2) << "a freed component leaves the collection";
     EXPECT_TRUE(onFront.EqualTo(expected));
-    EXPECT_EQ(onFront.Remove(a), 1);
-    EXPECT_EQ(onFront.IndexOf(a), -1);
-    EXPECT_EQ(onFront.Remove(a), -1);
+    EXPECT_EQ(onFront.Remove(report.A), 1);
+    EXPECT_EQ(onFront.IndexOf(report.A), -1);
+    EXPECT_EQ(onFront.Remove(report.A), -1);
 }
 
 TEST_F(ppDesignLayerTest, LayerOptionsBindEndUsersOnly)
