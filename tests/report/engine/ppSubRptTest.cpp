@@ -57,6 +57,19 @@ protected:
         return subReport;
     }
 
+    // A report of one row over one item, with a title and a summary band.
+    struct TTitleAndSummary {
+        TppBand* Title;
+        TppBand* Summary;
+    };
+    TTitleAndSummary MakeReportWithTitleAndSummary()
+    {
+        MakeReport(1);
+        MakeItems(1, 1);
+        return {dynamic_cast<TppBand*>(Report->AddBand(btTitle)),
+                dynamic_cast<TppBand*>(Report->AddBand(btSummary))};
+    }
+
     // The texts of every drawn page in page order.
     QStringList PrintedTexts(const std::map<int32_t, QString>& aPages)
     {
@@ -386,10 +399,7 @@ TEST_F(ppSubRptTest, AMasterRowWithoutDetailRowsPrintsUnlessItsDetailPipelineSki
 
 TEST_F(ppSubRptTest, TheOutlineChildrenFollowThePrintOrderWithTheFirstGroupInTheDetailsPlace)
 {
-    MakeReport(1);
-    MakeItems(1, 1);
-    auto* title = dynamic_cast<TppBand*>(Report->AddBand(btTitle));
-    auto* summary = dynamic_cast<TppBand*>(Report->AddBand(btSummary));
+    const auto [title, summary] = MakeReportWithTitleAndSummary();
     TppSubReport* inSummary = AddSubReport(summary, pbChild);
     TppSubReport* inDetail = AddSubReport(Detail, pbChild);
     TppSubReport* inTitle = AddSubReport(title, pbChild);
@@ -419,10 +429,7 @@ TEST_F(ppSubRptTest, TheOutlineChildrenFollowThePrintOrderWithTheFirstGroupInThe
 // the outline and what is not in its tree has no parent.
 TEST_F(ppSubRptTest, EachOutlineParticipantFindsItsParentFromTheMainReport)
 {
-    MakeReport(1);
-    MakeItems(1, 1);
-    auto* title = dynamic_cast<TppBand*>(Report->AddBand(btTitle));
-    auto* summary = dynamic_cast<TppBand*>(Report->AddBand(btSummary));
+    const auto [title, summary] = MakeReportWithTitleAndSummary();
     TppSubReport* inTitle = AddSubReport(title, pbSection);
     TppSubReport* inSummary = AddSubReport(summary, pbChild);
     TppGroup* outer = AddGroup();
