@@ -798,11 +798,6 @@ TTextExtent TFontInstance::TextExtent(const QString& text, const TShapeOptions& 
     return {TextWidth(text, options), FTextMetric.tmHeight};
 }
 
-bool IsVariationSelector(char32_t codePoint)
-{
-    return (codePoint >= 0xFE00 && codePoint <= 0xFE0F) || (codePoint >= 0xE0100 && codePoint <= 0xE01EF);
-}
-
 // ---------------------------------------------------------------------------
 // TFontEngine
 

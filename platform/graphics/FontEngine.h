@@ -344,10 +344,6 @@ public:
     static std::shared_ptr<const TFontFace> Face(const QString& fileName, int32_t faceIndex);
 };
 
-// A variation selector chooses a form of the character before it and shows
-// nothing of its own.
-bool IsVariationSelector(char32_t codePoint);
-
 // A table tag from its four characters: FontTag("head").
 constexpr uint32_t FontTag(const char (&name)[5])
 {

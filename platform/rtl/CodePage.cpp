@@ -122,9 +122,6 @@ TCodePoint CodePointIn(QStringView text, qsizetype index)
     return {c.unicode(), 1};
 }
 
-// Whether the code point only chooses how the one before it is shown.
-bool IsVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
-
 constexpr char32_t ZeroWidthJoiner = 0x200D;
 
 bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
@@ -232,6 +229,11 @@ void AppendByteUnits(std::vector<qsizetype>& units, qsizetype characterUnits, qs
 }
 
 }  // namespace
+
+bool IsVariationSelector(char32_t codePoint)
+{
+    return (codePoint >= 0xFE00 && codePoint <= 0xFE0F) || (codePoint >= 0xE0100 && codePoint <= 0xE01EF);
+}
 
 char32_t CodePointAt(const QString& text, qsizetype index) { return CodePointIn(text, index).Value; }
 

@@ -34,6 +34,9 @@ QString SubstituteWin1252(const QString& text);
 // the page lacks; a letter it only composes, or a variation selector it only
 // leaves out, is no such character.
 bool LacksWin1252Character(const QString& text);
+// A variation selector chooses a form of the character before it and shows
+// nothing of its own.
+bool IsVariationSelector(char32_t codePoint);
 // The code point at `index`, a surrogate pair joined: the character a
 // message names as the user sees it.
 char32_t CodePointAt(const QString& text, qsizetype index);
