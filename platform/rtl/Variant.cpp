@@ -59,12 +59,17 @@ QString TypeName(TVarType type)
 // A text that reads as no value of the kind asked is named as it stands:
 // it mostly comes from a user, typed or in a file ("doze mil" in a
 // quantity's column), who knows it by its words, not by its type.
+// A long text (a memo in a number's column) is quoted by its beginning, so
+// the message stays one a window can show.
 [[noreturn]] void RaiseTextCast(const QString& text, TVarType to)
 {
+    constexpr qsizetype Quoted = 60;
     const QString kind = to == varDate      ? QStringLiteral("uma data ou hora")
                          : to == varBoolean ? QStringLiteral("um valor lógico (True ou False)")
                                             : QStringLiteral("um número");
-    throw EVariantTypeCastError(QStringLiteral("\"%1\" não é %2").arg(text, kind));
+    const qsizetype cut = Quoted - (text.size() > Quoted && text[Quoted - 1].isHighSurrogate() ? 1 : 0);
+    const QString quoted = text.size() > Quoted ? text.left(cut) + QChar(0x2026) : text;
+    throw EVariantTypeCastError(QStringLiteral("\"%1\" não é %2").arg(quoted, kind));
 }
 
 // A number too large for its kind mostly comes from a user's file (1e30 in

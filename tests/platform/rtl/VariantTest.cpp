@@ -173,6 +173,9 @@ TEST(Variant, CastErrorsNameTheTextOrBothKinds)
         {[&] { word.AsDateTime(); }, RaisesTextCast("\"doze mil\" não é uma data ou hora")},
         {[&] { VarAsType(word, varSmallint); }, RaisesTextCast("\"doze mil\" não é um número")},
         {[&] { VarAsType(Text(u"%1 %s"), varWord); }, RaisesTextCast("\"%1 %s\" não é um número")},
+        // A memo in a number's column is quoted by its first 60 characters.
+        {[] { Variant(QString(59, u'a') + QString(200, u'b')).AsDouble(); },
+         RaisesTextCast(("\"" + std::string(59, 'a') + "b\u2026\" não é um número").c_str())},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
