@@ -58,6 +58,8 @@ import read_packet  # noqa: E402
 SKIP = 77
 SAMPLE = "cotacao-desconto-lotes.xml"
 SCREEN = "1280x1024x24"
+# The program's window class, and the name X gives its windows before their titles.
+PROGRAM_NAME = "velmira"
 
 # Items in ITEMORC order: code, quantity, estimated unit value, and the
 # discount typed for it (as typed, with the Brazilian decimal comma).
@@ -173,7 +175,7 @@ class Desktop:
     def windows(self):
         """The program's mapped windows: id -> (name, width, height)."""
         found = {}
-        for wid in self.search("--onlyvisible", "--class", "velmira"):
+        for wid in self.search("--onlyvisible", "--class", PROGRAM_NAME):
             name = self.xdo("getwindowname", wid)
             geometry = re.search(r"Geometry: (\d+)x(\d+)", self.xdo("getwindowgeometry", wid))
             if geometry and not name.startswith("Qt Selection Owner"):
@@ -200,8 +202,15 @@ class Desktop:
         fresh = {w: v for w, v in self.windows().items() if w not in known}
         return next(((w, v[0]) for w, v in fresh.items()), None)
 
-    def wait_new(self, known, what, timeout=60):
-        return self.wait(what, lambda: self.new_window(known), timeout)
+    def wait_new(self, known, what, timeout=60, popup=False):
+        """Waits for a new window, as (id, name). X gives a new window the
+        program's name until its own title is set, a moment after it is
+        mapped: a window is taken once it bears its title, a popup (a menu,
+        the calendar), which has none, as soon as it is there."""
+        def titled():
+            found = self.new_window(known)
+            return found if found and (popup or found[1] != PROGRAM_NAME) else None
+        return self.wait(what, titled, timeout)
 
     def repeat(self, act, what, condition, step, timeout=120):
         """Acts again every step seconds until the condition holds."""
@@ -367,7 +376,7 @@ def fill_proposal(desktop, main):
     desktop.screenshot("date-typed")
     known = desktop.windows()
     desktop.type("c")
-    calendar, _ = desktop.wait_new(known, "the calendar")
+    calendar, _ = desktop.wait_new(known, "the calendar", popup=True)
     desktop.focus(calendar)
     desktop.screenshot("calendar")
     # The next day, written back by Enter.
@@ -661,7 +670,7 @@ def open_preview(desktop, main, menu_keys, step):
     desktop.focus(main)
     known = desktop.windows()
     desktop.click(main, IMPRIMIR)
-    menu, _ = desktop.wait_new(known, "the print menu")
+    menu, _ = desktop.wait_new(known, "the print menu", popup=True)
     desktop.focus(menu)
     desktop.screenshot(f"{step}-menu")
     # The menu opens with no item chosen: Down chooses the first.
