@@ -395,17 +395,22 @@ TColor TppWKVOffice2003Look::ItemPartColor(const TppWKVItemInfo& itemInfo, TItem
 
 void TppWKVOffice2003Look::FillVerticalGradient(TCanvas& canvas, const TRect& r, TColor c1, TColor c2)
 {
+    FillLinearGradient(canvas, r, c1, c2, false);
+}
+
+void TppWKVOffice2003Look::FillLinearGradient(TCanvas& canvas, const TRect& r, TColor c1, TColor c2, bool columns)
+{
     c1 = ColorToRGB(c1);
     c2 = ColorToRGB(c2);
     if (c1 == c2) {
         FillRectColor(canvas, r, c1);
         return;
     }
-    const int32_t h = r.Height();
-    if (h < 2 || r.Width() < 1)
+    const int32_t n = columns ? r.Width() : r.Height();
+    if (n < 2 || (columns ? r.Height() : r.Width()) < 1)
         return;
-    for (int32_t i = 0; i < h; ++i)
-        Band(canvas, r, i, false, Mix(c1, c2, [&](int32_t a, int32_t b) { return a + (b - a) * i / (h - 1); }));
+    for (int32_t i = 0; i < n; ++i)
+        Band(canvas, r, i, columns, Mix(c1, c2, [&](int32_t a, int32_t b) { return a + (b - a) * i / (n - 1); }));
 }
 
 void TppWKVOffice2003Look::FillToolbarGradient(TCanvas& canvas, const TRect& r, TColor c1, TColor c2,
@@ -879,7 +884,7 @@ void TppWKVOffice2003Look::PaintRoundedBorder(TCanvas& canvas, const TRect& box,
     vline(r, t + 2, b - 1, c.ToolbarFrameColor1);
     FillToolbarGradient(canvas, TRect(l + 1, t, r, t + 1), c.ToolbarColor1, c.ToolbarColor2, true, f);
     FillToolbarGradient(canvas, TRect(l + 2, b - 1, r, b), c.ToolbarColor1, c.ToolbarColor2, true, f);
-    FillVerticalGradient(canvas, TRect(l + 2, b, r, b + 1), c.ToolbarColor2, c.ToolbarFrameColor1);
+    FillLinearGradient(canvas, TRect(l + 2, b, r, b + 1), c.ToolbarColor2, c.ToolbarFrameColor1, true);
     pixel(l + 1, t, c.ToolbarFrameColor2);
     pixel(l, t + 1, c.ToolbarFrameColor2);
     pixel(l, b - 2, c.ToolbarFrameColor2);

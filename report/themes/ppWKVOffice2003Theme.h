@@ -158,6 +158,9 @@ protected:
     TppWKV2003Colors FColors;
 
 private:
+    // A straight run from C1 to C2 in columns (left to right) or rows (top
+    // to bottom); nothing under two bands.
+    static void FillLinearGradient(TCanvas& canvas, const TRect& r, TColor c1, TColor c2, bool columns);
     void SetupSchemeColors(const TColor* table);
     void SetupSystemColors();
     void SetupLowColors();

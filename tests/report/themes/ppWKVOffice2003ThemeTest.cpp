@@ -5,6 +5,7 @@
 // colour table).
 
 #include "report/themes/ppWKVOffice2003Theme.h"
+#include "report/themes/ppWKVOffice2007Theme.h"
 
 #include "ThemeCanvas.h"
 #include "report/foundation/ppIniStorage.h"
@@ -280,6 +281,43 @@ TEST_F(Office2003, TheRoundedBorderHasItsCornersAndShadow)
     EXPECT_EQ(canvas.Pixel(59, 28), c.ToolbarFrameColor1);
     EXPECT_EQ(canvas.Pixel(30, 15), TThemeCanvas::Ground);
     EXPECT_EQ(r, TRect(2, 2, 58, 28));
+}
+
+// A vertical toolbar's border mirrors the horizontal one: its bottom row
+// runs left to right from the toolbar's end colour into the shadow, as the
+// horizontal border's right column runs down. Office 2007 keeps the border.
+TEST_F(Office2003, AVerticalRoundedBorderShadesItsBottomRowAcross)
+{
+    std::vector<std::unique_ptr<TppWKVOffice2003Look>> themes;
+    themes.push_back(Theme(osBlue));
+    themes.push_back(std::make_unique<TppWKVOffice2007Theme>(QStringLiteral("Office2007")));
+    for (const auto& theme : themes) {
+        SCOPED_TRACE(theme->GetName().toStdString());
+        const TppWKV2003Colors& c = theme->Colors();
+        ASSERT_NE(c.ToolbarColor2, c.ToolbarFrameColor1);
+        TThemeCanvas canvas(30, 60);
+        TppWKVToolbarInfo info;
+        info.ViewType = VIEW_PLAIN_TOOLBAR;
+        info.BorderStyle = bsSingle;
+        info.IsVertical = true;
+        TRect r(0, 0, 30, 60);
+        theme->PaintToolbarNCArea(canvas.Canvas(), r, info);
+        // The last column is 29 and the last row 59; the row runs from 2 to 28.
+        EXPECT_EQ(canvas.Pixel(2, 59), c.ToolbarColor2);
+        EXPECT_EQ(canvas.Pixel(28, 59), c.ToolbarFrameColor1);
+        for (int32_t shift : {0, 8, 16}) {
+            auto channel = [&](TColor color) { return static_cast<int32_t>((color >> shift) & 0xFF); };
+            const int32_t step = channel(c.ToolbarFrameColor1) >= channel(c.ToolbarColor2) ? 1 : -1;
+            for (int32_t x = 3; x <= 28; ++x)
+                EXPECT_GE(step * (channel(canvas.Pixel(x, 59)) - channel(canvas.Pixel(x - 1, 59))), 0)
+                    << "column " << x << " channel " << shift;
+        }
+        for (const TPoint& corner : {TPoint(0, 59), TPoint(1, 59), TPoint(29, 59)})
+            EXPECT_EQ(canvas.Pixel(corner.X, corner.Y), TThemeCanvas::Ground) << corner.X << "," << corner.Y;
+        EXPECT_EQ(canvas.Pixel(1, 58), c.ToolbarColor2);
+        EXPECT_EQ(canvas.Pixel(28, 58), c.ToolbarFrameColor1);
+        EXPECT_EQ(r, TRect(2, 2, 28, 58));
+    }
 }
 
 TEST_F(Office2003, DragHandleDotsComeInPairsEveryFourPixels)
