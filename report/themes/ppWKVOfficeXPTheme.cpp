@@ -194,14 +194,16 @@ void PaintFlatFrameControl(TCanvas& canvas, const TRect& r, int32_t kind, bool c
                          mark, mark);
         return;
     }
-    if (dithered)
-        fill = clWindow;
     canvas.GetPen()->SetColor(ColorToRGB(frame));
-    canvas.GetBrush()->SetStyle(fill == clNone ? bsClear : bsSolid);
-    if (fill != clNone)
-        canvas.GetBrush()->SetColor(ColorToRGB(fill));
+    const TBrushData kept = canvas.GetBrush()->GetData();
+    if (dithered)
+        canvas.GetBrush()->SetData(CreateDitherBrush(clWindow, clBtnFace));
+    else if (fill == clNone)
+        canvas.GetBrush()->SetStyle(bsClear);
+    else
+        canvas.GetBrush()->SetData(TBrush::Solid(ColorToRGB(fill)));
     canvas.Ellipse(box);
-    canvas.GetBrush()->SetStyle(bsSolid);
+    canvas.GetBrush()->SetData(kept);
     if (checked && mark != clNone) {
         InflateRect(box, -3, -3);
         canvas.GetPen()->SetColor(ColorToRGB(mark));

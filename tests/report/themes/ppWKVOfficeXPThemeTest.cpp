@@ -4,8 +4,12 @@
 // with a shadow, frames from their own colour sets; and "Default"'s colours
 // from the style services, which follow a change of style by themselves.
 
+#include "report/themes/ppWKVAluminumTheme.h"
+#include "report/themes/ppWKVOffice2003Theme.h"
+#include "report/themes/ppWKVOffice2007Theme.h"
 #include "report/themes/ppWKVOfficeXPTheme.h"
 #include "report/themes/ppWKVVclStyleTheme.h"
+#include "report/themes/ppWKVWhidbeyTheme.h"
 
 #include "ThemeCanvas.h"
 #include "platform/ui/ImgList.h"
@@ -211,6 +215,61 @@ TEST(DefaultTheme, AChangedStyleRecoloursAtTheNextReadAndTellsTheManagerAfterwar
     EXPECT_EQ(theme.Colors().ToolbarColor, 0xF0F0F0);
     QCoreApplication::processEvents();
     EXPECT_EQ(counter.Count, 6);
+}
+
+template <class TTheme> std::unique_ptr<TppWKVTheme> MakeTheme(const char* aName)
+{
+    return std::make_unique<TTheme>(QString::fromLatin1(aName));
+}
+
+// The flat check boxes and radio buttons of the themes: a body its theme
+// leaves undecided (indeterminate, and disabled in the Office 2003 family)
+// is the checkered pattern of clWindow and clBtnFace, the round one as the
+// square one; a body the theme paints plainly, or not at all, is no pattern.
+TEST(FlatFrameControls, UndecidedBodiesAreCheckered)
+{
+    constexpr int32_t Check = 1, Radio = 2, Mixed = 2, Disabled = 4, Hot = 8;
+    const struct {
+        const char* Theme;
+        std::unique_ptr<TppWKVTheme> (*Make)(const char*);
+        int32_t Kind;
+        int32_t State;
+        bool Checkered;
+    } cases[] = {
+        {"OfficeXP", MakeTheme<TppWKVOfficeXPTheme>, Radio, Mixed, true},
+        {"OfficeXP", MakeTheme<TppWKVOfficeXPTheme>, Check, Mixed, true},
+        {"OfficeXP", MakeTheme<TppWKVOfficeXPTheme>, Radio, Disabled, false},
+        {"OfficeXP", MakeTheme<TppWKVOfficeXPTheme>, Radio, Mixed | Hot, false},
+        {"Aluminum", MakeTheme<TppWKVAluminumTheme>, Radio, Mixed, true},
+        {"Aluminum", MakeTheme<TppWKVAluminumTheme>, Check, Mixed, true},
+        {"Aluminum", MakeTheme<TppWKVAluminumTheme>, Radio, 0, false},
+        {"Whidbey", MakeTheme<TppWKVWhidbeyTheme>, Radio, Mixed, true},
+        {"Whidbey", MakeTheme<TppWKVWhidbeyTheme>, Check, Mixed, true},
+        {"Whidbey", MakeTheme<TppWKVWhidbeyTheme>, Radio, Disabled, false},
+        {"Office2003", MakeTheme<TppWKVOffice2003Theme>, Radio, Mixed, true},
+        {"Office2003", MakeTheme<TppWKVOffice2003Theme>, Radio, Disabled, true},
+        {"Office2003", MakeTheme<TppWKVOffice2003Theme>, Check, Disabled, true},
+        {"Office2003", MakeTheme<TppWKVOffice2003Theme>, Radio, Hot, false},
+        {"Office2007", MakeTheme<TppWKVOffice2007Theme>, Radio, Mixed, true},
+        {"Office2007", MakeTheme<TppWKVOffice2007Theme>, Radio, Disabled, true},
+    };
+    const TColor window = ColorToRGB(clWindow), face = ColorToRGB(clBtnFace);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 kind %2 state %3").arg(c.Theme).arg(c.Kind).arg(c.State).toStdString());
+        const std::unique_ptr<TppWKVTheme> theme = c.Make(c.Theme);
+        TThemeCanvas canvas(20, 20);
+        TRect r(0, 0, 20, 20);
+        theme->PaintFrameControl(canvas.Canvas(), r, c.Kind, c.State, nullptr);
+        // Five by five pixels of the body: a round one's middle, a square
+        // one's corner, away from the mark an undecided box shows.
+        const int32_t from = c.Kind == Radio ? 8 : 3;
+        const TColor even = canvas.Pixel(from, from), odd = canvas.Pixel(from + 1, from);
+        bool checkered = (even == window && odd == face) || (even == face && odd == window);
+        for (int32_t y = from; y < from + 5; ++y)
+            for (int32_t x = from; x < from + 5; ++x)
+                checkered = checkered && canvas.Pixel(x, y) == ((x + y) % 2 == 0 ? even : odd);
+        EXPECT_EQ(checkered, c.Checkered);
+    }
 }
 
 } // namespace
