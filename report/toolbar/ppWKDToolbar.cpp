@@ -1,5 +1,6 @@
 #include "report/toolbar/ppWKDToolbar.h"
 
+#include "platform/ui/Dialogs.h"
 #include "report/toolbar/ppWKDAcc.h"
 #include "report/toolbar/ppWKDCommon.h"
 
@@ -819,11 +820,19 @@ void TppWKCustomToolbar::Dispatch(TMessage& message)
             const QChar key(static_cast<char16_t>(message.LParam));
             message.Result = 0;
             if (FMenuBar && GetEnabled() && Showing() && key != u' ' && !GetCaptureControl()) {
-                KeyboardOpen(key, false);
+                if (!KeyboardOpen(key, false) && key != u'-')
+                    MessageBeep(0);
                 message.Result = key != u'-' ? 1 : 0;
             }
             return;
         }
+        break;
+    case CM_DIALOGKEY:
+        // The platform's controls offer their form only Tab, the arrows,
+        // Enter and Escape as dialog keys, so Alt reaches a menu bar here
+        // only from code that sends it.
+        if (FMenuBar && message.WParam == VK_MENU)
+            FView->SetAccelsVisibility(true);
         break;
     case CM_CONTROLLISTCHANGE:
         if (auto* control = ParamToPointer<TControl>(message.WParam)) {

@@ -5,6 +5,7 @@
 #include "report/toolbar/ppWKDToolbar.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 
 #include "report/toolbar/ppWKDCommon.h"
@@ -233,6 +234,99 @@ TEST_F(Toolbars, AFloatingMenuBarStillHearsAltAndALetterThroughItsDock)
     // A menu bar no longer is not offered the keys.
     bar->SetMenuBar(false);
     EXPECT_EQ(FForm->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'a'), 0);
+}
+
+namespace {
+
+// A menu bar in the top dock with one menu, "&Arquivo", whose underlines
+// hide until the keyboard asks for them.
+class MenuBarKeys : public Toolbars {
+protected:
+    MenuBarKeys()
+    {
+        ppWKSystemSettings().KeyboardCuesAlwaysShown = false;
+        FBar = new TppWKCustomToolbar(FForm);
+        FBar->SetMenuBar(true);
+        FFile = new TSubmenuItem(FForm);
+        FFile->SetCaption("&Arquivo");
+        FBar->GetItems()->Add(FFile);
+        FFile->Add(new TppWKCustomItem(FForm));
+        FBar->SetParent(FTop);
+        UiTest::ProcessEvents();
+    }
+    ~MenuBarKeys() override { ppWKSystemSettings() = FSavedSettings; }
+
+    bool AccelsShown() const { return FBar->GetView()->GetState().Contains(vsShowAccels); }
+
+    const TppWKSystemSettings FSavedSettings = ppWKSystemSettings();
+    TppWKCustomToolbar* FBar = nullptr;
+    TSubmenuItem* FFile = nullptr;
+};
+
+} // namespace
+
+// Alt with a letter that opens nothing on a menu bar beeps and is taken;
+// "-" (a child window's system menu) is left to others without a sound.
+TEST_F(MenuBarKeys, AKeyThatOpensNothingBeeps)
+{
+    auto* off = new TppWKCustomItem(FForm);
+    off->SetCaption("&Desligado");
+    off->SetEnabled(false);
+    FBar->GetItems()->Add(off);
+    auto* plain = MakeToolbar(FTop, "Plain", 2, 1);
+    UiTest::ProcessEvents();
+    const struct {
+        const char* Name;
+        char16_t Key;
+        bool MenuBar;
+        bool Captured;
+        bool Beeps;
+        intptr_t Result;
+    } cases[] = {
+        {"a letter no item has", u'z', true, false, true, 1},
+        {"a disabled item's letter", u'd', true, false, true, 1},
+        {"the minus key", u'-', true, false, false, 0},
+        {"space", u' ', true, false, false, 0},
+        {"a letter while the mouse is captured", u'z', true, true, false, 0},
+        {"a letter on a toolbar that is no menu bar", u'z', false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FBar->SetMenuBar(c.MenuBar);
+        if (c.Captured)
+            SetCaptureControl(plain);
+        const int32_t beeps = MessageBeepCount();
+        EXPECT_EQ(FBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, c.Key), c.Result);
+        EXPECT_EQ(MessageBeepCount() - beeps, c.Beeps ? 1 : 0);
+        SetCaptureControl(nullptr);
+    }
+    FBar->SetMenuBar(true);
+    TppWKView* view = FBar->GetView();
+    UiTest::TLoopScript script({[&] { EXPECT_EQ(view->GetOpenViewer(), view->Find(FFile)); },
+                                [] { UiTest::Key(Qt::Key_Escape); }, [] { UiTest::Key(Qt::Key_Escape); }});
+    const int32_t beeps = MessageBeepCount();
+    EXPECT_EQ(FBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'a'), 1);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(MessageBeepCount(), beeps) << "a letter that opened its menu";
+}
+
+// Alt as a dialog key shows a menu bar's underlines; other dialog keys and
+// toolbars that are no menu bar are left as they are.
+TEST_F(MenuBarKeys, AltAsADialogKeyShowsTheUnderlines)
+{
+    ASSERT_FALSE(AccelsShown());
+    FForm->Perform(CM_DIALOGKEY, VK_RETURN);
+    EXPECT_FALSE(AccelsShown()) << "Enter";
+    FForm->Perform(CM_DIALOGKEY, VK_MENU);
+    EXPECT_TRUE(AccelsShown()) << "Alt, through the form and the dock";
+    // A plain toolbar that hides its underlines too.
+    FBar->SetMenuBar(false);
+    TppWKView* view = FBar->GetView();
+    view->SetStyle(view->GetStyle() + TppWKViewStyle{vsUseHiddenAccels});
+    view->SetAccelsVisibility(false);
+    ASSERT_FALSE(AccelsShown());
+    FForm->Perform(CM_DIALOGKEY, VK_MENU);
+    EXPECT_FALSE(AccelsShown()) << "a toolbar that is no menu bar";
 }
 
 TEST_F(Toolbars, ADockOnAFormBeingDesignedShowsADottedOutline)
