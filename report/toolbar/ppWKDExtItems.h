@@ -110,7 +110,7 @@ protected:
     // Status flags of an in-place edit.
     static constexpr int32_t EditEditing = 1, EditMoveNext = 2, EditCloseMenu = 4;
     // Runs the in-place edit; answers whether the menu is to close.
-    bool EditInPlace();
+    virtual bool EditInPlace();
     int32_t FEditControlStatus = 0;
 
 private:

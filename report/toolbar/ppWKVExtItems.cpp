@@ -219,13 +219,13 @@ void TppWKVEditItemViewer::GetBoxRect(TRect& rect)
     rect.Right -= RightButtonWidth();
 }
 
-bool TppWKVEditItemViewer::PerformExecute()
+bool TppWKVEditItemViewer::EditInPlace()
 {
     TppWKVEditItem* item = ThemedItem();
     item->FLastEditChange.clear();
-    bool executed = false;
+    bool closeMenu = false;
     try {
-        executed = TppWKEditItemViewer::PerformExecute();
+        closeMenu = TppWKEditItemViewer::EditInPlace();
     } catch (...) {
         item->FLastEditChange.clear();
         throw;
@@ -233,7 +233,7 @@ bool TppWKVEditItemViewer::PerformExecute()
     if (item->GetText() != item->FLastEditChange)
         item->FireChange(item->GetText());
     item->FLastEditChange.clear();
-    return executed;
+    return closeMenu;
 }
 
 void TppWKVEditItemViewer::PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bool isSelected, bool isPushed,

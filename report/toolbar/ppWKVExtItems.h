@@ -34,6 +34,8 @@ public:
     bool GetShowImage() const { return FShowImage; }
     void SetShowImage(bool value);
 
+    // Placed as any item's popup: the menu sound would be silenced for a
+    // popup holding a control, but no themed popup window is of that kind.
     std::unique_ptr<TppWKPopupWindow> CreatePopupWindow(TppWKView* parentView, bool customizing) override;
     void EditBegun(TppWKEditItemViewer* viewer) override;
     void TextWasChanged(int32_t reason) override;
@@ -78,7 +80,6 @@ public:
     using TppWKEditItemViewer::TppWKEditItemViewer;
 
     void MeasureItem(TCanvas& canvas, int32_t& width, int32_t& height) override;
-    bool PerformExecute() override;
     void PaintItem(TCanvas& canvas, const TRect& clientAreaRect, bool isSelected, bool isPushed,
                    bool useDisabledShadow) override;
     bool UsesToolbarSize() override;
@@ -91,6 +92,11 @@ public:
     virtual int32_t LeftButtonWidth();
     virtual int32_t RightButtonWidth() { return 0; }
     virtual bool ShowImage() { return ThemedItem()->GetShowImage(); }
+
+protected:
+    // Reports the item's text once more when it differs from the last text
+    // reported while typing: a cancelled edit reports the text it restored.
+    bool EditInPlace() override;
 
 private:
     friend class TppWKVEditItem;

@@ -161,6 +161,51 @@ TEST_F(EditItems, StartEditingAnswersWhetherTheTextChanged)
     EXPECT_TRUE(FChanges.isEmpty());
 }
 
+// However the in-place edit was started (executed by the toolbar, clicked,
+// or by code), it reports each typed text and, when it ends without
+// storing, the text it restored.
+TEST_F(EditItems, EveryRoadIntoTheEditReportsTheRestoredText)
+{
+    const struct {
+        const char* Name;
+        std::function<void()> Start;
+    } roads[] = {
+        {"executed", [this] { Viewer()->Execute(true); }},
+        {"clicked",
+         [this] {
+             const TRect box = Viewer()->GetBoundsRect();
+             UiTest::Click(FToolbar, {(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2});
+         }},
+        {"started by code", [this] { FEdit->StartEditing(FToolbar->GetView()); }},
+    };
+    const QStringList typed{"5", "55"}, restored{"5", "55", "7"};
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+        QStringList Changes;
+    } endings[] = {
+        {"Escape", [] { UiTest::Key(Qt::Key_Escape); }, restored},
+        {"Alt with a letter", [] { UiTest::Key(Qt::Key_F, Qt::AltModifier); }, restored},
+        {"a click elsewhere", [this] { UiTest::Click(FForm, {300, 120}); }, restored},
+        {"Enter", [] { UiTest::Key(Qt::Key_Return); }, typed},
+    };
+    for (const auto& road : roads)
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(road.Name, ending.Name).toStdString());
+            FEdit->SetText("7");
+            FChanges.clear();
+            // A toolbar loop that the edit left running is left by Escape;
+            // once no loop runs, that step is not needed.
+            UiTest::TLoopScript script({[] { UiTest::TypeText("55"); }, ending.End, [this] {
+                                            if (FToolbar->GetView()->GetState().Contains(vsModal))
+                                                UiTest::Key(Qt::Key_Escape);
+                                        }});
+            road.Start();
+            UiTest::ProcessEvents();
+            EXPECT_EQ(FChanges, ending.Changes);
+        }
+}
+
 TEST_F(EditItems, ARefusedOrFailingAcceptKeepsTheOldText)
 {
     FEdit->OnAcceptText = [](TObject*, QString&, bool& accept) { accept = false; };
