@@ -1695,6 +1695,25 @@ void TScrollingWinControl::ControlsChanged()
     UpdateScrollBars();
 }
 
+namespace {
+
+// The control taking the focus through SetFocusWithoutScrolling.
+TWinControl* UnscrolledFocus = nullptr;
+
+} // namespace
+
+void SetFocusWithoutScrolling(TWinControl* control)
+{
+    TWinControl* const outer = std::exchange(UnscrolledFocus, control);
+    try {
+        control->SetFocus();
+    } catch (...) {
+        UnscrolledFocus = outer;
+        throw;
+    }
+    UnscrolledFocus = outer;
+}
+
 void TScrollingWinControl::Dispatch(TMessage& message)
 {
     if (FBars.Handle(message))
@@ -1722,6 +1741,7 @@ void TScrollingWinControl::Dispatch(TMessage& message)
     }
     case CM_FOCUSCHANGED:
         if (auto* control = ParamToPointer<TControl>(message.LParam); control && control != this &&
+                                                                       control != UnscrolledFocus &&
                                                                        ControlContains(this, control))
             AutoScrollInView(control);
         TWinControl::Dispatch(message);

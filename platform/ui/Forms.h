@@ -637,6 +637,11 @@ private:
     bool FUpdatingBars = false;
 };
 
+// Gives the control the focus as its SetFocus does, while no scrolling
+// window around it scrolls it into view for that: a control pressed with
+// the mouse is where the user sees it.
+void SetFocusWithoutScrolling(TWinControl* control);
+
 // The scroll box: a scrolling container with a sunken border (bsSingle, the
 // default) or none.
 class TScrollBox : public TScrollingWinControl {

@@ -234,11 +234,38 @@ void TppWKVPanelObject::MouseDown(TMouseButton button, TShiftState shift, int32_
         return;
     FPushed = true;
     MouseEntered();
-    if (CanFocus() && (!FSmartFocus || (GetParent() && GetParentForm(this) &&
-                                        GetParentForm(this)->GetActiveControl() &&
-                                        GetParent()->ContainsControl(GetParentForm(this)->GetActiveControl()))))
-        SetFocus();
+    if (CanFocus()) {
+        if (!FSmartFocus)
+            SetFocus();
+        else if (ParentHoldsActiveControl())
+            FocusWithoutScrolling();
+    }
     Invalidate();
+}
+
+bool TppWKVPanelObject::ParentHoldsActiveControl() const
+{
+    TForm* form = GetParentForm(this);
+    TWinControl* active = form ? form->GetActiveControl() : nullptr;
+    return active && GetParent() && GetParent()->ContainsControl(active);
+}
+
+void TppWKVPanelObject::FocusWithoutScrolling()
+{
+    FDisableScroll = true;
+    try {
+        SetFocusWithoutScrolling(this);
+    } catch (...) {
+        FDisableScroll = false;
+        throw;
+    }
+    FDisableScroll = false;
+}
+
+void TppWKVPanelObject::MakeVisible()
+{
+    if (auto* scrolling = dynamic_cast<TScrollingWinControl*>(GetParent()))
+        scrolling->ScrollInView(this);
 }
 
 void TppWKVPanelObject::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
@@ -267,6 +294,14 @@ void TppWKVPanelObject::KeyUp(uint16_t& key, TShiftState shift)
         Click();
     }
     TCustomControl::KeyUp(key, shift);
+}
+
+void TppWKVPanelObject::DoEnter()
+{
+    if (!FDisableScroll)
+        MakeVisible();
+    Invalidate();
+    TCustomControl::DoEnter();
 }
 
 void TppWKVPanelObject::DoExit()

@@ -60,6 +60,8 @@ public:
     virtual int32_t GetMinWidth();
     void MouseEntered();
     void MouseLeft();
+    // A scrolling parent scrolls the control into view; others do nothing.
+    void MakeVisible();
 
     std::function<void(TObject*)> OnMouseEnter;
     std::function<void(TObject*)> OnMouseLeave;
@@ -72,6 +74,7 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void KeyUp(uint16_t& key, TShiftState shift) override;
+    void DoEnter() override;
     void DoExit() override;
     // The background: the parent's picture for clNone, else the colour.
     void PaintBackground(TCanvas& canvas);
@@ -80,7 +83,13 @@ protected:
 
 private:
     static void TrackTick();
+    // The form's active control lies in this control's parent.
+    bool ParentHoldsActiveControl() const;
+    // The focus for a press: the user sees where the control is.
+    void FocusWithoutScrolling();
 
+    // Set while a press takes the focus: the focus comes without scrolling.
+    bool FDisableScroll = false;
     bool FMouseInControl = false;
     bool FSmartFocus = false;
     bool FSpaceAsClick = false;

@@ -5,6 +5,9 @@
 #include "report/toolbar/ppWKVDkPanels.h"
 
 #include "RecordingTheme.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +200,95 @@ TEST_F(Buttons, PanelsShareOneHotTrackingTimer)
     EXPECT_EQ(entered, 1);
     child->MouseLeft();
     EXPECT_EQ(left, 1);
+}
+
+// A half-hidden button at the foot of a scroll box, beside an edit at its
+// top and an edit outside the box; directly in the box or in a panel there.
+struct TScrolledButton {
+    TScrollBox* Box = nullptr;
+    TEdit* Neighbour = nullptr;
+    TEdit* Outside = nullptr;
+    TppWKVButton* Button = nullptr;
+
+    TScrolledButton(TForm* form, bool inPanel)
+    {
+        Box = new TScrollBox(form);
+        Box->SetParent(form);
+        Box->SetBorderStyle(bsNone);
+        Box->SetBounds(0, 0, 200, 100);
+        TWinControl* parent = Box;
+        if (inPanel) {
+            auto* panel = new TPanel(form);
+            panel->SetParent(Box);
+            panel->SetBounds(0, 0, 180, 130);
+            parent = panel;
+        }
+        Neighbour = new TEdit(form);
+        Neighbour->SetParent(parent);
+        Neighbour->SetBounds(0, 0, 100, 20);
+        Button = new TppWKVButton(form);
+        Button->SetParent(parent);
+        Button->SetText("Buscar");
+        Button->SetBounds(10, 90, 90, 22);
+        Outside = new TEdit(form);
+        Outside->SetParent(form);
+        Outside->SetBounds(210, 0, 80, 20);
+    }
+
+    int32_t Scrolled() const { return Box->GetVertScrollBar()->GetPosition(); }
+    void Press() const
+    {
+        UiTest::MouseDown(Button, {20, 4});
+        UiTest::MouseUp(Button, {20, 4});
+    }
+};
+
+// A press with SmartFocus takes the focus only from a neighbour, and leaves
+// the box where the user pressed; every other road to the focus scrolls the
+// button into view, the one after a press too.
+TEST_F(Buttons, APressTakesTheFocusWithoutScrollingIntoView)
+{
+    const struct {
+        const char* Name;
+        bool InPanel;
+        bool SmartFocus;
+        bool FromOutside;
+        std::function<void(const TScrolledButton&)> Act;
+        bool Focused;
+        bool Scrolls;
+    } cases[] = {
+        {"a smart press", false, true, false, [](const TScrolledButton& s) { s.Press(); }, true, false},
+        {"a smart press in a panel", true, true, false, [](const TScrolledButton& s) { s.Press(); }, true, false},
+        {"a smart press with the focus outside", false, true, true, [](const TScrolledButton& s) { s.Press(); },
+         false, false},
+        {"a plain press", false, false, false, [](const TScrolledButton& s) { s.Press(); }, true, true},
+        {"the focus by code", false, true, false, [](const TScrolledButton& s) { s.Button->SetFocus(); }, true,
+         true},
+        {"Tab from the neighbour", false, true, false, [](const TScrolledButton&) { UiTest::Key(Qt::Key_Tab); },
+         true, true},
+        {"the focus by code after a smart press", false, true, false,
+         [](const TScrolledButton& s) {
+             s.Press();
+             s.Neighbour->SetFocus();
+             s.Button->SetFocus();
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = FApp.App().CreateForm<TForm>();
+        form->SetBounds(100, 100, 300, 160);
+        const TScrolledButton scene(form, c.InPanel);
+        scene.Button->SetSmartFocus(c.SmartFocus);
+        UiTest::ShowForm(form);
+        (c.FromOutside ? static_cast<TWinControl*>(scene.Outside) : scene.Neighbour)->SetFocus();
+        ASSERT_EQ(scene.Scrolled(), 0);
+        c.Act(scene);
+        UiTest::ProcessEvents();
+        EXPECT_EQ(scene.Button->Focused(), c.Focused);
+        EXPECT_EQ(scene.Scrolled(), c.Scrolls ? 12 : 0);
+        delete form;
+    }
 }
 
 } // namespace
