@@ -473,6 +473,13 @@ void TppWKVTextObject::TextChanged()
     AutoSizeHeight();
 }
 
+void TppWKVTextObject::Dispatch(TMessage& message)
+{
+    TppWKVPanelObject::Dispatch(message);
+    if (message.Msg == CM_FONTCHANGED)
+        TextChanged();
+}
+
 void TppWKVTextObject::Paint()
 {
     TCanvas& canvas = *GetCanvas();

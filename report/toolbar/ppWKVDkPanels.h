@@ -138,6 +138,7 @@ public:
     virtual TRect GetTextMargins();
 
 protected:
+    void Dispatch(TMessage& message) override;
     void Paint() override;
     uint32_t TextFlags() const;
     void AutoSizeHeight();

@@ -291,6 +291,59 @@ TEST_F(Buttons, APressTakesTheFocusWithoutScrollingIntoView)
     }
 }
 
+// Text controls that size themselves take the height their text needs
+// whichever way their font changes; one that does not keeps its height.
+TEST_F(Buttons, AFontChangeSetsTheHeightTheTextNeeds)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TppWKVTextObject*)> Change;
+    } roads[] = {
+        {"its size", [](TppWKVTextObject* t) { t->GetFont()->SetSize(t->GetFont()->GetSize() * 3); }},
+        {"a font assigned",
+         [](TppWKVTextObject* t) {
+             TFont big;
+             big.Assign(t->GetFont());
+             big.SetHeight(-40);
+             t->GetFont()->Assign(&big);
+         }},
+        {"its parent's font",
+         [](TppWKVTextObject* t) {
+             t->SetParentFont(true);
+             t->GetParent()->GetFont()->SetSize(24);
+         }},
+    };
+    auto calcHeight = [](TppWKVTextObject* t) {
+        TBitmap measure;
+        measure.SetSize(8, 8);
+        return t->CalcHeight(*measure.GetCanvas());
+    };
+    for (const auto& road : roads)
+        for (const bool button : {false, true})
+            for (const bool autoSize : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, %3")
+                                 .arg(road.Name, button ? "button" : "text", autoSize ? "auto size" : "fixed")
+                                 .toStdString());
+                auto* holder = new TPanel(FForm);
+                holder->SetParent(FForm);
+                holder->SetBounds(0, 0, 280, 150);
+                TppWKVTextObject* text = button ? new TppWKVButton(holder) : new TppWKVTextObject(holder);
+                text->SetParent(holder);
+                text->SetWrapping(twWrap);
+                text->SetText("Buscar o texto em todas as páginas do relatório");
+                text->SetAutoSize(autoSize);
+                const int32_t before = text->GetHeight();
+                road.Change(text);
+                if (autoSize) {
+                    EXPECT_GT(text->GetHeight(), before);
+                    EXPECT_EQ(text->GetHeight(), calcHeight(text));
+                } else {
+                    EXPECT_EQ(text->GetHeight(), before);
+                }
+                delete holder;
+            }
+}
+
 } // namespace
 
 namespace {
