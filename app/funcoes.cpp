@@ -69,3 +69,11 @@ QString FormataNumero(const QString& Formato, Extended Valor)
 {
     return FormatFloatDigits(Formato, Valor, std::numeric_limits<double>::digits10);
 }
+
+QString ListaResumida(const QStringList& Itens, qsizetype Primeiros)
+{
+    if (Itens.size() <= Primeiros)
+        return Itens.join(QStringLiteral(", "));
+    return Itens.first(Primeiros).join(QStringLiteral(", ")) +
+           QStringLiteral(" e mais %1").arg(Itens.size() - Primeiros);
+}

@@ -1,11 +1,12 @@
 #pragma once
 // The project's small utility routines: decimal rounding of prices, numbers
-// as the form shows them and the check digits of a CNPJ (the Brazilian
-// company tax number).
+// as the form shows them, the check digits of a CNPJ (the Brazilian
+// company tax number) and lists as a message names them.
 
 #include "platform/rtl/FloatDecimal.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -32,3 +33,8 @@ QString FormataNumero(const QString& Formato, Extended Valor);
 // characters 1 to 12. Text with anything but a digit among its first 14
 // characters (or shorter than that) is no valid CNPJ.
 bool CNPJValido(const QString& Text);
+
+// The first entries of the list joined by ", ", the rest counted as
+// "e mais N": a message that names a list of any length stays a few lines
+// high, its buttons on the screen.
+QString ListaResumida(const QStringList& Itens, qsizetype Primeiros);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -277,6 +278,73 @@ QString NomeNoFormulario(const QString& aninhada, const QString& name)
 QString NoItem(const QString& numero)
 {
     return QStringLiteral(" (item %1)").arg(numero);
+}
+
+// The name each lot whose name the code page cannot hold takes, by that
+// name (`lotes`: every lot's name, once, in the quotation's order). It is
+// the name's substitute; where that is the name of another lot of the
+// quotation, or of none (blank), the substitute followed by " (N)", the
+// lot's number among the lots so named, in the quotation's order, cut to
+// the field's width where needed: two lots of the body's file stay two
+// lots in the check, on the screen and in the return file.
+struct TNomesDosLotes {
+    QHash<QString, QString> Nomes;
+    // The names given a number, in the quotation's order.
+    QStringList Numerados;
+};
+
+TNomesDosLotes NomesDosLotes(const QStringList& lotes, qsizetype largura)
+{
+    QHash<QString, qsizetype> porSubstituto;
+    // The names given so far, and those lots keep as they are.
+    QSet<QString> tomados;
+    for (const QString& lote : lotes) {
+        const bool naPagina = IsWin1252(lote);
+        ++porSubstituto[naPagina ? lote : SubstituteWin1252(lote)];
+        if (naPagina)
+            tomados.insert(lote);
+    }
+    TNomesDosLotes nomes;
+    QHash<QString, int32_t> numerados;
+    for (const QString& lote : lotes) {
+        if (IsWin1252(lote))
+            continue;
+        const QString substituto = SubstituteWin1252(lote);
+        const auto numerado = [&] {
+            const QString numero = QStringLiteral(" (%1)").arg(++numerados[substituto]);
+            return substituto.left(largura - numero.size()) + numero;
+        };
+        QString nome = porSubstituto.value(substituto) > 1 || Trim(substituto).isEmpty() ? numerado() : substituto;
+        while (tomados.contains(nome))
+            nome = numerado();
+        tomados.insert(nome);
+        if (nome != substituto)
+            nomes.Numerados += nome;
+        nomes.Nomes.insert(lote, nome);
+    }
+    return nomes;
+}
+
+// The load's notice of what it changed to hold the quotation in the code
+// page: the first fields and lots of each list, the rest counted, so the
+// box fits the screen whatever the quotation holds. A lot's name may be
+// long (up to 500 characters): fewer of them are named.
+QString AvisoDeTrocas(const TFPrincipal::TTrocas& trocas)
+{
+    QStringList paragrafos;
+    if (!trocas.Campos.isEmpty())
+        paragrafos += QStringLiteral("Caracteres que não existem na página de código Windows-1252 são mostrados como "
+                                     "\"?\" em: ") +
+                      ListaResumida(trocas.Campos, 10) + u'.';
+    if (!trocas.Lotes.isEmpty()) {
+        QStringList lotes;
+        for (const QString& lote : trocas.Lotes)
+            lotes += u'"' + lote + u'"';
+        paragrafos += QStringLiteral("Lotes cujos nomes só se distinguem por caracteres que não existem na página de "
+                                     "código continuam separados, numerados na ordem da cotação: ") +
+                      ListaResumida(lotes, 3) + u'.';
+    }
+    return paragrafos.join(QStringLiteral("\n\n"));
 }
 
 // The width of the form's text field a loaded column goes into, 0 where
@@ -803,14 +871,11 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
         MarcaGravado();
         RecusaCarga();
     }
-    const QStringList trocados = TrocaCaracteresForaDaPagina();
+    const TTrocas trocas = TrocaCaracteresForaDaPagina();
     PreparaFormulario();
     MarcaGravado();
-    if (!trocados.isEmpty())
-        MessageBox(QStringLiteral("Caracteres que não existem na página de código Windows-1252 são mostrados como "
-                                  "\"?\" em: ") +
-                       trocados.join(QStringLiteral(", ")) + u'.',
-                   Atencao, MB_OK | MB_ICONINFORMATION);
+    if (!trocas.Campos.isEmpty() || !trocas.Lotes.isEmpty())
+        MessageBox(AvisoDeTrocas(trocas), Atencao, MB_OK | MB_ICONINFORMATION);
 }
 
 // A file the machine has not the memory to read is refused as that file,
@@ -1076,10 +1141,13 @@ void TFPrincipal::CopiaItens(TDataSetField* source)
     }
 }
 
-QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
+TFPrincipal::TTrocas TFPrincipal::TrocaCaracteresForaDaPagina()
 {
-    QStringList trocados;
+    TTrocas trocas;
     bool alterado = false;
+    TField* campoLote = cdsItens->FieldByName(QStringLiteral("LOTE"));
+    const TNomesDosLotes lotes = NomesDosLotes(LotesDaCotacao(), campoLote->GetSize());
+    trocas.Lotes = lotes.Numerados;
     const auto trocaNaTabela = [&](TClientDataSet* tabela, const std::function<QString()>& onde) {
         TControlsSuspended suspenso(tabela);
         for (tabela->First(); !tabela->GetEOF(); tabela->Next())
@@ -1091,11 +1159,11 @@ QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
                 if (IsWin1252(texto))
                     continue;
                 tabela->Edit();
-                campo->SetAsString(SubstituteWin1252(texto));
+                campo->SetAsString(campo == campoLote ? lotes.Nomes.value(texto) : SubstituteWin1252(texto));
                 tabela->Post();
                 alterado = true;
                 if (LacksWin1252Character(texto))
-                    trocados += campo->GetFieldName() + onde();
+                    trocas.Campos += campo->GetFieldName() + onde();
             }
         tabela->First();
     };
@@ -1107,7 +1175,19 @@ QStringList TFPrincipal::TrocaCaracteresForaDaPagina()
     // holds the supplier's answers alone.
     if (alterado)
         cdsPrincipal->MergeChangeLog();
-    return trocados;
+    return trocas;
+}
+
+QStringList TFPrincipal::LotesDaCotacao()
+{
+    TControlsSuspended suspenso(cdsItens);
+    cdsItens->SetIndexFieldNames(QStringLiteral("ITEMORC"));
+    TField* lote = cdsItens->FieldByName(QStringLiteral("LOTE"));
+    QStringList lotes;
+    for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next())
+        lotes += lote->GetAsString();
+    lotes.removeDuplicates();
+    return lotes;
 }
 
 TFPrincipal::TModoJulgamento TFPrincipal::ModoJulgamento() const
@@ -2071,52 +2151,49 @@ void TFPrincipal::MostraTotal()
     LbTotal->SetCaption(FormataNumero(FormatoTotal, SomaItens<double>()));
 }
 
-QHash<QString, Extended> TFPrincipal::SomaLotes()
-{
-    // One walk over the items for every lot; each lot's items are added in
-    // the grid's order, as a walk per lot would add them.
-    TField* lote = cdsItens->FieldByName(QStringLiteral("LOTE"));
-    QHash<QString, Extended> somas;
-    for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next())
-        somas[lote->GetAsString()] += Arredonda(cdsItensTOTAL->GetAsFloat(), 5);
-    return somas;
-}
-
 bool TFPrincipal::ConfereLotes()
 {
-    // Each lot with its stated total, asked about in the order the items
-    // were stored, read in place: a lot the stored order comes back to is
-    // asked about again.
+    // Each lot once, where the quotation shows it first, with the total of
+    // that item and the sum the supplier typed. A lot none of whose items is
+    // priced is no answer to check: asked about first, its "Sim" would save
+    // the priced lots unchecked.
     struct TLoteConferido {
         QString Lote;
         Extended Total;
+        Extended Digitado;
+        bool Respondido;
     };
     std::vector<TLoteConferido> lotes;
+    QHash<QString, size_t> posicoes;
     TField* campoLote = cdsItens->FieldByName(QStringLiteral("LOTE"));
     TField* campoTotalLote = cdsItens->FieldByName(QStringLiteral("VATOLOTE"));
-    cdsItens->ForEachStoredRecord([&] {
+    TControlsSuspended suspended(cdsItens);
+    for (cdsItens->First(); !cdsItens->GetEOF(); cdsItens->Next()) {
         const QString atual = campoLote->GetAsString();
         // An item without a lot belongs to none, wherever it stands.
-        if (Trim(atual).isEmpty() || (!lotes.empty() && atual == lotes.back().Lote))
-            return;
-        lotes.push_back({atual, Arredonda(campoTotalLote->GetAsFloat(), 5)});
-    });
-    TControlsSuspended suspended(cdsItens);
-    const QHash<QString, Extended> digitados = SomaLotes();
-    for (const TLoteConferido& conferido : lotes) {
-        const QString& atual = conferido.Lote;
-        const Extended totalLote = conferido.Total;
-        const Extended digitado = digitados.value(atual, 0);
-        if (Arredonda(totalLote, 2) == Arredonda(digitado, 2))
+        if (Trim(atual).isEmpty())
+            continue;
+        auto posicao = posicoes.constFind(atual);
+        if (posicao == posicoes.cend()) {
+            posicao = posicoes.insert(atual, lotes.size());
+            lotes.push_back({atual, Arredonda(campoTotalLote->GetAsFloat(), 5), 0, false});
+        }
+        TLoteConferido& lote = lotes[*posicao];
+        const Extended total = Arredonda(cdsItensTOTAL->GetAsFloat(), 5);
+        lote.Digitado += total;
+        lote.Respondido = lote.Respondido || total != 0;
+    }
+    for (const TLoteConferido& lote : lotes) {
+        if (!lote.Respondido || Arredonda(lote.Total, 2) == Arredonda(lote.Digitado, 2))
             continue;
         // Show the lot in the grid while asking.
-        cdsItens->Locate(QStringLiteral("LOTE"), Variant(atual), TLocateOptions());
+        cdsItens->Locate(QStringLiteral("LOTE"), Variant(lote.Lote), TLocateOptions());
         suspended.Resume();
         const QString pergunta =
             QStringLiteral("Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\r") +
-            QStringLiteral("Lote: ") + atual + u'\r' + QStringLiteral("Valor Total do Lote: ") +
-            FormataNumero(FormatoTotal, totalLote) + QStringLiteral("\r\r") +
-            QStringLiteral("Valor Total dos Itens do Lote (Digitado): ") + FormataNumero(FormatoTotal, digitado) +
+            QStringLiteral("Lote: ") + lote.Lote + u'\r' + QStringLiteral("Valor Total do Lote: ") +
+            FormataNumero(FormatoTotal, lote.Total) + QStringLiteral("\r\r") +
+            QStringLiteral("Valor Total dos Itens do Lote (Digitado): ") + FormataNumero(FormatoTotal, lote.Digitado) +
             QStringLiteral("\r\r") + QStringLiteral("Tem certeza que deseja salvar assim mesmo?");
         if (MessageBox(pergunta, Atencao, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
             break;

@@ -176,6 +176,14 @@ public:
     // grid's cell) and not yet written into its field.
     bool AlteracoesPendentes() const;
 
+    // What a load changed to hold the quotation in the code page: the fields
+    // where a substitute shows ("DESCRICAO (item 3)") and the lots numbered
+    // to stay apart, by their names as shown.
+    struct TTrocas {
+        QStringList Campos;
+        QStringList Lotes;
+    };
+
     // The fields a copy from one table into another assigns: (source, target).
     using TCamposCopiados = std::vector<std::pair<TField*, TField*>>;
 
@@ -295,9 +303,14 @@ private:
     // Each loaded text becomes what the return file's code page writes, so
     // the quotation can be answered: a character the page lacks its
     // substitute, a letter typed with its accent composed, a variation
-    // selector left out. Answers, once per field ("DESCRICAO (item 3)"), where
-    // a substitute shows; composing or leaving out changes nothing shown.
-    QStringList TrocaCaracteresForaDaPagina();
+    // selector left out; a lot so named that would share its name with
+    // another takes its number too. Answers, once per field
+    // ("DESCRICAO (item 3)"), where a substitute shows (composing or leaving
+    // out changes nothing shown), and the lots numbered.
+    TTrocas TrocaCaracteresForaDaPagina();
+    // Every lot's name once, in the quotation's order (the items' ITEMORC
+    // order, where the items are left).
+    QStringList LotesDaCotacao();
     // Selects the page when its tab is visible and enabled.
     void MostraPagina(TKvTabSheet* page);
     // The place and date line of the design's label of that user name.
@@ -322,10 +335,9 @@ private:
     // is added as MostraTotal adds it, never refused after the file is
     // written.
     Extended TotalGravado();
-    // Every lot's typed sum (Arredonda(TOTAL, 5) of its items), by lot text.
-    QHash<QString, Extended> SomaLotes();
-    // Whether every lot's items add up to the lot's total, or the user chose
-    // to save anyway; false when the save is to stop.
+    // Whether every answered lot's items (one of them priced) add up to the
+    // lot's total, or the user chose to save anyway; false when the save is
+    // to stop. Asked lot by lot in the quotation's order.
     bool ConfereLotes();
     // Writes the packet as the return file and answers its name.
     QString GravaRetorno(const QString& recebido, const QByteArray& pacote);

@@ -98,3 +98,26 @@ TEST(Funcoes, CNPJValidoChecksBothCheckDigits)
         EXPECT_EQ(CNPJValido(QString::fromUtf8(c.Text)), c.Valid);
     }
 }
+
+TEST(Funcoes, ListaResumidaNamesTheFirstEntriesAndCountsTheRest)
+{
+    const auto entries = [](int32_t count) {
+        QStringList list;
+        for (int32_t n = 1; n <= count; ++n)
+            list << QStringLiteral("CAMPO %1").arg(n);
+        return list;
+    };
+    struct Case {
+        int32_t Count;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1, "CAMPO 1"},
+        {3, "CAMPO 1, CAMPO 2, CAMPO 3"},
+        {4, "CAMPO 1, CAMPO 2, CAMPO 3 e mais 1"},
+        {3000, "CAMPO 1, CAMPO 2, CAMPO 3 e mais 2997"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListaResumida(entries(c.Count), 3), QString::fromLatin1(c.Shown)) << c.Count;
+}

@@ -1,12 +1,15 @@
 #include "tests/app/PrincipalFixture.h"
 
 #include "platform/rtl/CodePage.h"
+#include "tests/app/GeneratedQuotation.h"
 #include "tests/app/SampleQuotations.h"
 #include "tests/support/AddressSpaceCap.h"
 #include "tests/support/ResidentPeak.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
@@ -259,6 +262,68 @@ TEST_F(PrincipalTest, CharactersOutsideTheCodePageLoadAsItsSubstitute)
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().Text, QStringLiteral("Arquivo salvo com sucesso!"));
     EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("RET_C123.XML"))));
+}
+
+// The notice of what loading changed names the first fields and lots and
+// counts the rest: whatever the quotation holds, the box, laid out as the
+// platform lays out a message box, fits the screen with its OK.
+TEST_F(PrincipalTest, TheNoticeOfSubstitutesFitsTheScreenWhateverTheQuotationHolds)
+{
+    struct Case {
+        const char* Name;
+        int32_t Items;
+        // Item n's DESCRICAO or, in lots of two, its LOTE takes a character
+        // the page lacks ("{" marks it); a lot's name runs to the field's width.
+        bool Lots;
+        const char* Fields;
+        const char* Numbered;
+    };
+    const QString lot = QStringLiteral("LOTE %1 { ") + Repeated("POTENCIA NOMINAL ", 480);
+    const Case cases[] = {
+        {"3,000 descriptions", 3000, false,
+         "DESCRICAO (item 1), DESCRICAO (item 2), DESCRICAO (item 3), DESCRICAO (item 4), DESCRICAO (item 5), "
+         "DESCRICAO (item 6), DESCRICAO (item 7), DESCRICAO (item 8), DESCRICAO (item 9), DESCRICAO (item 10) e mais "
+         "2990",
+         nullptr},
+        {"40 lots of 500 characters in pairs", 40, true,
+         "LOTE (item 1), LOTE (item 2), LOTE (item 3), LOTE (item 4), LOTE (item 5), LOTE (item 6), LOTE (item 7), "
+         "LOTE (item 8), LOTE (item 9), LOTE (item 10) e mais 30",
+         "e mais 37"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixtureQuotation quotation = GeneratedQuotation(c.Items);
+        for (int32_t n = 1; n <= c.Items; ++n) {
+            const auto row = static_cast<size_t>(n - 1);
+            if (!c.Lots) {
+                quotation.Itens->At(row, "DESCRICAO") = QStringLiteral("PRODUTO { %1").arg(n);
+                continue;
+            }
+            quotation.Itens->At(row, "LOTE") = lot.arg((n + 1) / 2).replace(u'{', n % 2 ? u'{' : u'}').left(500);
+            quotation.Itens->At(row, "VATOLOTE") = 100.0;
+        }
+        QByteArray packet = QuotationPacket(quotation, dfXML);
+        packet.replace("{", "&#8804;").replace("}", "&#8805;");
+        WriteBytes(PathOf(QStringLiteral("c123.xml")), packet);
+        NewRequests();
+        Load(PathOf(QStringLiteral("c123.xml")), {IDOK});
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+        const QString notice = asked[1].Text;
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("Caracteres que não existem na página de código Windows-1252 "
+                                                     "são mostrados como \"?\" em: %1.")
+                                          .arg(QString::fromLatin1(c.Fields))))
+            << notice.left(2000).toStdString();
+        if (c.Numbered) {
+            EXPECT_TRUE(notice.endsWith(QString::fromLatin1(c.Numbered) + u'.')) << notice.right(200).toStdString();
+        }
+        QMessageBox box(QMessageBox::Information, asked[1].Caption, notice, QMessageBox::Ok);
+        box.show();
+        const QRect screen = box.screen()->availableGeometry();
+        EXPECT_LE(box.frameGeometry().height(), screen.height());
+        EXPECT_LE(box.frameGeometry().width(), screen.width());
+        box.hide();
+    }
 }
 
 TEST_F(PrincipalTest, AMissingFileOrACancelledDialogChangesNothing)

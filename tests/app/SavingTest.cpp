@@ -268,6 +268,130 @@ TEST_F(SavingTest, TheLotQuestionNamesTheLotAndBothAmounts)
                                             "Tem certeza que deseja salvar assim mesmo?"));
 }
 
+// The lot question is asked about lots the supplier priced, in the order
+// the grid shows them, whatever order the edits stored the items in.
+TEST_F(SavingTest, TheLotQuestionAsksAboutAnsweredLotsInTheQuotationsOrder)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<int32_t, double>> Prices;  // in the order typed
+        std::vector<int32_t> Answers;                    // to the questions
+        std::vector<const char*> Asked;                  // the lots asked about
+        bool Saved;
+    };
+    // LOTE 01 = 2 × item 1 + 10 × item 2 against 40; LOTE 02 = 4 × item 3 against 12.
+    const Case cases[] = {
+        {"only lot 02 priced, balanced", {{3, 3}}, {}, {}, true},
+        {"only lot 02 priced, off, Yes", {{3, 4}}, {IDYES}, {"LOTE 02"}, true},
+        {"only lot 02 priced, off, No", {{3, 4}}, {IDNO}, {"LOTE 02"}, false},
+        {"both off, lot 02 typed first, No", {{3, 4}, {1, 10.5}, {2, 2}}, {IDNO}, {"LOTE 01"}, false},
+        {"both off, lot 02 typed first, Yes", {{3, 4}, {2, 2}, {1, 10.5}}, {IDYES}, {"LOTE 01"}, true},
+        {"lot 01 priced to zero", {{1, 0}, {2, 0}, {3, 3}}, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        WriteAndLoad(StandardQuotation(ModoMenorPreco, true), QStringLiteral("c123.xml"));
+        for (const auto& [item, price] : c.Prices)
+            SetItemPrice(item, price);
+        NewRequests();
+        std::vector<int32_t> answers = c.Answers;
+        answers.push_back(IDOK);
+        Confirm(answers);
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), c.Asked.size() + 1) << Texts(asked);
+        for (size_t i = 0; i < c.Asked.size(); ++i)
+            EXPECT_TRUE(asked[i].Text.contains(QStringLiteral("\rLote: %1\r").arg(QString::fromLatin1(c.Asked[i]))))
+                << Texts(asked);
+        EXPECT_EQ(asked.back().Text, c.Saved ? MensagemSalvo
+                                             : QStringLiteral("Arquivo não foi salvo! Preencha os dados corretamente!"));
+    }
+}
+
+// Lots of the body's file whose names differ only by a character the code
+// page lacks stay apart: numbered in the quotation's order, and so on the
+// lot panel, in the check, in the return file and when it is loaded again.
+TEST_F(SavingTest, LotsWhoseNamesDifferOnlyByACharacterThePageLacksStayApart)
+{
+    struct Case {
+        const char* Name;
+        const char* Lot;       // "@" marks the character
+        const char* First;     // the two characters, as XML references
+        const char* Second;
+        const char* Kept;      // the name in the code page
+    };
+    const Case cases[] = {
+        {"less or greater", "LOTE ÚNICO – POTÊNCIA @ 1 kW", "&#8804;", "&#8805;", "LOTE ÚNICO – POTÊNCIA ? 1 kW"},
+        {"two emoji", "LOTE 3 @", "&#128206;", "&#128204;", "LOTE 3 ?"},
+    };
+    for (const Case& c : cases)
+        for (const TDataPacketFormat format : {dfXML, dfXMLUTF8}) {
+            SCOPED_TRACE(std::string(c.Name) + (format == dfXML ? " XML" : " XML UTF-8"));
+            QDir(Folder).removeRecursively();
+            QDir().mkpath(Folder);
+            // Items 1 and 2 form the first lot (total 40), item 3 the second (12).
+            TFixtureQuotation quotation = StandardQuotation(ModoMenorPreco, true);
+            const QString lot = QString::fromUtf8(c.Lot);
+            for (size_t row = 0; row < 3; ++row)
+                quotation.Itens->At(row, "LOTE") = QString(lot).replace(u'@', row < 2 ? u'{' : u'}');
+            QByteArray packet = QuotationPacket(quotation, format);
+            packet.replace('{', c.First).replace('}', c.Second);
+            WriteBytes(PathOf(QStringLiteral("c123.xml")), packet);
+            NewRequests();
+            Load(PathOf(QStringLiteral("c123.xml")), {IDOK});
+            const QString kept = QString::fromUtf8(c.Kept);
+            const QString first = kept + QStringLiteral(" (1)");
+            const QString second = kept + QStringLiteral(" (2)");
+            // The open dialog, then the notice.
+            std::vector<TDialogRequest> asked = NewRequests();
+            ASSERT_GE(asked.size(), 2u) << Texts(asked);
+            EXPECT_EQ(asked[asked.size() - 2].Kind, dkOpenFile);
+            EXPECT_EQ(asked.back().Text,
+                      QStringLiteral("Caracteres que não existem na página de código Windows-1252 são mostrados como "
+                                     "\"?\" em: LOTE (item 1), LOTE (item 2), LOTE (item 3).\n\nLotes cujos nomes só "
+                                     "se distinguem por caracteres que não existem na página de código continuam "
+                                     "separados, numerados na ordem da cotação: \"%1\", \"%2\".")
+                          .arg(first, second));
+            // The lot panel shows each item's own lot.
+            const auto expectLots = [&](const char* road) {
+                SCOPED_TRACE(road);
+                for (const auto& [item, name] : {std::pair{1, first}, std::pair{2, first}, std::pair{3, second}}) {
+                    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(item), TLocateOptions()));
+                    UiTest::ProcessEvents();
+                    EXPECT_EQ(Form->DBEditLote->GetText(), name) << "item " << item;
+                }
+            };
+            expectLots("loaded");
+            // Each lot priced to its own total: nothing to ask.
+            SetItemPrice(1, 10);
+            SetItemPrice(2, 2);
+            SetItemPrice(3, 3);
+            NewRequests();
+            Confirm({IDOK});
+            EXPECT_TRUE(SavedWithSuccess());
+            expectLots("saved");
+            Load(PathOf(QStringLiteral("RET_C123.XML")));
+            // Held in the code page as written: no notice.
+            asked = NewRequests();
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(asked.back().Kind, dkOpenFile) << Texts(asked);
+            expectLots("return file loaded");
+            // The second lot off: asked about it alone, with its own amounts.
+            SetItemPrice(3, 4);
+            NewRequests();
+            Confirm({IDNO, IDOK});
+            asked = NewRequests();
+            ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+            EXPECT_EQ(asked[0].Text,
+                      QStringLiteral("Valor Total dos Itens do Lote digitado, diferente do Valor Total do Lote!\r\r"
+                                     "Lote: %1\rValor Total do Lote: R$ 12,00\r\r"
+                                     "Valor Total dos Itens do Lote (Digitado): R$ 16,00\r\r"
+                                     "Tem certeza que deseja salvar assim mesmo?")
+                          .arg(second));
+        }
+}
+
 // Items without a lot belong to none, wherever they are stored: they are
 // never checked, even after items that have one.
 TEST_F(SavingTest, ItemsWithoutALotAreNeverChecked)
