@@ -316,14 +316,27 @@ TEST_F(SavingTest, LotsWhoseNamesDifferOnlyByACharacterThePageLacksStayApart)
 {
     struct Case {
         const char* Name;
-        const char* Lot;       // "@" marks the character
-        const char* First;     // the two characters, as XML references
+        const char* Lot;     // "@" marks the character
+        const char* First;   // the two characters, as XML references
         const char* Second;
-        const char* Kept;      // the name in the code page
+        const char* FirstShown;
+        const char* SecondShown;
+        bool QuestionMarks;  // whether the notice names the fields with "?"
+        const char* Numbered;
     };
+    const char* const substitutes = "Caracteres que não existem na página de código Windows-1252 são mostrados como "
+                                    "\"?\" em: LOTE (item 1), LOTE (item 2), LOTE (item 3).\n\n";
+    const char* const numbered = "Lotes cujos nomes só se distinguem por caracteres que não existem na página de "
+                                 "código continuam separados, numerados na ordem da cotação: ";
     const Case cases[] = {
-        {"less or greater", "LOTE ÚNICO – POTÊNCIA @ 1 kW", "&#8804;", "&#8805;", "LOTE ÚNICO – POTÊNCIA ? 1 kW"},
-        {"two emoji", "LOTE 3 @", "&#128206;", "&#128204;", "LOTE 3 ?"},
+        {"less or greater", "LOTE ÚNICO – POTÊNCIA @ 1 kW", "&#8804;", "&#8805;", "LOTE ÚNICO – POTÊNCIA ? 1 kW (1)",
+         "LOTE ÚNICO – POTÊNCIA ? 1 kW (2)", true,
+         "\"LOTE ÚNICO – POTÊNCIA ? 1 kW (1)\", \"LOTE ÚNICO – POTÊNCIA ? 1 kW (2)\"."},
+        {"two emoji", "LOTE 3 @", "&#128206;", "&#128204;", "LOTE 3 ? (1)", "LOTE 3 ? (2)", true,
+         "\"LOTE 3 ? (1)\", \"LOTE 3 ? (2)\"."},
+        // The selector is left out, no "?" shows: the lot the page holds
+        // keeps its name.
+        {"with and without a selector", "LOTE ®@", "", "&#65039;", "LOTE ®", "LOTE ® (1)", false, "\"LOTE ® (1)\"."},
     };
     for (const Case& c : cases)
         for (const TDataPacketFormat format : {dfXML, dfXMLUTF8}) {
@@ -340,19 +353,14 @@ TEST_F(SavingTest, LotsWhoseNamesDifferOnlyByACharacterThePageLacksStayApart)
             WriteBytes(PathOf(QStringLiteral("c123.xml")), packet);
             NewRequests();
             Load(PathOf(QStringLiteral("c123.xml")), {IDOK});
-            const QString kept = QString::fromUtf8(c.Kept);
-            const QString first = kept + QStringLiteral(" (1)");
-            const QString second = kept + QStringLiteral(" (2)");
+            const QString first = QString::fromUtf8(c.FirstShown);
+            const QString second = QString::fromUtf8(c.SecondShown);
             // The open dialog, then the notice.
             std::vector<TDialogRequest> asked = NewRequests();
             ASSERT_GE(asked.size(), 2u) << Texts(asked);
             EXPECT_EQ(asked[asked.size() - 2].Kind, dkOpenFile);
-            EXPECT_EQ(asked.back().Text,
-                      QStringLiteral("Caracteres que não existem na página de código Windows-1252 são mostrados como "
-                                     "\"?\" em: LOTE (item 1), LOTE (item 2), LOTE (item 3).\n\nLotes cujos nomes só "
-                                     "se distinguem por caracteres que não existem na página de código continuam "
-                                     "separados, numerados na ordem da cotação: \"%1\", \"%2\".")
-                          .arg(first, second));
+            EXPECT_EQ(asked.back().Text, QString::fromUtf8(c.QuestionMarks ? substitutes : "") +
+                                             QString::fromUtf8(numbered) + QString::fromUtf8(c.Numbered));
             // The lot panel shows each item's own lot.
             const auto expectLots = [&](const char* road) {
                 SCOPED_TRACE(road);
