@@ -123,6 +123,7 @@ TCodePoint CodePointIn(QStringView text, qsizetype index)
 }
 
 constexpr char32_t ZeroWidthJoiner = 0x200D;
+constexpr char32_t ZeroWidthNonJoiner = 0x200C;
 
 bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 
@@ -136,16 +137,55 @@ bool BelongsToThePrevious(char32_t c)
     case QChar::Mark_Enclosing:
         return true;
     default:
-        return IsVariationSelector(c) || c == 0x200C || c == ZeroWidthJoiner || (c >= 0x1F3FB && c <= 0x1F3FF) ||
-               (c >= 0xE0020 && c <= 0xE007F);
+        return IsVariationSelector(c) || c == ZeroWidthNonJoiner || c == ZeroWidthJoiner ||
+               (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
+    }
+}
+
+// A joiner joins two pictures into one (a family, a kiss); between letters
+// it only asks how they are drawn, and each stays a character of its own.
+bool IsPicture(char32_t c) { return QChar::category(c) == QChar::Symbol_Other; }
+
+// The parts of a Hangul syllable typed as jamo: a leading consonant, a
+// vowel, a trailing consonant; a syllable written whole ends in a vowel
+// (LV) or a consonant (LVT).
+enum THangulPart { hpNone, hpLeading, hpVowel, hpTrailing, hpSyllableLV, hpSyllableLVT };
+
+THangulPart HangulPart(char32_t c)
+{
+    if ((c >= 0x1100 && c <= 0x115F) || (c >= 0xA960 && c <= 0xA97C))
+        return hpLeading;
+    if ((c >= 0x1160 && c <= 0x11A7) || (c >= 0xD7B0 && c <= 0xD7C6))
+        return hpVowel;
+    if ((c >= 0x11A8 && c <= 0x11FF) || (c >= 0xD7CB && c <= 0xD7FB))
+        return hpTrailing;
+    if (c >= 0xAC00 && c <= 0xD7A3)
+        return (c - 0xAC00) % 28 == 0 ? hpSyllableLV : hpSyllableLVT;
+    return hpNone;
+}
+
+// Whether a jamo continues the syllable whose last part is `before`.
+bool ContinuesSyllable(THangulPart before, THangulPart next)
+{
+    switch (before) {
+    case hpLeading:
+        return next != hpNone && next != hpTrailing;
+    case hpVowel:
+    case hpSyllableLV:
+        return next == hpVowel || next == hpTrailing;
+    case hpTrailing:
+    case hpSyllableLVT:
+        return next == hpTrailing;
+    default:
+        return false;
     }
 }
 
 // Where the character the reader sees that starts at `start` ends: a code
-// point with what belongs to it, the character a joiner joins to it, the
-// second half of a flag; a line break's CR LF is one. It is told by the
-// text from `start` on alone, so a text cut where one ends reads the same
-// up to the cut.
+// point with what belongs to it, the picture a joiner joins to a picture,
+// the second half of a flag, the jamo of one syllable; a line break's CR LF
+// is one. It is told by the text from `start` on alone, so a text cut where
+// one ends reads the same up to the cut.
 qsizetype CharacterEnd(QStringView text, qsizetype start)
 {
     const TCodePoint first = CodePointIn(text, start);
@@ -153,32 +193,76 @@ qsizetype CharacterEnd(QStringView text, qsizetype start)
     if (first.Value == u'\r' && end < text.size() && text[end] == u'\n')
         return end + 1;
     bool flagOpen = IsRegionalIndicator(first.Value);
+    char32_t base = first.Value;
+    THangulPart syllable = HangulPart(first.Value);
     while (end < text.size()) {
         const TCodePoint next = CodePointIn(text, end);
-        if (flagOpen && IsRegionalIndicator(next.Value)) {
-            flagOpen = false;
-        } else if (!BelongsToThePrevious(next.Value)) {
+        const THangulPart part = HangulPart(next.Value);
+        if (!(flagOpen && IsRegionalIndicator(next.Value)) && !ContinuesSyllable(syllable, part) &&
+            !BelongsToThePrevious(next.Value))
             break;
-        } else if (next.Value == ZeroWidthJoiner && end + 1 < text.size() &&
-                   QChar::category(CodePointIn(text, end + 1).Value) != QChar::Other_Control) {
-            end += CodePointIn(text, end + 1).Units;
+        if (next.Value == ZeroWidthJoiner && end + 1 < text.size() && IsPicture(base)) {
+            const TCodePoint joined = CodePointIn(text, end + 1);
+            if (IsPicture(joined.Value)) {
+                base = joined.Value;
+                end += joined.Units;
+            }
         }
+        flagOpen = false;
+        syllable = part;
         end += next.Units;
     }
     return end;
 }
 
+// The character without what only chooses how it is drawn: its variation
+// selectors, and a joiner that joins nothing to it (one before a letter, or
+// at its end).
 QString WithoutSelectors(QStringView text)
 {
     QString kept;
     kept.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
         const TCodePoint c = CodePointIn(text, i);
-        if (!IsVariationSelector(c.Value))
+        const bool joins = c.Value == ZeroWidthJoiner && i + 1 < text.size() &&
+                           !BelongsToThePrevious(CodePointIn(text, i + 1).Value);
+        const bool drawing = IsVariationSelector(c.Value) || c.Value == ZeroWidthNonJoiner ||
+                             (c.Value == ZeroWidthJoiner && !joins);
+        if (!drawing)
             kept += text.sliced(i, c.Units);
         i += c.Units;
     }
     return kept;
+}
+
+// The code point's canonical decomposition, whole, added to `into`.
+void AppendDecomposed(char32_t c, std::vector<char32_t>& into)
+{
+    if (QChar::decompositionTag(c) != QChar::Canonical) {
+        into.push_back(c);
+        return;
+    }
+    for (const char32_t part : QChar::decomposition(c).toUcs4())
+        AppendDecomposed(part, into);
+}
+
+// The text composed (NFC). Its marks are put in their canonical order first,
+// each run of them sorted by combining class: the framework orders them a
+// swap at a time, which over a letter followed by thousands of marks of two
+// classes takes time growing with the square of the run.
+QString Composed(QStringView text)
+{
+    std::vector<char32_t> points;
+    points.reserve(size_t(text.size()));
+    for (const char32_t c : text.toUcs4())
+        AppendDecomposed(c, points);
+    const auto byClass = [](char32_t a, char32_t b) { return QChar::combiningClass(a) < QChar::combiningClass(b); };
+    for (auto run = points.begin(); run != points.end();) {
+        const auto marks = std::find_if(run, points.end(), [](char32_t c) { return QChar::combiningClass(c) == 0; });
+        std::stable_sort(run, marks, byClass);
+        run = marks == points.end() ? marks : marks + 1;
+    }
+    return QString::fromUcs4(points.data(), qsizetype(points.size())).normalized(QString::NormalizationForm_C);
 }
 
 // Appends the bytes of what the reader sees as one character: its units,
@@ -192,7 +276,7 @@ template <class TByteOf> bool AppendPageCharacter(QStringView character, const T
         return true;
     const QString chosen = WithoutSelectors(character);
     if (!chosen.isEmpty() && (AppendUnits(chosen, byteOf, out) ||
-                              AppendUnits(chosen.normalized(QString::NormalizationForm_C), byteOf, out)))
+                              AppendUnits(Composed(chosen), byteOf, out)))
         return true;
     out += '?';
     return false;

@@ -6,6 +6,7 @@
 // instead of replacing them, so no text is ever lost silently.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>

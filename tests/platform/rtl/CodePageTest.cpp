@@ -135,6 +135,7 @@ TEST(CodePage, CharactersAreCountedAsThePageKeepsThem)
         {u"Marca\u00AE\uFE0F X"_qs, 8, 2},
         {u"\u00A9\uFE0F\u2122\uFE0F"_qs, 2, 4},
         {u"\r\nx"_qs, 3, 2},
+        {u"Ma\u200Dria"_qs, 5, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
@@ -324,6 +325,25 @@ TEST(CodePage, AVariationSelectorAfterACharacterThePageHoldsIsLeftOut)
     ExpectEncodings(cases);
 }
 
+// A joiner joins two pictures into one; between letters, or after one, it
+// only asks how they are drawn and is left out as a selector is, the letters
+// kept; alone it is a character the page lacks. The jamo of one Hangul
+// syllable are one character.
+TEST(CodePage, AJoinerJoinsOnlyPicturesAndTheJamoOfASyllableAreOneCharacter)
+{
+    const TEncodingCase cases[] = {
+        {1252, u"Ma\u200Dria", "Maria", {1, 2, 1, 1, 1}},
+        {1252, u"a\u200C\u200Db", "ab", {3, 1}},
+        {1250, u"\u0141\u200D\u0141", "\xA3\xA3", {2, 1}},
+        {1252, u"\u200Dx", "?x", {1, 1}},
+        {1252, u"\U0001F44D\u200Dx", "?x", {3, 1}},
+        {1252, u"\U0001F469\U0001F3FD\u200D\U0001F4BB!", "?!", {7, 1}},
+        {1252, u"\u1100\u1161\u11A8 \u1100\u1161\u1100", "? ??", {3, 1, 2, 1}},
+        {1252, u"\uAC00\u11A8\u1161", "??", {2, 1}},
+    };
+    ExpectEncodings(cases);
+}
+
 // The page lacks a character of a text only where its substitute writes a
 // "?" for it: not for a letter it composes, a selector it leaves out or a
 // "?" of the text's own.
@@ -343,6 +363,8 @@ TEST(CodePage, ThePageLacksACharacterOnlyWhereItsSubstituteWritesAQuestionMark)
         {u"? \u2265 70%", true},
         {u"?\u0301", true},
         {u"\u2122\uFE0F\u200D\u2122", true},
+        {u"Ma\u200Dria", false},
+        {u"\u1100\u1161", true},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.Text);
@@ -360,7 +382,8 @@ const QString kCountPieces[] = {
     u"a"_qs,       u"\u00E7"_qs,  u"\u0301"_qs, u"\u0327"_qs, u"\u0303"_qs, u"\uFE0F"_qs, u"\uFE0E"_qs,
     u"\U000E0100"_qs, u"\u200D"_qs, u"\U0001F600"_qs, u"\U0001F1E7"_qs, u"\r"_qs, u"\n"_qs,
     u"\u2714"_qs,  u"\u00AE"_qs,  u"\uFB2C"_qs, u"\uFB4B"_qs, u"\uFB01"_qs, u"\u05B0"_qs, u"\u0E01"_qs,
-    u"\u0E33"_qs,  u"\u0416"_qs,  u"\u212B"_qs, u"\uAC00"_qs, u"\u1100"_qs, u"\u1161"_qs,
+    u"\u0E33"_qs,  u"\u0416"_qs,  u"\u212B"_qs, u"\uAC00"_qs, u"\u1100"_qs, u"\u1161"_qs, u"\u11A8"_qs,
+    u"\u200C"_qs, u"\U0001F3FD"_qs,
     QString(QChar(0xD83D)), QString(QChar(0xDE00)), u" "_qs,
 };
 
