@@ -855,23 +855,23 @@ void TBinaryWriter::Patch(qsizetype at, uint64_t value, int size)
         FOut[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-[[noreturn]] void RaiseNotSingleByte(const QString& text, qsizetype bad, const TPacketValueOwner& owner)
+[[noreturn]] void RaiseNotSingleByte(const QString& text, const TPacketValueOwner& owner)
 {
-    // The whole character, an emoji's two UTF-16 units together.
-    const char32_t code = CodePointAt(text, bad);
+    // The character the reader sees, whole: an emoji with its selector, not
+    // a selector or accent before it that the page would leave out or compose.
+    const TRefusedCharacter refused = RefusedWin1252Character(text);
     throw EEncodingError(QStringLiteral("O caractere '%1' (U+%2) de %3 não existe na página de código "
                                         "Windows-1252")
-                             .arg(text.mid(bad, code > 0xFFFF ? 2 : 1))
-                             .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
+                             .arg(text.mid(refused.Start, refused.Units))
+                             .arg(QString::number(uint(refused.Code), 16).toUpper().rightJustified(4, u'0'))
                              .arg(owner.Text()));
 }
 
 QByteArray EncodeSingleByte(const QString& text, const TPacketValueOwner& owner)
 {
     QByteArray bytes;
-    qsizetype bad = 0;
-    if (!TryEncodeWin1252(text, bytes, &bad))
-        RaiseNotSingleByte(text, bad, owner);
+    if (!TryEncodeWin1252(text, bytes))
+        RaiseNotSingleByte(text, owner);
     return bytes;
 }
 
@@ -976,8 +976,7 @@ void TBinaryWriter::SingleByteText(const QString& text, uint16_t prefix, const T
 {
     const qsizetype at = FOut.Size();
     Number(0, prefix);
-    qsizetype bad = 0;
-    bool encoded = AppendWin1252(text, FOut.Array(), &bad);
+    bool encoded = AppendWin1252(text, FOut.Array());
     // A version of a row that a later one replaced is kept for the change
     // log alone: a character the code page lacks there is written as the
     // code page's substitute instead of refusing every answer the row holds
@@ -986,7 +985,7 @@ void TBinaryWriter::SingleByteText(const QString& text, uint16_t prefix, const T
         encoded = AppendWin1252(SubstituteWin1252(text), FOut.Array());
     FOut.Resume();
     if (!encoded)
-        RaiseNotSingleByte(text, bad, owner);
+        RaiseNotSingleByte(text, owner);
     const qsizetype written = FOut.Size() - at - prefix;
     CheckPrefix(written, prefix, owner);
     Patch(at, static_cast<uint64_t>(written), prefix);

@@ -60,7 +60,7 @@ int ByteFor(char16_t c)
     return kNoByte;
 }
 
-qsizetype FirstUnencodable(const QString& text)
+qsizetype FirstUnencodable(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i)
         if (ByteFor(text[i].unicode()) == kNoByte)
@@ -386,12 +386,12 @@ bool TryEncodeWin1252(const QString& text, QByteArray& out, qsizetype* badIndex)
 QByteArray EncodeWin1252(const QString& text)
 {
     QByteArray out;
-    qsizetype bad = 0;
-    if (!TryEncodeWin1252(text, out, &bad)) {
-        const QString code = QString::number(uint(CodePointAt(text, bad)), 16).toUpper().rightJustified(4, u'0');
+    if (!TryEncodeWin1252(text, out)) {
+        const TRefusedCharacter refused = RefusedWin1252Character(text);
+        const QString code = QString::number(uint(refused.Code), 16).toUpper().rightJustified(4, u'0');
         throw EEncodingError(QStringLiteral("O caractere U+%1 na posição %2 não existe no código Windows-1252")
                                  .arg(code)
-                                 .arg(bad + 1));
+                                 .arg(refused.Start + 1));
     }
     return out;
 }
@@ -410,6 +410,31 @@ bool LacksWin1252Character(const QString& text)
         return held;
     });
     return lacks;
+}
+
+TRefusedCharacter RefusedWin1252Character(QStringView text)
+{
+    const qsizetype bad = FirstUnencodable(text);
+    if (bad < 0)
+        return {};
+    TRefusedCharacter holding;
+    TRefusedCharacter lacked;
+    qsizetype start = 0;
+    QByteArray scratch;
+    WalkPageCharacters(text, 1252, scratch, [&](qsizetype characterUnits, qsizetype, bool held) {
+        scratch.clear();
+        const TRefusedCharacter character{start, characterUnits};
+        if (holding.Start < 0 && bad < start + characterUnits)
+            holding = character;
+        if (!held)
+            lacked = character;
+        start += characterUnits;
+        return held;
+    });
+    TRefusedCharacter named = lacked.Start >= 0 ? lacked : holding;
+    const QStringView units = text.sliced(named.Start, named.Units);
+    named.Code = CodePointIn(units, FirstUnencodable(units)).Value;
+    return named;
 }
 
 QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage)

@@ -35,6 +35,18 @@ QString SubstituteWin1252(const QString& text);
 // the page lacks; a letter it only composes, or a variation selector it only
 // leaves out, is no such character.
 bool LacksWin1252Character(const QString& text);
+// The character a refusal of a text names, where Windows-1252 lacks a unit
+// of it: the first character the page writes as "?", whole as the reader
+// sees it (an emoji with its selector), or, where it writes none (a selector
+// it leaves out, an accent it composes), the one that holds the first unit
+// without a byte. `Code` is the first code point of it without a byte;
+// `Start` is -1 where the page has a byte for every unit.
+struct TRefusedCharacter {
+    qsizetype Start = -1;
+    qsizetype Units = 0;
+    char32_t Code = 0;
+};
+TRefusedCharacter RefusedWin1252Character(QStringView text);
 // A variation selector chooses a form of the character before it and shows
 // nothing of its own.
 bool IsVariationSelector(char32_t codePoint);

@@ -148,6 +148,36 @@ TEST(DataPacketBinary, SingleByteTextIsWindows1252AndWideTextUtf16)
     EXPECT_THROW(WriteBinaryDataPacket(table), EEncodingError);
 }
 
+// A refused text names the character the page lacks as the user sees it,
+// never a selector or accent before it, in a value and in a name alike.
+TEST(DataPacketBinary, ARefusedTextNamesTheCharacterThePageLacksWhole)
+{
+    const struct {
+        QString Text;
+        QString Named;
+    } cases[] = {
+        {u"\u00AE\uFE0F \U0001F44D"_s, u"'\U0001F44D' (U+1F44D)"_s},
+        {u"e\u0301 \U0001F44D"_s, u"'\U0001F44D' (U+1F44D)"_s},
+        {u"ok \u2714\uFE0F!"_s, u"'\u2714\uFE0F' (U+2714)"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        TPacketTable value;
+        value.Columns = {StringPacketColumn("OBS", pfkString, 20)};
+        value.Rows = {Row({PacketValue(c.Text)})};
+        TPacketTable name = Tiny();
+        name.Columns[0].Name = c.Text;
+        for (const TPacketTable* table : {&value, &name}) {
+            try {
+                WriteBinaryDataPacket(*table);
+                ADD_FAILURE() << "written";
+            } catch (const EEncodingError& e) {
+                EXPECT_TRUE(e.Message().startsWith(u"O caractere "_s + c.Named)) << e.Message().toStdString();
+            }
+        }
+    }
+}
+
 TEST(DataPacketBinary, ColumnNamesLongerThan31AreCutOnReadingAndRefusedOnWriting)
 {
     QByteArray packet = WriteBinaryDataPacket(Tiny());

@@ -66,6 +66,9 @@ TEST(CodePage, CharactersOutsideTheCodePageAreRefusedNotReplaced)
         {u"ok \U0001F600"_qs, 3, u"U+1F600 na posição 4"_qs},  // a surrogate pair names the whole character
         {QString(QChar(0x80)), 0, u"U+0080 na posição 1"_qs},  // C1 controls that 1252 reassigns
         {QString(QChar(0xDC00)), 0, u"U+DC00 na posição 1"_qs},
+        // The character the page lacks, not a selector or accent before it.
+        {u"\u00AE\uFE0F \U0001F44D"_qs, 1, u"U+1F44D na posição 4"_qs},
+        {u"e\u0301 \U0001F44D"_qs, 1, u"U+1F44D na posição 4"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -85,6 +88,37 @@ TEST(CodePage, CharactersOutsideTheCodePageAreRefusedNotReplaced)
         } catch (const EEncodingError& e) {
             EXPECT_TRUE(e.Message().contains(c.named)) << e.Message().toStdString();
         }
+    }
+}
+
+// A refusal names the first character the page writes as "?", whole, by
+// the first of its code points the page lacks; where the page writes none,
+// the character holding the first unit it has no byte for.
+TEST(CodePage, ARefusalNamesTheCharacterThePageLacksWhole)
+{
+    const struct {
+        const char16_t* Text;
+        qsizetype Start;
+        qsizetype Units;
+        char32_t Code;
+    } cases[] = {
+        {u"\u00AE\uFE0F \U0001F44D", 3, 2, 0x1F44D},
+        {u"e\u0301 \U0001F44D\uFE0F", 3, 3, 0x1F44D},
+        {u"a\u200D\U0001F44D", 2, 2, 0x1F44D},
+        {u"ok \u2714\uFE0F", 3, 2, 0x2714},
+        {u"q\u0301", 0, 2, 0x0301},
+        {u"x\u00AE\uFE0F", 1, 2, 0xFE0F},
+        {u"Licitac\u0327a\u0303o", 6, 2, 0x0327},
+        {u"a\xDC00", 1, 1, 0xDC00},
+        {u"a\u00E7\u20AC", -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.Text);
+        SCOPED_TRACE(text.toStdString());
+        const TRefusedCharacter refused = RefusedWin1252Character(text);
+        EXPECT_EQ(refused.Start, c.Start);
+        EXPECT_EQ(refused.Units, c.Units);
+        EXPECT_EQ(refused.Code, c.Code);
     }
 }
 
