@@ -1076,6 +1076,13 @@ void TFPrincipal::CopiaCampos(const TCamposCopiados& campos, const std::function
 
 void TFPrincipal::RecusaTextoLongo(const QString& campo, qsizetype comprimento, int64_t largura) const
 {
+    // A value too long to be read whole was refused without its characters
+    // counted as the page keeps them: only that it passes the field is told.
+    if (comprimento < 0)
+        throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 passa dos %3 "
+                                            "caracteres do campo.")
+                                 .arg(EditCaminho->GetText(), campo)
+                                 .arg(largura));
     throw EDatabaseError(QStringLiteral("O arquivo %1 não foi carregado: o valor de %2 tem %3 caracteres, "
                                         "mais que os %4 do campo.")
                              .arg(EditCaminho->GetText(), campo)

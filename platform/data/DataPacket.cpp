@@ -616,12 +616,26 @@ QString TPacketValueOwner::Text() const
     return QLatin1String(What) + u' ' + Name;
 }
 
+namespace {
+
+QString TextTooLongMessage(const QString& field, qsizetype length, int64_t width)
+{
+    if (length < 0)
+        return QStringLiteral("Pacote de dados recusado: o valor da coluna %1 passa dos %2 caracteres de sua "
+                              "largura")
+            .arg(field)
+            .arg(width);
+    return QStringLiteral("Pacote de dados recusado: o valor da coluna %1 tem %2 caracteres, mais que os %3 "
+                          "de sua largura")
+        .arg(field)
+        .arg(length)
+        .arg(width);
+}
+
+}  // namespace
+
 EPacketTextTooLong::EPacketTextTooLong(QString table, QString field, qsizetype length, int64_t width)
-    : EDBClient(QStringLiteral("Pacote de dados recusado: o valor da coluna %1 tem %2 caracteres, mais que os %3 "
-                               "de sua largura")
-                    .arg(field)
-                    .arg(length)
-                    .arg(width)),
+    : EDBClient(TextTooLongMessage(field, length, width)),
       Table(std::move(table)),
       Field(std::move(field)),
       Length(length),
@@ -664,11 +678,25 @@ bool TPacketWidthBound::Refuses(const TPacketColumn& column, qsizetype length)
     const auto found = FBounds.find(&column);
     if (found == FBounds.end() || length <= found->second.Width)
         return false;
-    if (!FRefused) {
-        FRefused.emplace(found->second.Table, column.Name, length, found->second.Width);
-        FRefusedIn = found->second.Columns;
-    }
+    Refuse(column, found->second, length);
     return true;
+}
+
+bool TPacketWidthBound::RefusesUncounted(const TPacketColumn& column)
+{
+    const auto found = FBounds.find(&column);
+    if (found == FBounds.end())
+        return false;
+    Refuse(column, found->second, -1);
+    return true;
+}
+
+void TPacketWidthBound::Refuse(const TPacketColumn& column, const TBound& bound, qsizetype length)
+{
+    if (!FRefused) {
+        FRefused.emplace(bound.Table, column.Name, length, bound.Width);
+        FRefusedIn = bound.Columns;
+    }
 }
 
 void TPacketWidthBound::RaiseRefused(TPacketRowSink& sink, size_t table,

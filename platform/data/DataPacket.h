@@ -407,10 +407,12 @@ private:
 
 // A string value longer than its column's declared WIDTH, refused for a sink
 // that bounds texts by width. Table is the nested column the value's table
-// stands in, empty for the top table; Length counts characters as a person
-// does (a surrogate pair once). Row holds the other integer and text values
-// of the row it stands in, by column name, as the sink stored them: what
-// names the row (its key), whichever column comes first in the file.
+// stands in, empty for the top table; Length counts characters as the code
+// page keeps them, or is -1 for a value too long to be held and counted so,
+// refused by its code points alone: past the width by how much untold. Row
+// holds the other integer and text values of the row it stands in, by
+// column name, as the sink stored them: what names the row (its key),
+// whichever column comes first in the file.
 class EPacketTextTooLong : public EDBClient {
 public:
     EPacketTextTooLong(QString table, QString field, qsizetype length, int64_t width);
@@ -450,6 +452,10 @@ public:
     // for the end of its row (RaiseRefused), so that it can name the row by
     // values that come after it in the file.
     bool Refuses(const TPacketColumn& column, qsizetype length);
+    // Refuses a value of the column found past its width by its code points
+    // alone, too long to be held and counted as the page keeps it: its length
+    // goes untold. False when the column is not bounded.
+    bool RefusesUncounted(const TPacketColumn& column);
     // Once a row of these columns has gone to the sink, the refusal of a
     // value in it, if any, raised as EPacketTextTooLong with the row's
     // values as the sink names them.
@@ -462,6 +468,7 @@ private:
         const std::vector<TPacketColumn>* Columns;
     };
     void Add(const std::vector<TPacketColumn>& columns, const QString& table, const TPacketOwnWidths& own);
+    void Refuse(const TPacketColumn& column, const TBound& bound, qsizetype length);
     std::unordered_map<const TPacketColumn*, TBound> FBounds;
     std::optional<EPacketTextTooLong> FRefused;
     const std::vector<TPacketColumn>* FRefusedIn = nullptr;

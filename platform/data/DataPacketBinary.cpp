@@ -13,22 +13,6 @@
 
 namespace {
 
-// The characters of `units` little-endian UTF-16 units, a surrogate pair
-// counting once; `highBefore` carries a high surrogate over from the units
-// before.
-qsizetype Utf16Characters(const char* bytes, qsizetype units, bool& highBefore)
-{
-    qsizetype characters = 0;
-    for (qsizetype i = 0; i < units; ++i) {
-        const auto unit = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                                static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-        if (!(highBefore && unit >= 0xDC00 && unit <= 0xDFFF))
-            ++characters;
-        highBefore = unit >= 0xD800 && unit <= 0xDBFF;
-    }
-    return characters;
-}
-
 constexpr uint32_t PacketMagic = 0xBDE01996;
 constexpr uint32_t OldPacketMagic = 0xABCD;
 constexpr uint16_t HighestVersion = 3;
@@ -138,7 +122,7 @@ private:
     // far as its column's width needs it: a text of no more units than the
     // width is within it however it counts; one of up to twice as many is
     // counted where it stands, before it is read.
-    qsizetype WideCharacters(const TPacketColumn& column, qsizetype units);
+    bool RefusesWide(const TPacketColumn& column, qsizetype units);
     TPacketDecimal Decimal(const TPacketValueOwner& owner);
     TPacketTimeStamp TimeStamp(bool withOffset);
     TPacketData ColumnData(const TPacketColumn& column, int depth);
@@ -437,7 +421,7 @@ qsizetype TBinaryReader::TextLength(uint16_t prefix, qsizetype unitBytes, const 
     if (!column)
         return length;
     const qsizetype start = FPos;
-    if (!FBound.Refuses(*column, unitBytes == 2 ? WideCharacters(*column, length / 2) : length))
+    if (!(unitBytes == 2 ? RefusesWide(*column, length / 2) : FBound.Refuses(*column, length)))
         return length;
     Skip(length - (FPos - start));
     return RefusedText;
@@ -449,29 +433,24 @@ void TBinaryReader::Skip(qsizetype count)
     FPos += count;
 }
 
-qsizetype TBinaryReader::WideCharacters(const TPacketColumn& column, qsizetype units)
+bool TBinaryReader::RefusesWide(const TPacketColumn& column, qsizetype units)
 {
     const int64_t width = FBound.Width(column);
     // No unit is more than one character on the page.
     if (width == 0 || units <= width)
-        return units;
+        return false;
     // Counted as the page keeps it: a letter typed with its accent is one
     // character, an emoji with its selector one "?".
     constexpr qsizetype Piece = qsizetype{128} << 10;
     if (units <= std::max<qsizetype>(2 * width, Piece)) {
         Need(units * 2);
-        return CharacterCount(MemoText(QByteArray::fromRawData(FData + (FPos - FBase), units * 2), true));
+        const QByteArray bytes = QByteArray::fromRawData(FData + (FPos - FBase), units * 2);
+        return FBound.Refuses(column, CharacterCount(MemoText(bytes, true)));
     }
-    // A text longer than that is counted by its code points as it is passed
-    // over, never held whole: it is refused.
-    bool highBefore = false;
-    qsizetype characters = 0;
-    for (qsizetype left = units; left > 0;) {
-        const qsizetype piece = std::min(left, Piece);
-        characters += Utf16Characters(Take(piece * 2), piece, highBefore);
-        left -= piece;
-    }
-    return characters;
+    // A text longer than that has more code points than its width and is
+    // passed over, never held whole: refused, by how much untold, for its
+    // code points are no count of its characters on the page.
+    return FBound.RefusesUncounted(column);
 }
 
 TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPacketValueOwner& owner,

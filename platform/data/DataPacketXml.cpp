@@ -1513,15 +1513,15 @@ TPacketData TXmlReader::ColumnValue(TPacketColumn& column, std::optional<bool> w
 // character on the page, so only a value of more code points than the width
 // is decoded to be counted as the page keeps it (a letter typed with its
 // accent one character); a long value past its width by code points was
-// only counted as it passed, and is refused by that count.
+// only counted as it passed, not kept, and is refused by how much untold.
 bool TXmlReader::Refused(const TPacketColumn& column, const TXmlScanner::TAttribute& attribute)
 {
     const int64_t width = FBound.Width(column);
-    if (width <= 0 || static_cast<int64_t>(FXml.Size(attribute)) <= width)
+    if (width <= 0 || static_cast<int64_t>(FXml.Size(attribute)) <= width || FXml.Length(attribute) <= width)
         return false;
-    const qsizetype codePoints = FXml.Length(attribute);
-    const bool counted = codePoints <= width || attribute.Long >= 0;
-    return FBound.Refuses(column, counted ? codePoints : CharacterCount(FXml.View(attribute)));
+    if (attribute.Long >= 0)
+        return FBound.RefusesUncounted(column);
+    return FBound.Refuses(column, CharacterCount(FXml.View(attribute)));
 }
 
 uint8_t TXmlReader::RowState(const TXmlScanner::TAttribute& attribute)

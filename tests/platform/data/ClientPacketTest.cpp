@@ -597,9 +597,7 @@ TEST(ClientPacket, ATextPastItsDeclaredWidthIsRefusedByABoundedLoad)
 
 // A wide text ("string.uni" in the binary form) counts a character beyond
 // the 16-bit plane once, as a person does, whatever its length: five emoji
-// fit a width of five, six do not, and a long text is refused with its own
-// count of characters (one past twice the width in units, and one read past
-// in pieces whose ends fall inside a pair), in either form. The columns'
+// fit a width of five, six do not, in either form. The columns'
 // length prefixes are four bytes wide, so the binary form holds any of them.
 TEST(ClientPacket, AWideTextCountsEachCharacterOnceAgainstItsWidth)
 {
@@ -613,7 +611,6 @@ TEST(ClientPacket, AWideTextCountsEachCharacterOnceAgainstItsWidth)
         {emoji.repeated(6), u"VWXYZ"_s, u".T 6/5"_s},
         {u"ABCDE"_s, emoji.repeated(4) + u"ab"_s, u"ITENS.D 6/5"_s},
         {u"ABCDE"_s, emoji.repeated(11), u"ITENS.D 11/5"_s},
-        {u"A"_s + emoji.repeated(200000), u"VWXYZ"_s, u".T 200001/5"_s},
     };
     for (const TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
         for (const auto& c : cases) {
@@ -623,6 +620,36 @@ TEST(ClientPacket, AWideTextCountsEachCharacterOnceAgainstItsWidth)
             table.Columns[1].Children[0].Size = 4;
             EXPECT_EQ(LoadWithinWidth(SaveDataPacket(table, format)), c.Refused);
         }
+}
+
+// A text too long to be held, past its width by its code points, is
+// refused saying only that it passes the width: its code points are no
+// count of its characters on the page (a letter typed with its accent is
+// one), in either form.
+TEST(ClientPacket, ATextTooLongToCountIsRefusedWithoutACountOfItsCodePoints)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TPacketTable table = WidthPacket(u"e\u0301"_s.repeated(70000), u"VWXYZ"_s, pfkWideString);
+    table.Columns[0].Size = 4;
+    for (const TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8}) {
+        SCOPED_TRACE(format);
+        const QString path = folder.filePath(u"long"_s + QString::number(format));
+        {
+            const QByteArray packet = SaveDataPacket(table, format);
+            TFileStream file(path, fmCreate);
+            file.WriteBuffer(packet.constData(), packet.size());
+        }
+        TFileStream stream(path, fmOpenRead);
+        try {
+            LoadTable(stream, ptlWithinWidth, {});
+            ADD_FAILURE() << "loaded";
+        } catch (const EPacketTextTooLong& e) {
+            EXPECT_EQ(e.Message(),
+                      u"Pacote de dados recusado: o valor da coluna T passa dos 5 caracteres de sua "
+                      u"largura"_s);
+        }
+    }
 }
 
 // A text counts against its width as the code page keeps it: a letter
@@ -792,12 +819,15 @@ TEST(ClientPacket, AHugeTextPastItsWidthIsRefusedBeforeItsMemoryIsTaken)
         QByteArray Length;  // the placeholder's length as the form writes it
         size_t Cap;
         bool Declared;  // else the program gives the width
+        // A single-byte text's length is its count; a document's long value
+        // is not counted.
+        const char16_t* Refused;
     } cases[] = {
-        {dfBinary, QByteArray("\x03\x00\x00\x00", 4), size_t{16} << 20, true},
+        {dfBinary, QByteArray("\x03\x00\x00\x00", 4), size_t{16} << 20, true, u".T 104857600/5"},
         // The document's window grows to hold the value's markup, 128 MiB
         // copied from 64; a copy of the value would take 100 MiB more.
-        {dfXML, QByteArray(), size_t{212} << 20, true},
-        {dfBinary, QByteArray("\x03\x00\x00\x00", 4), size_t{16} << 20, false},
+        {dfXML, QByteArray(), size_t{212} << 20, true, u".T -1/5"},
+        {dfBinary, QByteArray("\x03\x00\x00\x00", 4), size_t{16} << 20, false, u".T 104857600/5"},
     };
     for (const auto& c : cases) {
         TPacketTable table = WidthPacket(u"@@@"_s, u"VWXYZ"_s);
@@ -818,7 +848,7 @@ TEST(ClientPacket, AHugeTextPastItsWidthIsRefusedBeforeItsMemoryIsTaken)
         const auto refused = [&] {
             CapAddressSpaceGrowth(c.Cap);
             TFileStream stream(path, fmOpenRead);
-            return LoadWithinWidth(stream, OwnWidths(5, 5)) == u".T 104857600/5"_s ? 0 : 1;
+            return LoadWithinWidth(stream, OwnWidths(5, 5)) == QString::fromUtf16(c.Refused) ? 0 : 1;
         };
         EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "") << c.Format << c.Declared;
     }
