@@ -890,9 +890,8 @@ void TppDataMatrix::SetData(const QString& aValue)
 TppDataMatrixSymbol TppDataMatrix::Build(const QString& aData, bool aFixedSize) const
 {
     QByteArray bytes;
-    qsizetype bad = 0;
-    if (!TryEncodeWin1252(aData, bytes, &bad))
-        throw Exception(ppBarCode2DUnencodableCharacter(aData, bad));
+    if (!TryEncodeWin1252(aData, bytes))
+        throw Exception(ppBarCode2DUnencodableWin1252(aData));
     QByteArray encoding;
     if (FEncodeType != etdmAuto) {
         static constexpr char letters[] = "ACTXEBA";

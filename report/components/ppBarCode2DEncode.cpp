@@ -1,6 +1,7 @@
 #include "report/components/ppBarCode2DEncode.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
 #include "report/foundation/ppUnits.h"
 
 #include <algorithm>
@@ -130,12 +131,14 @@ void TppBarCode2DEncode::PaintMatrix(TCanvas& aCanvas, int32_t aX, int32_t aY,
             }
 }
 
-QString ppBarCode2DUnencodableCharacter(const QString& aText, qsizetype aIndex)
+QString ppBarCode2DUnencodableCharacter(QStringView aCharacter, char32_t aCode)
 {
-    // A character beyond the first plane is one character of two units.
-    const QList<uint> code = QStringView(aText).mid(aIndex).left(2).toUcs4();
-    const char32_t character = code.value(0);
     return QStringLiteral("O caractere %1 (U+%2) não pode ser representado no código de barras.")
-        .arg(QString::fromUcs4(&character, 1),
-             QString::number(character, 16).toUpper().rightJustified(4, u'0'));
+        .arg(aCharacter.toString(), QString::number(aCode, 16).toUpper().rightJustified(4, u'0'));
+}
+
+QString ppBarCode2DUnencodableWin1252(const QString& aText)
+{
+    const TRefusedCharacter refused = RefusedWin1252Character(aText);
+    return ppBarCode2DUnencodableCharacter(QStringView(aText).sliced(refused.Start, refused.Units), refused.Code);
 }

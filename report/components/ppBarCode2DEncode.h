@@ -81,7 +81,10 @@ private:
     mutable TSize FCaptionExtent;
 };
 
-// What a symbol says of the character at aIndex of aText that its character
-// set lacks (a user's data, in a report or on a form): the character and its
-// code point, in the user's words.
-QString ppBarCode2DUnencodableCharacter(const QString& aText, qsizetype aIndex);
+// What a symbol says of a character of a user's data (in a report or on a
+// form) that its character set lacks: the character as the user sees it and
+// the code point of it the set lacks, in the user's words.
+QString ppBarCode2DUnencodableCharacter(QStringView aCharacter, char32_t aCode);
+// The same of the first character of aText that Windows-1252 lacks, whole
+// (an emoji with its selector), never a selector or accent before it.
+QString ppBarCode2DUnencodableWin1252(const QString& aText);

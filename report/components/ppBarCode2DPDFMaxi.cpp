@@ -656,9 +656,8 @@ int32_t GFMultiply(int32_t a, int32_t b)
 QByteArray ppBarCode2DAnsiBytes(const QString& aText)
 {
     QByteArray bytes;
-    qsizetype bad = 0;
-    if (!TryEncodeWin1252(aText, bytes, &bad))
-        throw E2DBarcodeError(ppBarCode2DUnencodableCharacter(aText, bad));
+    if (!TryEncodeWin1252(aText, bytes))
+        throw E2DBarcodeError(ppBarCode2DUnencodableWin1252(aText));
     return bytes;
 }
 
@@ -1371,8 +1370,11 @@ void TppStMaxiCodeBarcode::GenerateCodewords()
 {
     QByteArray bytes;
     for (qsizetype i = 0; i < FData.size(); ++i) {
-        if (FData[i].unicode() > 255)
-            throw E2DBarcodeError(ppBarCode2DUnencodableCharacter(FData, i));
+        if (FData[i].unicode() > 255) {
+            const char32_t code = CodePointAt(FData, i);
+            const QStringView character = QStringView(FData).sliced(i, code > 0xFFFF ? 2 : 1);
+            throw E2DBarcodeError(ppBarCode2DUnencodableCharacter(character, code));
+        }
         bytes.append(char(FData[i].unicode()));
     }
     const TppMaxiCodeInput input{FMode - cmMode2 + 2, FCarrierPostalCode, FCarrierCountryCode, FCarrierServiceClass};

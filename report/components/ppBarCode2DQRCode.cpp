@@ -545,9 +545,8 @@ QByteArray TppQRCode::TextBytes(const QString& aData) const
     if (FEncoding == bceUTF8)
         return aData.toUtf8();
     QByteArray bytes;
-    qsizetype bad = 0;
-    if (!TryEncodeWin1252(aData, bytes, &bad))
-        throw Exception(ppBarCode2DUnencodableCharacter(aData, bad));
+    if (!TryEncodeWin1252(aData, bytes))
+        throw Exception(ppBarCode2DUnencodableWin1252(aData));
     return bytes;
 }
 

@@ -167,6 +167,11 @@ TEST(PDF417Codewords, RefusalsNameTheirReason)
         {[] { ppPDF417SymbolCodewords(ppPDF417DataCodewords("\\C999"), {2, 5, 0}); }, "Invalid Codeword"},
         {[] { ppBarCode2DAnsiBytes(QStringLiteral("\u01C4")); },
          "O caractere \u01C4 (U+01C4) não pode ser representado no código de barras."},
+        // The character the page lacks, whole, not a selector before it.
+        {[] { ppBarCode2DAnsiBytes(QStringLiteral("\u00AE\uFE0F \U0001F44D")); },
+         "O caractere \U0001F44D (U+1F44D) não pode ser representado no código de barras."},
+        {[] { ppBarCode2DAnsiBytes(QStringLiteral("ok \u2714\uFE0F")); },
+         "O caractere \u2714\uFE0F (U+2714) não pode ser representado no código de barras."},
     };
     for (const TCase& c : cases) {
         try {
