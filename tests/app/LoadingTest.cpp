@@ -773,6 +773,31 @@ TEST_F(PrincipalTest, ATextIsMeasuredInCharactersAsAPersonCountsThem)
         }
 }
 
+// A value too long to be read whole, past its field by its code points, is
+// refused saying only that it passes the field: its code points are no
+// count of its characters on the page, where a letter typed with its accent
+// is one.
+TEST_F(PrincipalTest, AValueTooLongToReadWholeIsRefusedWithoutCountingItsCodePoints)
+{
+    TFixtureQuotation quotation = StandardQuotation(MenorPreco);
+    for (TFixtureColumn& declared : quotation.Top.Columns)
+        if (declared.Name == QLatin1String("TITULO"))
+            declared.Size = 32000;
+    quotation.Top.At(0, QStringLiteral("TITULO")) = QStringLiteral("a\u0301").repeated(30000);
+    QByteArray packet = QuotationPacket(quotation, dfXML);
+    packet.replace("attrname=\"TITULO\" fieldtype=\"string\" WIDTH=\"32000\"",
+                   "attrname=\"TITULO\" fieldtype=\"string\" WIDTH=\"400\"");
+    ASSERT_TRUE(packet.contains("WIDTH=\"400\""));
+    WriteBytes(PathOf(QStringLiteral("c123.xml")), packet);
+    NewRequests();
+    Load(PathOf(QStringLiteral("c123.xml")), {IDOK});
+    const std::vector<TDialogRequest> asked = NewRequests();
+    ASSERT_EQ(asked.size(), 2u) << Texts(asked);
+    EXPECT_EQ(asked[1].Text, QStringLiteral("O arquivo %1 não foi carregado: o valor de TITULO passa dos 400 "
+                                            "caracteres do campo.")
+                                 .arg(PathOf(QStringLiteral("c123.xml"))));
+}
+
 namespace {
 
 // A text of `plain` letters and `pieces` times the piece, in that column of
