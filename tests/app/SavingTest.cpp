@@ -485,7 +485,7 @@ TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
 // accent and a sign with a variation selector are characters the page
 // holds: the cell takes them composed and without the selector, and
 // Confirmar saves them so. An emoji with its selector is refused as typed,
-// naming it.
+// naming it whole.
 TEST_F(SavingTest, ALetterTypedWithItsAccentAndASignWithItsSelectorAreKeptAsThePageWritesThem)
 {
     const struct {
@@ -512,7 +512,7 @@ TEST_F(SavingTest, ALetterTypedWithItsAccentAndASignWithItsSelectorAreKeptAsTheP
         const std::vector<TDialogRequest> asked = NewRequests();
         if (c.Kept.isEmpty()) {
             ASSERT_EQ(asked.size(), 1u);
-            EXPECT_EQ(asked[0].Text, QStringLiteral("O caractere '\u2714' (U+2714) de coluna OBS não existe na "
+            EXPECT_EQ(asked[0].Text, QStringLiteral("O caractere '\u2714\uFE0F' (U+2714) de coluna OBS não existe na "
                                                     "página de código Windows-1252."));
             continue;
         }
