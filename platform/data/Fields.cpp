@@ -99,12 +99,19 @@ QString TStringField::GetAsString() const
 }
 
 // Size counts characters as the code page keeps them: a surrogate pair is
-// one, and a text is never cut in half of one.
+// one. A longer text is refused, never cut: what was typed past the size
+// would otherwise be lost while the record posts and saves as if whole.
 void TStringField::SetAsString(const QString& value)
 {
-    const QString text = GetSize() > 0 && value.size() > GetSize() ? value.left(UnitsOfCharacters(value, GetSize()))
-                                                                   : value;
-    SetData(text.isEmpty() ? TFieldData() : TFieldData(text));
+    if (GetSize() > 0 && value.size() > GetSize()) {
+        const qsizetype length = CharacterCount(value);
+        if (length > GetSize())
+            throw EDatabaseError(QStringLiteral("O valor de %1 tem %2 caracteres, mais que os %3 do campo: encurte-o.")
+                                     .arg(GetDisplayName())
+                                     .arg(length)
+                                     .arg(GetSize()));
+    }
+    SetData(value.isEmpty() ? TFieldData() : TFieldData(value));
 }
 
 int32_t TStringField::GetAsInteger() const

@@ -16,7 +16,8 @@ class TStringField : public TField {
 public:
     explicit TStringField(TComponent* owner);
 
-    // Text longer than Size is cut to Size characters; "" stores null.
+    // Text longer than Size characters is refused (EDatabaseError naming
+    // the field), never cut; "" stores null.
     QString GetAsString() const override;
     void SetAsString(const QString& value) override;
     int32_t GetAsInteger() const override;

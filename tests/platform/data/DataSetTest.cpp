@@ -578,8 +578,6 @@ TEST(DataSet, FieldTextsFollowTheFormatsAndTheLocale)
     flag->SetAsString("NÃO");
     EXPECT_FALSE(flag->GetAsBoolean());
     EXPECT_THROW(flag->SetAsString("talvez"), EDatabaseError);
-    code->SetAsString("ABCDE");
-    EXPECT_EQ(code->GetAsString(), QStringLiteral("ABC")) << "text is cut to the size";
     code->SetAsString("");
     EXPECT_TRUE(code->IsNull()) << "empty text stores null";
     small->SetAsInteger(7);
@@ -630,45 +628,63 @@ TEST(DataSet, AFloatFieldsFormattedTextHasTheDigitsADoubleHolds)
 }
 
 // A string field's Size counts characters as the code page keeps them: an
-// emoji is one, a text cut at Size keeps no half of one, and a text of Size
-// emoji passes as it is stored.
-TEST(DataSet, AStringFieldsSizeCountsAnEmojiAsOneCharacter)
+// emoji is one, a letter typed with its accent, an emoji with its selector
+// and a flag are one each, a selector after a character the page holds
+// none. A text of more is refused on every road into the field, naming the
+// field and saying the count, and the field keeps what it held: a cut text
+// would post and save as if it were whole.
+TEST(DataSet, AStringFieldKeepsATextOfItsSizeAndRefusesALongerOne)
 {
     TComponent owner(nullptr);
     auto* table = new TClientDataSet(&owner);
     auto* code = AddField<TStringField>(owner, table, QStringLiteral("CODE"));
     code->SetSize(3);
-    auto* other = AddField<TStringField>(owner, table, QStringLiteral("OTHER"));
-    other->SetSize(3);
+    auto* wide = AddField<TStringField>(owner, table, QStringLiteral("WIDE"));
+    wide->SetSize(20);
     table->CreateDataSet();
     table->Append();
     const QString emoji = QString::fromUcs4(U"\U0001F600");
-    code->SetAsString(emoji.repeated(4));
-    EXPECT_EQ(code->GetAsString(), emoji.repeated(3));
-    code->SetAsString(QStringLiteral("a") + emoji + QStringLiteral("bc"));
-    EXPECT_EQ(code->GetAsString(), QStringLiteral("a") + emoji + QStringLiteral("b"));
-    code->SetAsString(emoji.repeated(3));
-    other->AssignValue(*code);
-    EXPECT_EQ(other->GetAsString(), emoji.repeated(3));
-    // Counted as the code page keeps them: a letter typed with its accent,
-    // an emoji with its selector, a flag are one character each, a selector
-    // after a character the page holds none; a text is cut where one ends.
+    const std::pair<const char*, std::function<void(const QString&)>> roads[] = {
+        {"SetAsString", [&](const QString& text) { code->SetAsString(text); }},
+        {"SetText", [&](const QString& text) { code->SetText(text); }},
+        {"SetAsVariant", [&](const QString& text) { code->SetAsVariant(Variant(text)); }},
+        {"AssignValue", [&](const QString& text) {
+             wide->SetAsString(text);
+             code->AssignValue(*wide);
+         }},
+    };
     const struct {
         QString Set;
-        QString Kept;
+        int Length;  // past 3: refused
     } cases[] = {
-        {u"c\u0327a\u0303o"_qs, u"c\u0327a\u0303o"_qs},
-        {u"\u2714\uFE0F\U0001F1E7\U0001F1F7\u00AE\uFE0F"_qs, u"\u2714\uFE0F\U0001F1E7\U0001F1F7\u00AE\uFE0F"_qs},
-        {u"ab\u00AE\uFE0Fc"_qs, u"ab\u00AE\uFE0F"_qs},
-        {u"abc\u0301d"_qs, u"abc\u0301"_qs},
+        {emoji.repeated(3), 3},
+        {u"c\u0327a\u0303o"_qs, 3},
+        {u"\u2714\uFE0F\U0001F1E7\U0001F1F7\u00AE\uFE0F"_qs, 3},
+        {emoji.repeated(4), 4},
+        {QStringLiteral("a") + emoji + QStringLiteral("bc"), 4},
+        {u"ab\u00AE\uFE0Fc"_qs, 4},
+        {u"abc\u0301d"_qs, 4},
+        {QStringLiteral("ABCDE"), 5},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Set.toStdString());
-        code->SetAsString(c.Set);
-        EXPECT_EQ(code->GetAsString(), c.Kept);
-        other->AssignValue(*code);
-        EXPECT_EQ(other->GetAsString(), c.Kept);
-    }
+    for (const auto& [road, set] : roads)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(road) + " " + c.Set.toStdString());
+            code->SetAsString(QStringLiteral("xyz"));
+            if (c.Length <= 3) {
+                set(c.Set);
+                EXPECT_EQ(code->GetAsString(), c.Set);
+                continue;
+            }
+            try {
+                set(c.Set);
+                ADD_FAILURE() << "a text past the size is taken";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("O valor de CODE tem %1 caracteres, mais que os 3 do campo: "
+                                                      "encurte-o.")
+                                           .arg(c.Length));
+            }
+            EXPECT_EQ(code->GetAsString(), QStringLiteral("xyz"));
+        }
 }
 
 TEST(DataSet, PersistentFieldsOwnedByTheFormOutliveAClose)
