@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -105,6 +106,12 @@ bool DropsRefusedKey(bool editing, const TCustomEdit& control)
     return true;
 }
 
+// The tighter of two lengths, 0 meaning no limit.
+int32_t TighterLength(int32_t a, int32_t b)
+{
+    return a == 0 ? b : b == 0 ? a : std::min(a, b);
+}
+
 } // namespace
 
 QString FieldInputText(const TField* field, const QString& text)
@@ -123,6 +130,12 @@ QString FieldInputText(const TField* field, const QString& text)
     plain.remove(settings.ThousandSeparator);
     CheckSignificantDigits(field, text, QString(plain).remove(QRegularExpression(QStringLiteral("[^0-9]"))));
     return plain;
+}
+
+int32_t FieldTextLimit(const TField* field)
+{
+    const auto* text = dynamic_cast<const TStringField*>(field);
+    return text ? std::max(0, text->GetSize()) : 0;
 }
 
 bool FieldAcceptsChar(const TField* field, QChar key)
@@ -164,11 +177,21 @@ void TFieldTextBinding::DataChange()
     const auto shown = qScopeGuard([this] { FShowing = false; });
     if (OnShowField)
         OnShowField(field);
+    ShowMaxLengthOf(field);
     const bool display = FDisplayText && (FLeaving || !FControl->Focused());
     FControl->SetText(field ? (display ? field->GetDisplayText() : field->GetText()) : QString());
     // Another field, or the same one made read-only, may change what the
     // control can do.
     EditingChange();
+}
+
+void TFieldTextBinding::ShowMaxLengthOf(const TField* field)
+{
+    // A length other than the one shown was set by the form since.
+    if (FControl->GetMaxLength() != FShownMaxLength)
+        FOwnMaxLength = FControl->GetMaxLength();
+    FShownMaxLength = TighterLength(FOwnMaxLength, FieldTextLimit(field));
+    FControl->SetMaxLength(FShownMaxLength);
 }
 
 void TFieldTextBinding::EditingChange()

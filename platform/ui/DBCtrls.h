@@ -23,6 +23,9 @@
 // number with more significant digits than a double holds (15). Other
 // fields' texts pass as they are.
 QString FieldInputText(const TField* field, const QString& text);
+// The most characters a text typed for the field may have, as the field
+// counts them: a text field's Size; 0 (no limit) for other fields.
+int32_t FieldTextLimit(const TField* field);
 // Whether the character may be typed into the field: a number field takes
 // digits, the minus sign, blanks, its separators (the decimal one with
 // decimals) and the currency sign's characters; other fields take
@@ -30,7 +33,9 @@ QString FieldInputText(const TField* field, const QString& text);
 bool FieldAcceptsChar(const TField* field, QChar key);
 
 // What the data-aware text controls share: the field data link and the
-// moves between the control's text and the field.
+// moves between the control's text and the field. The control takes no
+// more characters than a text field holds: its MaxLength is the field's
+// Size, or its own when that is tighter, counted as the field counts them.
 class TFieldTextBinding {
 public:
     // displayText: the control shows the field's display text while it has
@@ -71,9 +76,13 @@ public:
 private:
     void DataChange();
     void EditingChange();
+    void ShowMaxLengthOf(const TField* field);
 
     TCustomEdit* FControl;
     std::unique_ptr<TFieldDataLink> FLink;
+    // The MaxLength the form gave the control, and the one it has now.
+    int32_t FOwnMaxLength = 0;
+    int32_t FShownMaxLength = 0;
     bool FDisplayText;
     bool FShowing = false;
     bool FLeaving = false;

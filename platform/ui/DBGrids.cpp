@@ -846,6 +846,11 @@ bool TCustomDBGrid::CanEditAcceptKey(QChar key)
     return false;
 }
 
+int32_t TCustomDBGrid::GetEditLimit()
+{
+    return FieldTextLimit(GetSelectedField());
+}
+
 QString TCustomDBGrid::GetEditText(int32_t col, int32_t)
 {
     const TColumn* column = ColumnAt(col);

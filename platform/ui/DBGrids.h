@@ -196,6 +196,8 @@ protected:
     QString GetEditText(int32_t col, int32_t row) override;
     void SetEditText(int32_t col, int32_t row, const QString& value) override;
     bool CanEditShow() override;
+    // The selected field's: a text field's Size.
+    int32_t GetEditLimit() override;
     // The dataset is put into edit mode; a dataset that refuses (a row it
     // will not insert, say) keeps the cell as it is.
     bool CanEditModify() override;

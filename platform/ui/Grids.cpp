@@ -643,6 +643,11 @@ bool TCustomGrid::CanEditAcceptKey(QChar)
     return true;
 }
 
+int32_t TCustomGrid::GetEditLimit()
+{
+    return 0;
+}
+
 bool TCustomGrid::GetEditorMode() const
 {
     return FEditor && FEditor->GetVisible();
@@ -681,6 +686,7 @@ void TCustomGrid::UpdateEditorText()
     if (!FEditor)
         return;
     FEditor->FLoading = true;
+    FEditor->SetMaxLength(GetEditLimit());
     FEditor->SetText(GetEditText(FCurrent.X, FCurrent.Y));
     FEditor->FLoading = false;
 }

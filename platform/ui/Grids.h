@@ -171,6 +171,9 @@ protected:
     virtual QString GetEditText(int32_t col, int32_t row);
     virtual void SetEditText(int32_t col, int32_t row, const QString& value);
     virtual bool CanEditShow();
+    // The most characters the current cell's text may have (the editor's
+    // MaxLength); 0 for no limit.
+    virtual int32_t GetEditLimit();
     // Whether the current cell's value may change now; asked before the
     // editor takes a keystroke, so a cell that cannot change keeps its text.
     virtual bool CanEditModify();

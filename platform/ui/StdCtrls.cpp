@@ -359,21 +359,56 @@ bool RefusesTyping(bool readOnly)
     return readOnly;
 }
 
-// A text typed or pasted over the box's selection, cut to the room a box of
-// `maxLength` characters (none when 0) has left, its characters counted as
-// a field counts them: a letter typed with its accent is one, an emoji with
-// its selector one, and none is cut in part (no half of a surrogate pair).
-// A beep says the rest was left out.
-void CutToRoom(QString& text, int32_t maxLength, const QString& box, int32_t selStart, int32_t selLength)
+// A text in the box's letter case: in capitals or small letters a letter
+// may become more than one ("ß" is "SS").
+QString InCase(const QString& text, TEditCharCase charCase)
 {
-    if (maxLength <= 0)
-        return;
+    switch (charCase) {
+    case ecUpperCase:
+        return text.toUpper();
+    case ecLowerCase:
+        return text.toLower();
+    default:
+        return text;
+    }
+}
+
+// The units of the text's first characters that fill at most `room`
+// characters once in the letter case, cut where one of its own characters
+// ends: a letter that becomes two ("ß", "SS") goes in whole or not at all.
+qsizetype UnitsFitting(const QString& text, TEditCharCase charCase, qsizetype room)
+{
+    qsizetype fits = 0;
+    qsizetype over = CharacterCount(text) + 1;
+    while (over - fits > 1) {
+        const qsizetype mid = fits + (over - fits) / 2;
+        if (CharacterCount(InCase(text.left(UnitsOfCharacters(text, mid)), charCase)) <= room)
+            fits = mid;
+        else
+            over = mid;
+    }
+    return UnitsOfCharacters(text, fits);
+}
+
+// A text typed or pasted over the selection of the edit, whose text is
+// `box`: put in the edit's letter case and cut to the room its MaxLength
+// (none when 0) leaves, its characters counted as a field counts them and
+// as the edit will hold them: a letter typed with its accent is one, an
+// emoji with its selector one, and none is cut in part (no half of a
+// surrogate pair). A beep says the rest was left out.
+void CutToRoom(QString& text, const TCustomEdit& edit, const QString& box, int32_t selStart, int32_t selLength)
+{
+    const TEditCharCase charCase = edit.GetCharCase();
+    const QString held = InCase(text, charCase);
+    const int32_t maxLength = edit.GetMaxLength();
     const QStringView before = QStringView(box).first(selStart);
     const QStringView after = QStringView(box).sliced(selStart + selLength);
-    if (CharacterCount(before.toString() + text + after.toString()) <= maxLength)
+    if (maxLength <= 0 || CharacterCount(before.toString() + held + after.toString()) <= maxLength) {
+        text = held;
         return;
+    }
     const auto room = std::max<qsizetype>(0, maxLength - CharacterCount(before) - CharacterCount(after));
-    text.truncate(UnitsOfCharacters(text, room));
+    text = InCase(text.left(UnitsFitting(text, charCase, room)), charCase);
     MessageBeep(0);
 }
 
@@ -442,14 +477,7 @@ void TCustomEdit::SetBorderStyle(TBorderStyle value)
 
 QString TCustomEdit::Converted(const QString& text) const
 {
-    switch (FCharCase) {
-    case ecUpperCase:
-        return text.toUpper();
-    case ecLowerCase:
-        return text.toLower();
-    default:
-        return text;
-    }
+    return InCase(text, FCharCase);
 }
 
 int32_t TCustomEdit::GetSelStart() const
@@ -536,7 +564,7 @@ void TCustomEdit::InsertChar(QChar ch)
     // it refuses a key while read-only; the second half of a pair, an accent
     // or a selector that the character before takes in is no new character.
     QString typed(ch);
-    CutToRoom(typed, FMaxLength, GetEditText(), GetSelStart(), GetSelLength());
+    CutToRoom(typed, *this, GetEditText(), GetSelStart(), GetSelLength());
     if (typed.isEmpty())
         return;
     FModified = true;
@@ -560,7 +588,7 @@ void TCustomEdit::PasteText(const QString& text)
 {
     QString line = text.section(QLatin1Char('\n'), 0, 0);
     line.remove(QLatin1Char('\r'));
-    CutToRoom(line, FMaxLength, GetEditText(), GetSelStart(), GetSelLength());
+    CutToRoom(line, *this, GetEditText(), GetSelStart(), GetSelLength());
     FModified = true;
     SetSelText(line);
 }
@@ -2052,7 +2080,7 @@ void TCustomMemo::PasteText(const QString& text)
 {
     QString pasted = text;
     pasted.remove(QLatin1Char('\r'));
-    CutToRoom(pasted, GetMaxLength(), GetEditText(), GetSelStart(), GetSelLength());
+    CutToRoom(pasted, *this, GetEditText(), GetSelStart(), GetSelLength());
     SetModified(true);
     SetSelText(pasted);
 }

@@ -394,3 +394,66 @@ TEST_F(DBCtrlsTest, AKeyThatWouldChangeAFieldThatCannotBeEditedBeepsOnce)
             refuse(false);
         }
 }
+
+// A data edit or memo takes its text field's Size as its length, or its own
+// when the form gave a tighter one, and follows the field it is bound to;
+// over a number or memo field only its own length holds.
+TEST_F(DBCtrlsTest, ATextControlTakesItsFieldsSizeAsItsLength)
+{
+    const struct {
+        bool Memo;
+        const char* Field;
+        int32_t Own;
+        int32_t Length;
+    } cases[] = {
+        {false, "NAME", 0, 20}, {false, "NAME", 5, 5}, {false, "NAME", 30, 20}, {false, "ID", 0, 0},
+        {false, "ID", 7, 7},    {true, "NOTE", 0, 200}, {true, "NOTE", 250, 200}, {true, "TEXT", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.Memo ? "memo " : "edit ") << c.Field << " own " << c.Own);
+        const QString field = QString::fromLatin1(c.Field);
+        TCustomEdit* control = c.Memo ? static_cast<TCustomEdit*>(Add<TDBMemo>(10, 10, QString()))
+                                      : Add<TDBEdit>(10, 10, QString());
+        control->SetMaxLength(c.Own);
+        if (auto* edit = dynamic_cast<TDBEdit*>(control))
+            edit->SetDataField(field);
+        else
+            static_cast<TDBMemo*>(control)->SetDataField(field);
+        EXPECT_EQ(control->GetMaxLength(), c.Length);
+        Table->Next();
+        EXPECT_EQ(control->GetMaxLength(), c.Length) << "another record";
+        if (auto* edit = dynamic_cast<TDBEdit*>(control)) {
+            edit->SetDataField(QStringLiteral("ID"));
+            EXPECT_EQ(control->GetMaxLength(), c.Own) << "bound to a number";
+        }
+        Table->First();
+        delete control;
+    }
+}
+
+// Typed or pasted past its field's size, a data edit or memo keeps what
+// the field holds, cut where a character ends (a letter with its accent
+// stays whole), and the field takes the box's text as it shows.
+TEST_F(DBCtrlsTest, NothingTypedIntoADataControlIsCutByItsField)
+{
+    auto* name = Add<TDBEdit>(10, 10, QStringLiteral("NAME"));
+    auto* note = Add<TDBMemo>(10, 40, QStringLiteral("NOTE"));
+    UiTest::ShowForm(Form);
+    const std::pair<TCustomEdit*, TField*> controls[] = {{name, name->GetField()}, {note, note->GetField()}};
+    for (const auto& [control, field] : controls)
+        for (const bool pasted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << control->ClassName().toStdString() << (pasted ? " pasted" : " typed"));
+            const QString fits = QString(field->GetSize() - 1, u'x') + u"e\u0301"_qs;
+            control->SetFocus();
+            control->SelectAll();
+            if (pasted) {
+                QGuiApplication::clipboard()->setText(fits + u"yz"_qs);
+                UiTest::Key(Qt::Key_V, Qt::ControlModifier);
+            } else {
+                UiTest::TypeText(fits + u"yz"_qs);
+            }
+            EXPECT_EQ(control->GetText(), fits);
+            Table->Post();
+            EXPECT_EQ(field->GetAsString(), fits);
+        }
+}

@@ -7,7 +7,9 @@
 #include "tests/support/QStringPrint.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -568,4 +570,39 @@ TEST_F(DBGridsTest, ARefusedValueStaysInItsCellUntilCorrectedOrDropped)
     UiTest::Key(Qt::Key_Return);
     EXPECT_EQ(errors.size(), 5);
     EXPECT_DOUBLE_EQ(price->GetAsFloat(), 15);
+}
+
+// A cell's editor takes its field's Size as its length, counted as the
+// field counts characters: typed or pasted past it, the cell keeps what the
+// field holds, cut where a character ends, and the field takes it whole. A
+// number's cell has no length.
+TEST_F(DBGridsTest, ACellTakesNoMoreThanItsFieldHolds)
+{
+    UiTest::ShowForm(Form);
+    Grid->SetFocus();
+    const QString fits = QString(11, u'x') + u"e\u0301"_qs;
+    for (const bool pasted : {false, true}) {
+        SCOPED_TRACE(pasted ? "pasted" : "typed");
+        Grid->SetSelectedIndex(2);
+        UiTest::Key(Qt::Key_F2);
+        ASSERT_TRUE(Grid->GetEditorMode());
+        EXPECT_EQ(Grid->GetInplaceEditor()->GetMaxLength(), 0);
+        UiTest::Key(Qt::Key_Escape);
+        Grid->SetSelectedIndex(1);
+        UiTest::Key(Qt::Key_F2);
+        ASSERT_TRUE(Grid->GetEditorMode());
+        EXPECT_EQ(Grid->GetInplaceEditor()->GetMaxLength(), 12);
+        Grid->GetInplaceEditor()->SelectAll();
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(fits + u"yz"_qs);
+            UiTest::Key(Qt::Key_V, Qt::ControlModifier);
+        } else {
+            UiTest::TypeText(fits + u"yz"_qs);
+        }
+        EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), fits);
+        UiTest::Key(Qt::Key_Return);
+        EXPECT_FALSE(Grid->GetEditorMode());
+        EXPECT_EQ(Name(), fits);
+        Table->Post();
+    }
 }

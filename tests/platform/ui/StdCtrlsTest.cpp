@@ -947,7 +947,8 @@ TEST_F(StdCtrlsTest, AReadOnlyBoxBeepsAtEveryKeyThatWouldChangeItsText)
 // A box's length counts characters as a field counts them: an emoji typed
 // or pasted goes in whole or not at all, never half of its pair; an accent
 // typed after its letter, or a selector after a character the page holds,
-// is no new character; a paste is cut where a whole character ends.
+// is no new character; a paste is cut where a whole character ends. A box
+// in capitals counts a letter as it holds it ("ß" is "SS").
 TEST_F(StdCtrlsTest, ABoxCountsItsLengthAsAFieldCountsCharacters)
 {
     const QString emoji = u"\U0001F600"_qs;
@@ -958,6 +959,7 @@ TEST_F(StdCtrlsTest, ABoxCountsItsLengthAsAFieldCountsCharacters)
         bool Pasted;
         QString After;
         int Beeps;
+        TEditCharCase Case = ecNormal;
     } cases[] = {
         {"emoji typed in the last room", u"12"_qs, emoji, false, u"12"_qs + emoji, 0},
         {"emoji typed into a full box", u"123"_qs, emoji, false, u"123"_qs, 2},
@@ -966,6 +968,8 @@ TEST_F(StdCtrlsTest, ABoxCountsItsLengthAsAFieldCountsCharacters)
         {"emoji pasted to the room", u"1"_qs, emoji + emoji, true, u"1"_qs + emoji + emoji, 0},
         {"emoji pasted past the room", u"1"_qs, emoji.repeated(3), true, u"1"_qs + emoji + emoji, 1},
         {"accented letters pasted", u"1"_qs, u"a\u0301b\u0301c"_qs, true, u"1a\u0301b\u0301"_qs, 1},
+        {"sharp s typed in capitals", u"12"_qs, u"\u00DF"_qs, false, u"12"_qs, 1, ecUpperCase},
+        {"sharp s pasted in capitals", u""_qs, u"\u00DF\u00DF"_qs, true, u"SS"_qs, 1, ecUpperCase},
     };
     auto* edit = Add<TEdit>(10, 10);
     auto* memo = Add<TMemo>(10, 40);
@@ -974,6 +978,7 @@ TEST_F(StdCtrlsTest, ABoxCountsItsLengthAsAFieldCountsCharacters)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << (box == edit ? "edit: " : "memo: ") << c.Name);
             box->SetMaxLength(3);
+            box->SetCharCase(c.Case);
             box->SetText(c.Before);
             box->SetFocus();
             UiTest::Key(Qt::Key_End, Qt::ControlModifier);
