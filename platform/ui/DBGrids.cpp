@@ -797,7 +797,16 @@ void TCustomDBGrid::Dispatch(TMessage& message)
 
 void TCustomDBGrid::DoExit()
 {
-    UpdateData();
+    try {
+        UpdateData();
+    } catch (...) {
+        // A refused text keeps the focus in its cell, as a data edit keeps
+        // it: what took the focus away (a button's click) does not act on a
+        // record that lacks it.
+        if (GetEditorMode() && GetInplaceEditor()->CanFocus())
+            GetInplaceEditor()->SetFocus();
+        throw;
+    }
     TDataSet* dataSet = FDataLink->GetActive() ? FDataLink->GetDataSet() : nullptr;
     if (FOptions.Contains(dgCancelOnExit) && dataSet && dataSet->GetState() == dsInsert && !dataSet->GetModified())
         dataSet->Cancel();

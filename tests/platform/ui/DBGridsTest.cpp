@@ -606,3 +606,32 @@ TEST_F(DBGridsTest, ACellTakesNoMoreThanItsFieldHolds)
         Table->Post();
     }
 }
+
+// A cell whose text its field refuses keeps the focus when another
+// control takes it, as a data edit does: the text waits in its cell, to be
+// corrected, and is written once it is.
+TEST_F(DBGridsTest, ARefusedCellKeepsTheFocus)
+{
+    QStringList errors;
+    App.App().OnException = [&errors](TObject*, const Exception& error) { errors << error.Message(); };
+    Table->FieldByName(QStringLiteral("PRICE"))->OnValidate = [](TField* field) {
+        if (field->GetAsFloat() > 100)
+            throw EDatabaseError(QStringLiteral("Acima de 100"));
+    };
+    auto* button = new TButton(Form);
+    button->SetParent(Form);
+    button->SetBounds(10, 150, 75, 25);
+    UiTest::ShowForm(Form);
+    Grid->SetFocus();
+    Grid->SetSelectedIndex(2);
+    UiTest::TypeText(QStringLiteral("150"));
+    UiTest::Click(button);
+    EXPECT_EQ(errors, QStringList(QStringLiteral("Acima de 100")));
+    EXPECT_EQ(Screen()->GetActiveControl(), Grid->GetInplaceEditor());
+    EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "150");
+    UiTest::Key(Qt::Key_End);
+    UiTest::Key(Qt::Key_Backspace);
+    UiTest::Click(button);
+    EXPECT_EQ(Screen()->GetActiveControl(), button);
+    EXPECT_DOUBLE_EQ(Table->FieldByName(QStringLiteral("PRICE"))->GetAsFloat(), 15);
+}
