@@ -786,3 +786,100 @@ TEST_F(SavedAnswersTest, ConfirmarNeverWritesFewerAnswersThanTheFormHolds)
         EXPECT_EQ(Answers(), held);
     }
 }
+
+// Every answer box of the supplier's and the proposal's pages, and the
+// "Observação (Marca)" cell, take what their field holds and no more:
+// typed past it, each keeps its field's width, and Confirmar saves every
+// answer whole, as its box shows it.
+TEST_F(SavingTest, AnAnswerTypedPastItsWidthIsSavedAsItsBoxShowsIt)
+{
+    WriteAndLoad(NewSupplierQuotation(), QStringLiteral("c123.xml"));
+    std::vector<std::pair<TDBEdit*, QString>> boxes;
+    for (int32_t i = 0; i < Form->GetComponentCount(); ++i) {
+        auto* box = dynamic_cast<TDBEdit*>(Form->GetComponent(i));
+        const TField* field = box ? box->GetField() : nullptr;
+        // The CNPJ is typed through its mask, which is the field's width.
+        if (!field || field->GetDataType() != ftString || box->GetReadOnly() || box == Form->EditCNPJ)
+            continue;
+        SCOPED_TRACE(box->GetName().toStdString());
+        Focus(box);
+        box->SelectAll();
+        UiTest::TypeText(QString(field->GetSize() + 10, u'a'));
+        EXPECT_EQ(box->GetText().toUpper(), QString(field->GetSize(), u'A'));
+        boxes.emplace_back(box, box->GetText());
+    }
+    EXPECT_EQ(boxes.size(), 20u) << "every answer box of both pages";
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    Focus(Form->GridEmpenho);
+    Form->GridEmpenho->SetSelectedField(Form->cdsItens->FieldByName(QStringLiteral("OBS")));
+    UiTest::TypeText(QString(265, u'M'));
+    EXPECT_EQ(Form->GridEmpenho->GetInplaceEditor()->GetText(), QString(255, u'M'));
+    UiTest::Key(Qt::Key_Return);
+    NewRequests();
+
+    Confirm({IDOK});
+    ASSERT_TRUE(SavedWithSuccess());
+    Load(PathOf(QStringLiteral("RET_C123.XML")));
+    for (const auto& [box, shown] : boxes)
+        EXPECT_EQ(box->GetField()->GetAsString(), shown) << box->GetName().toStdString();
+    ASSERT_TRUE(Form->cdsItens->Locate(QStringLiteral("ITEMORC"), Variant(1), TLocateOptions()));
+    EXPECT_EQ(Value(Form->cdsItens, "OBS"), QString(255, u'M'));
+}
+
+// A text past its field's width put into a box by code, not typed, is
+// refused in words when Confirmar stores it, naming the field: no success
+// is shown, the received file stays as it was and the text stays in its
+// box, to be corrected and saved.
+TEST_F(SavingTest, AnAnswerPastItsWidthSetByCodeIsRefusedNamingItsField)
+{
+    const struct {
+        const char* Name;
+        std::function<TCustomEdit*()> Open;
+        int32_t Width;
+        const char* Field;
+    } roads[] = {
+        {"Contato",
+         [this] {
+             Focus(Form->EditContato);
+             UiTest::TypeText(QStringLiteral("X"));
+             return static_cast<TCustomEdit*>(Form->EditContato);
+         },
+         50, "CONTATO"},
+        {"Observação (Marca)",
+         [this] {
+             Focus(Form->GridEmpenho);
+             Form->GridEmpenho->SetSelectedField(Form->cdsItens->FieldByName(QStringLiteral("OBS")));
+             UiTest::TypeText(QStringLiteral("X"));
+             return static_cast<TCustomEdit*>(Form->GridEmpenho->GetInplaceEditor());
+         },
+         255, "OBS"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        WriteAndLoad(NewSupplierQuotation(), QStringLiteral("c123.xml"));
+        const QByteArray received = Bytes(QStringLiteral("c123.xml"));
+        TCustomEdit* box = road.Open();
+        box->SetText(QString(road.Width + 4, u'C'));
+        NewRequests();
+
+        Confirm({IDOK});
+        const std::vector<TDialogRequest> asked = NewRequests();
+        ASSERT_EQ(asked.size(), 1u) << Texts(asked);
+        EXPECT_EQ(asked[0].Text, QStringLiteral("O valor de %1 tem %2 caracteres, mais que os %3 do campo: encurte-o.")
+                                     .arg(QString::fromLatin1(road.Field))
+                                     .arg(road.Width + 4)
+                                     .arg(road.Width));
+        EXPECT_EQ(asked[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(Files(), QStringList({"c123.xml"}));
+        EXPECT_EQ(Bytes(QStringLiteral("c123.xml")), received);
+        // The text stays in its box until corrected; corrected, it saves.
+        EXPECT_EQ(Screen()->GetActiveControl(), box);
+        EXPECT_EQ(box->GetText(), QString(road.Width + 4, u'C'));
+        box->SelectAll();
+        UiTest::TypeText(QStringLiteral("CURTO"));
+        Confirm({IDOK});
+        EXPECT_TRUE(SavedWithSuccess());
+    }
+}
