@@ -158,6 +158,17 @@ struct DBGridsTest : ::testing::Test {
 
     QString Name() const { return Table->FieldByName(QStringLiteral("NAME"))->GetAsString(); }
 
+    // The price field refuses more than 100; what the application is told
+    // of errors goes to `errors`.
+    void RefusePricesAbove100(QStringList& errors)
+    {
+        App.App().OnException = [&errors](TObject*, const Exception& error) { errors << error.Message(); };
+        Table->FieldByName(QStringLiteral("PRICE"))->OnValidate = [](TField* field) {
+            if (field->GetAsFloat() > 100)
+                throw EDatabaseError(QStringLiteral("Acima de 100"));
+        };
+    }
+
     // The centre of the cell of a data column (all shown) on a row.
     TPoint CellCentre(int32_t column, int32_t row) const
     {
@@ -540,12 +551,8 @@ TEST_F(DBGridsTest, ARepaintIsOnePaint)
 TEST_F(DBGridsTest, ARefusedValueStaysInItsCellUntilCorrectedOrDropped)
 {
     QStringList errors;
-    App.App().OnException = [&errors](TObject*, const Exception& error) { errors << error.Message(); };
+    RefusePricesAbove100(errors);
     TField* price = Table->FieldByName(QStringLiteral("PRICE"));
-    price->OnValidate = [](TField* field) {
-        if (field->GetAsFloat() > 100)
-            throw EDatabaseError(QStringLiteral("Acima de 100"));
-    };
     UiTest::ShowForm(Form);
     Grid->SetFocus();
     Grid->SetSelectedIndex(2);
@@ -613,11 +620,7 @@ TEST_F(DBGridsTest, ACellTakesNoMoreThanItsFieldHolds)
 TEST_F(DBGridsTest, ARefusedCellKeepsTheFocus)
 {
     QStringList errors;
-    App.App().OnException = [&errors](TObject*, const Exception& error) { errors << error.Message(); };
-    Table->FieldByName(QStringLiteral("PRICE"))->OnValidate = [](TField* field) {
-        if (field->GetAsFloat() > 100)
-            throw EDatabaseError(QStringLiteral("Acima de 100"));
-    };
+    RefusePricesAbove100(errors);
     auto* button = new TButton(Form);
     button->SetParent(Form);
     button->SetBounds(10, 150, 75, 25);
