@@ -305,15 +305,16 @@ TEST_F(RelPropostaTest, LongTitlesAndNoItemsStillPrintEveryBand)
     for (int32_t n = 1; palavras.size() < 400; ++n)
         palavras += QStringLiteral("PALAVRA%1 ").arg(n, 3, 10, QLatin1Char('0'));
     palavras = palavras.left(400);
+    // The title field's 400 characters, the RTF's own words and marks among them.
+    const QString rtfInicio = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs16 ");
+    const QString rtfFim = QStringLiteral("\\par}");
     const struct {
         const char* Name;
         QString Titulo;
         int32_t Itens;
     } cases[] = {
         {"titulo-longo", palavras, 5},
-        {"titulo-rtf", QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs16 ") + palavras +
-                           QStringLiteral("\\par}"),
-         5},
+        {"titulo-rtf", rtfInicio + palavras.left(400 - rtfInicio.size() - rtfFim.size()) + rtfFim, 5},
         {"sem-itens", QStringLiteral("COTAÇÃO SEM ITENS"), 0},
     };
     for (const auto& c : cases) {
