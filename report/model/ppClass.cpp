@@ -1364,6 +1364,12 @@ void TppBand::GetComponentsForDesignLayer(const TObject* aDesignLayer, TppCompon
             aCollection.Add(component);
 }
 
+void TppBand::GetComponentsForSelectedDesignLayer(TppComponentCollection& aCollection) const
+{
+    TppDesignLayers* layers = FReport ? FReport->GetDesignLayers() : nullptr;
+    GetComponentsForDesignLayer(layers ? layers->GetSelectedItem() : nullptr, aCollection);
+}
+
 bool TppBand::ObjectByName(int32_t& aComponentIndex, const QString& aComponentName) const
 {
     for (int32_t i = 0; i < GetObjectCount(); ++i)
@@ -1872,11 +1878,22 @@ int32_t TppComponent::GetParentIndex() const
 TppComponent* TppComponent::GetNextSibling() const
 {
     TppRelative* parent = GetParent();
-    if (!FBand || parent != FBand)
+    if (FBand && parent == FBand) {
+        for (int32_t i = GetIndex() + 1; i < FBand->GetObjectCount(); ++i)
+            if (FBand->GetObject(i)->GetParent() == parent)
+                return FBand->GetObject(i);
         return nullptr;
-    for (int32_t i = GetIndex() + 1; i < FBand->GetObjectCount(); ++i)
-        if (FBand->GetObject(i)->GetParent() == parent)
-            return FBand->GetObject(i);
+    }
+    // A container's list holds its members, and may hold relatives of its
+    // own that are no components (a grid's columns).
+    const int32_t index = dynamic_cast<IppContainer*>(parent) ? parent->IndexOfChild(this) : -1;
+    if (index < 0)
+        return nullptr;
+    for (int32_t i = index + 1; i < parent->GetChildCount(); ++i) {
+        auto* sibling = dynamic_cast<TppComponent*>(parent->GetChildForIndex(i));
+        if (sibling && sibling->GetParent() == parent)
+            return sibling;
+    }
     return nullptr;
 }
 

@@ -532,6 +532,8 @@ public:
     void GetLayerIndexRange(TObject* aDesignLayer, int32_t& aFirst, int32_t& aLast) const;
     // Adds the band's components on the layer, in stacking order.
     void GetComponentsForDesignLayer(const TObject* aDesignLayer, TppComponentCollection& aCollection) const;
+    // The same for the layer the report's designer works on.
+    void GetComponentsForSelectedDesignLayer(TppComponentCollection& aCollection) const;
 
     // ---- Save list (text export order)
     void AddSave(TppComponent* aComponent);

@@ -298,6 +298,18 @@ TppCustomReport* TppDesignLayers::GetReport() const
     return dynamic_cast<TppCustomReport*>(GetParent());
 }
 
+// While a template is read into the report, its bands and layers come and
+// go as the template's content replaces the report's: the page style and
+// the page layers must not follow one another then. The template's own
+// transfer hands the layers over before the bands, so its events already
+// find the right layers; what adds or frees a page style or a page layer
+// during the load (its handlers) is what this keeps apart.
+bool TppDesignLayers::LoadingTemplate() const
+{
+    const TppCustomReport* report = GetReport();
+    return report && report->GetDesignState().Contains(pppcTemplateLoading);
+}
+
 void TppDesignLayers::SetParent(TppRelative* aValue)
 {
     if (TppRelative* old = GetParent())
@@ -371,7 +383,8 @@ int32_t TppDesignLayers::RemoveChild(TppRelative* aChild)
         FSelectedItem = aChild == GetForeground() ? nullptr : GetForeground();
     const int32_t index = inherited::RemoveChild(aChild);
     TppCustomReport* report = GetReport();
-    if (!destroying && report && !report->GetComponentState().Contains(csDestroying) && !GetDefaultPageLayer())
+    if (!destroying && report && !report->GetComponentState().Contains(csDestroying) && !LoadingTemplate() &&
+        !GetDefaultPageLayer())
         ppFreePageStyle(report);
     return index;
 }
@@ -488,7 +501,7 @@ void TppDesignLayers::CreateDefaultLayers()
 
 void TppDesignLayers::EnsurePageLayer()
 {
-    if (ReadingOrLoading(this) || !GetReport())
+    if (ReadingOrLoading(this) || !GetReport() || LoadingTemplate())
         return;
     if (GetCount() == 0)
         CreateDefaultLayers();
@@ -498,6 +511,8 @@ void TppDesignLayers::EnsurePageLayer()
 
 void TppDesignLayers::RemovePageLayers()
 {
+    if (LoadingTemplate())
+        return;
     for (int32_t i = GetCount() - 1; i >= 0; --i)
         if (TppDesignLayer* layer = GetItemForIndex(i); layer && layer->GetLayerType() == ltPage)
             delete layer;
@@ -531,6 +546,31 @@ void TppDesignLayers::Convert(int32_t aVersionNo)
             break;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// TppDesignLayerCollection
+
+VELMIRA_CLASS_INFO(TppDesignLayerCollection, table) {}
+
+int32_t TppDesignLayerCollection::Add(TppDesignLayer* aDesignLayer)
+{
+    return FInnerList.Add(aDesignLayer);
+}
+
+TppDesignLayer* TppDesignLayerCollection::GetItemForIndex(int32_t aIndex) const
+{
+    return static_cast<TppDesignLayer*>(FInnerList.GetItem(aIndex));
+}
+
+int32_t TppDesignLayerCollection::IndexOf(TppDesignLayer* aDesignLayer) const
+{
+    return FInnerList.IndexOf(aDesignLayer);
+}
+
+int32_t TppDesignLayerCollection::Remove(TppDesignLayer* aDesignLayer)
+{
+    return FInnerList.Remove(aDesignLayer);
 }
 
 // ---------------------------------------------------------------------------

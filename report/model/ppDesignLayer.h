@@ -8,6 +8,7 @@
 // text form of a component stream with the layer as root and its components
 // as children (ppSaveDesignLayer, ppLoadDesignLayer).
 
+#include "report/foundation/ppCollectionBase.h"
 #include "report/foundation/ppRTTINames.h"
 #include "report/foundation/ppRelatv.h"
 #include "report/model/ppTmplat.h"
@@ -162,10 +163,27 @@ public:
 
 private:
     void Restack(TppLayerType aLayerType);
+    bool LoadingTemplate() const;
 
     bool FAddingChild = false;
     bool FIsUpdating = false;
     TppDesignLayer* FSelectedItem = nullptr;
+};
+
+// A list of layers. It owns none of them, and a layer that is freed leaves
+// it, as a component leaves a component collection.
+class TppDesignLayerCollection : public TppComponentCollectionBase {
+    VELMIRA_CLASS(TppDesignLayerCollection, TppComponentCollectionBase)
+
+public:
+    TppDesignLayerCollection() = default;
+
+    int32_t Add(TppDesignLayer* aDesignLayer);
+    TppDesignLayer* GetItemForIndex(int32_t aIndex) const;
+    // -1 when absent.
+    int32_t IndexOf(TppDesignLayer* aDesignLayer) const;
+    // The former index, or -1.
+    int32_t Remove(TppDesignLayer* aDesignLayer);
 };
 
 // The adapter of the layers: their count, the default page layer, the

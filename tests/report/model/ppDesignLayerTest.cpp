@@ -210,6 +210,54 @@ TEST_F(ppDesignLayerTest, ALayersComponentsFormACollectionComparedWithoutOrder)
     EXPECT_EQ(onFront.Remove(report.A), -1);
 }
 
+// A band answers the components of the layer the designer works on, in
+// stacking order: the foreground until another layer is chosen.
+TEST_F(ppDesignLayerTest, ABandAnswersTheComponentsOfTheSelectedLayer)
+{
+    TTwoLayerReport report;
+    auto* d = report.Add<TppLabel>(btDetail, QStringLiteral("lblD"), report.Back);
+    TppBand* detail = report.Report->GetBand(btDetail);
+    const struct {
+        TppDesignLayer* Selected;
+        TppBand* Band;
+        std::vector<TppComponent*> Expected;
+    } cases[] = {
+        {nullptr, detail, {report.A, report.C}},
+        {report.Back, detail, {report.B, d}},
+        {report.Front, detail, {report.A, report.C}},
+        {report.Back, report.Report->GetBand(btHeader), {}},
+    };
+    for (const auto& c : cases) {
+        report.Layers->SetSelectedItem(c.Selected);
+        TppComponentCollection found;
+        c.Band->GetComponentsForSelectedDesignLayer(found);
+        std::vector<TppComponent*> components;
+        for (int32_t i = 0; i < found.GetCount(); ++i)
+            components.push_back(found.GetItemForIndex(i));
+        EXPECT_EQ(components, c.Expected) << (c.Selected ? c.Selected->GetUserName().toStdString() : "none");
+    }
+}
+
+// A list of layers finds them by place and back, and a freed layer leaves it.
+TEST_F(ppDesignLayerTest, ALayerCollectionLetsAFreedLayerGo)
+{
+    TTwoLayerReport report;
+    TppDesignLayer* third = report.Layers->Add(ltBanded);
+    TppDesignLayerCollection layers;
+    EXPECT_EQ(layers.Add(report.Front), 0);
+    EXPECT_EQ(layers.Add(report.Back), 1);
+    EXPECT_EQ(layers.Add(third), 2);
+    EXPECT_EQ(layers.GetItemForIndex(1), report.Back);
+    EXPECT_EQ(layers.IndexOf(third), 2);
+
+    delete report.Back;
+    ASSERT_EQ(layers.GetCount(), 2);
+    EXPECT_EQ(layers.GetItemForIndex(1), third);
+    EXPECT_EQ(layers.Remove(report.Front), 0);
+    EXPECT_EQ(layers.Remove(report.Front), -1);
+    EXPECT_EQ(layers.IndexOf(third), 0);
+}
+
 TEST_F(ppDesignLayerTest, LayerOptionsBindEndUsersOnly)
 {
     TLayeredReport report;
@@ -654,4 +702,40 @@ TEST_F(ppDesignLayerTest, LayersGoOutAndComeInThroughTheFileDialogs)
     EXPECT_EQ(title->GetCaption(), QStringLiteral("Proposta"));
     EXPECT_TRUE(target.Report->GetModified());
     EXPECT_EQ(importer->GetSaveTo(), stDatabase) << "the report template's place, taken for the call";
+}
+
+// While the report reads a template its bands and layers are replaced
+// wholesale: the page style and the page layers leave each other alone
+// then, and follow each other again afterwards.
+TEST_F(ppDesignLayerTest, WhileATemplateLoadsThePageStyleAndThePageLayersLeaveEachOtherAlone)
+{
+    struct TOutcome {
+        int32_t PageLayers;
+        bool PageStyle;
+    };
+    const struct {
+        const char* Road;
+        bool WithPageLayer;
+        std::function<void(TLayeredReport&)> Act;
+        TOutcome Idle, Loading;
+    } roads[] = {
+        {"page style freed", true, [](TLayeredReport& r) { ppFreePageStyle(r.Report); }, {0, false}, {1, false}},
+        {"page layer freed", true, [](TLayeredReport& r) { delete r.Layers->GetDefaultPageLayer(); }, {0, false},
+         {0, true}},
+        {"page style made", false, [](TLayeredReport& r) { ppCreatePageStyle(r.Report); }, {1, true}, {0, true}},
+    };
+    for (const auto& road : roads)
+        for (const bool loading : {false, true}) {
+            TLayeredReport report;
+            if (road.WithPageLayer)
+                report.Layers->Add(ltPage);
+            if (loading)
+                report.Report->DSInclude(TppDesignStates{pppcTemplateLoading});
+            road.Act(report);
+            report.Report->DSExclude(TppDesignStates{pppcTemplateLoading});
+            const TOutcome& expected = loading ? road.Loading : road.Idle;
+            const std::string name = road.Road + std::string(loading ? ", loading" : "");
+            EXPECT_EQ(report.Layers->GetPageLayerCount(), expected.PageLayers) << name;
+            EXPECT_EQ(report.Report->GetBand(btPageStyle) != nullptr, expected.PageStyle) << name;
+        }
 }

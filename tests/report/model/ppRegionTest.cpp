@@ -62,6 +62,29 @@ TEST_F(ppRegionTest, ControlsParentedToARegionAreItsObjects)
     EXPECT_EQ(region->GetObjectCount(), 1);
 }
 
+// The next sibling is the next component of the parent's own list: the
+// band's for the band's components, the region's for its members.
+TEST_F(ppRegionTest, SiblingsComeFromTheirParentsList)
+{
+    auto* first = Add<TppLabel>(QStringLiteral("lblFirst"), 0, 4000);
+    auto* region = Add<TppRegion>(QStringLiteral("rgnItems"), 5000, 30000);
+    auto* name = Add<TppLabel>(QStringLiteral("lblName"), 6000, 4000);
+    auto* price = Add<TppLabel>(QStringLiteral("lblPrice"), 11000, 4000);
+    auto* line = Add<TppLine>(QStringLiteral("linBelow"), 16000, 1000);
+    auto* last = Add<TppLabel>(QStringLiteral("lblLast"), 40000, 4000);
+    name->SetParent(region);
+    price->SetParent(region);
+    line->SetParent(region);
+    const struct {
+        TppComponent* Component;
+        TppComponent* Next;
+    } cases[] = {
+        {first, region}, {region, last}, {last, nullptr}, {name, price}, {price, line}, {line, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Component->GetNextSibling(), c.Next) << c.Component->GetName().toStdString();
+}
+
 TEST_F(ppRegionTest, MembersTravelWithTheirRegionThroughAStream)
 {
     auto* region = Add<TppRegion>(QStringLiteral("rgnTotals"), 0, 30000);
