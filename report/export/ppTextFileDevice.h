@@ -8,7 +8,7 @@
 
 class TppDrawText;
 
-class TppTextFileDevice : public TppFileDevice {
+class TppTextFileDevice : public TppFileDevice, public IppTextSaveHook {
     VELMIRA_CLASS(TppTextFileDevice, TppFileDevice)
 
 public:
@@ -54,6 +54,7 @@ public:
 
     // May change each field's text before it joins the line.
     TppTextDeviceSaveEvent OnSave;
+    void SetOnSave(TppTextDeviceSaveEvent aValue) override { OnSave = std::move(aValue); }
 
 protected:
     // One line per band instance of the page's chosen texts.

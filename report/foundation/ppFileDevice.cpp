@@ -116,6 +116,8 @@ void TppStreamDevice::WritePreamble()
 // ---------------------------------------------------------------------------
 // TppFileDevice
 
+IppTextSaveHook::~IppTextSaveHook() = default;
+
 VELMIRA_CLASS_INFO(TppFileDevice, table)
 {
     using D = TppFileDevice;

@@ -220,5 +220,13 @@ struct TppTextCommands {
     std::vector<std::unique_ptr<TppDrawCommand>> Owned;
 };
 
+// A device that hands each field's text to a save hook before writing it
+// (the delimited text device); the producer hooks its SaveText in there.
+class IppTextSaveHook {
+public:
+    virtual ~IppTextSaveHook();
+    virtual void SetOnSave(TppTextDeviceSaveEvent aValue) = 0;
+};
+
 // Registers both classes for streaming; safe to call again.
 void ppRegisterFileDeviceClasses();

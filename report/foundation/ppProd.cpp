@@ -7,6 +7,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "report/foundation/ppEmailSettings.h"
+#include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppLanguage.h"
 #include "report/foundation/ppPDFSettings.h"
@@ -144,6 +145,7 @@ VELMIRA_CLASS_INFO(TppProducer, table)
     table.Property("OnCancel", &TppProducer::OnCancel, &TppProducer::OnCancel).TypeName("TNotifyEvent");
     table.Property("OnCancelDialogCreate", &TppProducer::OnCancelDialogCreate, &TppProducer::OnCancelDialogCreate).TypeName("TNotifyEvent");
     table.Property("OnCancelDialogClose", &TppProducer::OnCancelDialogClose, &TppProducer::OnCancelDialogClose).TypeName("TNotifyEvent");
+    table.Property("OnAssignPreviewFormSettings", &TppProducer::OnAssignPreviewFormSettings, &TppProducer::OnAssignPreviewFormSettings).TypeName("TNotifyEvent");
     table.Property("OnPreviewFormCreate", &TppProducer::OnPreviewFormCreate, &TppProducer::OnPreviewFormCreate).TypeName("TNotifyEvent");
     table.Property("OnPreviewFormClose", &TppProducer::OnPreviewFormClose, &TppProducer::OnPreviewFormClose).TypeName("TNotifyEvent");
     table.Property("OnPrintDialogCreate", &TppProducer::OnPrintDialogCreate, &TppProducer::OnPrintDialogCreate).TypeName("TNotifyEvent");
@@ -290,7 +292,6 @@ void TppProducer::CreatePreviewForm()
 
 void TppProducer::ApplyPreviewFormSettings(TppCustomPreviewer* aForm)
 {
-    SendEventNotify(this, ppevAssignPreviewFormSettings, nullptr);
     const TppPreviewFormSettings* settings = FPreviewFormSettings.get();
     if (TObject* viewer = aForm->GetViewer()) {
         ppSetOrdProp(viewer, QStringLiteral("SinglePageOnly"), settings->GetSinglePageOnly());
@@ -335,6 +336,8 @@ void TppProducer::PrintToScreen()
     TppCustomPreviewer* form = FPreviewForm;
     if (HasEmailGroups())
         SetPublishedBool(form, QStringLiteral("EmailEnabled"), false);
+    // The handler may still change the settings the form is about to take.
+    DoOnAssignPreviewFormSettings();
     ApplyPreviewFormSettings(form);
     form->Init();
     form->SetLanguageIndex(FLanguageIndex);
@@ -400,6 +403,8 @@ TppDevice* TppProducer::CreateFileDevice(TClass aDeviceClass)
         openFile = FPrintDialog->GetOpenFile();
         fileName = archive ? FPrintDialog->GetArchiveFileName() : FPrintDialog->GetTextFileName();
         device->SetPageRequest(FPrintDialog->GetPageRequest());
+        // Unticking the dialog's e-mail box keeps every group's file home.
+        SetPublishedBool(device, QStringLiteral("AllowEmail"), FPrintDialog->GetAllowEmail());
         FPDFSettings->Assign(FPrintDialog->GetPDFSettings());
         FRTFSettings->Assign(FPrintDialog->GetRTFSettings());
         FXLSSettings->Assign(FPrintDialog->GetXLSSettings());
@@ -408,6 +413,8 @@ TppDevice* TppProducer::CreateFileDevice(TClass aDeviceClass)
     SetPublishedString(device, QStringLiteral("FileName"), fileName);
     if (IsTextFileDeviceClass(aDeviceClass))
         ppSetOrdProp(device, QStringLiteral("TextFileType"), FTextFileType);
+    if (auto* textDevice = dynamic_cast<IppTextSaveHook*>(device))
+        textDevice->SetOnSave([this](TObject*, TObject*, QString& aText) { SaveText(aText); });
     SetPublishedObject(device, QStringLiteral("PDFSettings"), FPDFSettings.get());
     SetPublishedObject(device, QStringLiteral("RTFSettings"), FRTFSettings.get());
     SetPublishedObject(device, QStringLiteral("XLSSettings"), FXLSSettings.get());
@@ -886,6 +893,13 @@ void TppProducer::DoOnPageRequest(TObject* aPageRequest)
     SendEventNotify(this, ppevProducerPageRequest, nullptr);
 }
 
+void TppProducer::DoOnAssignPreviewFormSettings()
+{
+    if (OnAssignPreviewFormSettings)
+        OnAssignPreviewFormSettings(this);
+    SendEventNotify(this, ppevAssignPreviewFormSettings, nullptr);
+}
+
 void TppProducer::DoOnPreviewFormCreate()
 {
     if (OnPreviewFormCreate)
@@ -1235,6 +1249,7 @@ void TppProducer::Transfer(TPersistent* aSource)
     OnCancelDialogCreate = source->OnCancelDialogCreate;
     OnCancelDialogClose = source->OnCancelDialogClose;
     OnPageRequest = source->OnPageRequest;
+    OnAssignPreviewFormSettings = source->OnAssignPreviewFormSettings;
     OnPreviewFormCreate = source->OnPreviewFormCreate;
     OnPreviewFormClose = source->OnPreviewFormClose;
     OnPrintDialogCreate = source->OnPrintDialogCreate;
@@ -1392,6 +1407,10 @@ bool TraTppProducerRTTI::CallMethod(TObject* aObject, const QString& aMethodName
 void RegisterProducerClasses()
 {
     static const bool registered = [] {
+        // The library's language modules: "vyPrint.dft" beside the program
+        // replaces the built-in texts at once, and every other language
+        // finds its "vyPrint.<ext>".
+        TppResourceManager::RegisterFileName(QStringLiteral("vyPrint"));
         RegisterClasses({TppProducer::ClassInfo(), TppPrinterSetup::ClassInfo()});
         ppRegisterPreviewFormSettings();
         RegisterRTTIClass(RTTIClass<TraTppProducerRTTI>());

@@ -114,6 +114,7 @@ public:
     virtual void DoOnFileDeviceCreate(TppDevice* aDevice);
     virtual void DoOnPrinterDeviceCreate(TppDevice* aDevice);
     virtual void DoOnPageRequest(TObject* aPageRequest);
+    virtual void DoOnAssignPreviewFormSettings();
     virtual void DoOnPreviewFormCreate();
     virtual void DoOnPreviewFormClose();
     virtual void DoOnPrintDialogCreate();
@@ -218,6 +219,8 @@ public:
     TNotifyEvent OnCancelDialogCreate;
     TNotifyEvent OnCancelDialogClose;
     TppPageRequestEvent OnPageRequest;
+    // Before the preview form takes the preview settings.
+    TNotifyEvent OnAssignPreviewFormSettings;
     TNotifyEvent OnPreviewFormCreate;
     TNotifyEvent OnPreviewFormClose;
     TNotifyEvent OnPrintDialogCreate;

@@ -11,7 +11,7 @@ const QByteArray InheritedTemporaryFolder = qgetenv("TMPDIR");
 }  // namespace
 
 std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVariable, const QString& aValue,
-                                         const QProcessEnvironment& aMore)
+                                         const QProcessEnvironment& aMore, const QString& aProgram)
 {
     auto program = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -24,7 +24,8 @@ std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVari
     env.insert(aMore);
     program->setProcessEnvironment(env);
     program->setProcessChannelMode(QProcess::MergedChannels);
-    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + aTest});
+    program->start(aProgram.isEmpty() ? QCoreApplication::applicationFilePath() : aProgram,
+                   {QStringLiteral("--gtest_filter=") + aTest});
     return program;
 }
 

@@ -13,9 +13,10 @@
 #include <memory>
 
 // This program again, running aTest alone, with aVariable set to aValue
-// and the variables of aMore; started, not waited for.
+// and the variables of aMore; started, not waited for. aProgram, when given,
+// is this program's file under another name (a link in another folder).
 std::unique_ptr<QProcess> StartTestAlone(const QString& aTest, const char* aVariable, const QString& aValue,
-                                         const QProcessEnvironment& aMore = {});
+                                         const QProcessEnvironment& aMore = {}, const QString& aProgram = {});
 // Waits for the program StartTestAlone made: a success when it ran its test
 // and the test passed, else what it wrote.
 ::testing::AssertionResult PassedAlone(QProcess& aProgram);

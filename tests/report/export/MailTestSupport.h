@@ -13,7 +13,7 @@
 // pages, a text of its name on each.
 class TMailedReport : public TppProducer {
 public:
-    TMailedReport(const QString& aName, int32_t aPageCount) : TppProducer(nullptr)
+    TMailedReport(const QString& aName, int32_t aPageCount, TComponent* aOwner = nullptr) : TppProducer(aOwner)
     {
         GetPrinterSetup()->SetDocumentName(aName);
         for (int32_t i = 1; i <= aPageCount; ++i) {

@@ -1,6 +1,7 @@
 // The delimited text device driven like a print job over pages of texts
 // built by hand; the files read back with Python's csv module.
 
+#include "MailTestSupport.h"
 #include "TextExportTestSupport.h"
 #include "tests/support/TestOutput.h"
 
@@ -73,7 +74,64 @@ std::optional<TCsv> ExportAndRead(TppTextFileDevice& aDevice, const TTextPages& 
     return ReadCsv(TestOutput::FilePath(aName), aDevice.GetFieldDelimiter(), aDevice.GetQuoteChar());
 }
 
+// A form publishing the handler an old definition names by its texts'
+// "OnSave".
+class TSaveTextForm : public TComponent {
+    VELMIRA_CLASS(TSaveTextForm, TComponent)
+
+public:
+    using TComponent::TComponent;
+    void Maiusculas(TObject*, QString& aText) { aText = aText.toUpper(); }
+};
+
 }  // namespace
+
+VELMIRA_CLASS_INFO(TSaveTextForm, table)
+{
+    table.Method("Maiusculas", &TSaveTextForm::Maiusculas);
+}
+
+// A report printed to a text file hands every field to its SaveText: the
+// report's handler, a listener of the save event and the handler an old
+// definition names each change what is written.
+TEST(ppTextFileDevice, TheReportsSaveTextChangesEveryFieldItWrites)
+{
+    const struct {
+        const char* Road;
+        std::function<void(TMailedReport&)> Hook;
+    } roads[] = {
+        {"OnSaveText", [](TMailedReport& aReport) {
+             aReport.OnSaveText = [](TObject*, QString& aText) { aText = aText.toUpper(); };
+         }},
+        {"save event", [](TMailedReport& aReport) {
+             auto* listener = new TppCommunicator(aReport.GetOwner());
+             listener->SetEventNotifies(TppEvents{uint8_t(ppevSaveText)});
+             listener->OnEventNotify = [](TObject*, TppCommunicator*, int32_t, TraParamList* aParams) {
+                 QString text;
+                 aParams->GetParamValue(0, &text);
+                 aParams->SetParamValue(0, TraValue(text.toUpper()));
+             };
+             aReport.AddEventNotify(listener);
+         }},
+        {"legacy OnSave", [](TMailedReport& aReport) { aReport.AssignOnSave(QStringLiteral("Maiusculas")); }},
+    };
+    for (const auto& road : roads) {
+        TSaveTextForm form(nullptr);
+        auto* report = new TMailedReport(QStringLiteral("Proposta"), 2, &form);
+        report->SetDeviceType(QStringLiteral("TextFile"));
+        report->SetShowPrintDialog(false);
+        report->SetShowCancelDialog(false);
+        const QString fileName = TestOutput::FilePath(QStringLiteral("savetext-%1.csv").arg(&road - roads));
+        report->SetTextFileName(fileName);
+        road.Hook(*report);
+        report->Print();
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << road.Road;
+        EXPECT_EQ(QString::fromUtf8(file.readAll()),
+                  QString::fromUtf8("\"PROPOSTA P\xc3\x81GINA 1\"\r\n\"PROPOSTA P\xc3\x81GINA 2\""))
+            << road.Road;
+    }
+}
 
 TEST(ppTextFileDevice, IsARegisteredFileDeviceOfTextFiles)
 {

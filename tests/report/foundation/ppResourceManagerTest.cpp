@@ -17,11 +17,14 @@
 namespace {
 
 // A module folder of its own per test, with the modules written into it; the
-// singleton forgets the folder and the registered name afterwards.
+// singleton forgets the folder and the registered name afterwards. The
+// producer's unit registers "vyPrint" at start-up: each test registers it
+// afresh itself.
 class ppLanguageModules : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        TppResourceManager::UnregisterFileName(QStringLiteral("vyPrint"));
         FFolder = TestOutput::FilePath(QStringLiteral("modules"));
         QDir(FFolder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(FFolder));

@@ -1,19 +1,30 @@
 // The print road of the producer: the preview road with its modal loop, the
-// printer road with its dialogs, the device-context check, and the stored
-// version.
+// printer road with its dialogs and its file device, the device-context
+// check, the stored version, and the language modules.
 
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppFoundationClasses.h"
 #include "report/foundation/ppForms.h"
+#include "report/foundation/ppPDFSettings.h"
 #include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppProd.h"
+#include "report/foundation/ppResourceManager.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/support/TestAlone.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,9 +58,42 @@ public:
     static QString DeviceName() { return QStringLiteral("ProdTest"); }
 };
 
+// A file device of its own name that keeps the settings objects it is given.
+class TProdFileDevice : public TppFileDevice {
+    VELMIRA_CLASS(TProdFileDevice, TppFileDevice)
+
+public:
+    explicit TProdFileDevice(TComponent* aOwner) : TppFileDevice(aOwner) {}
+    static QString DeviceName() { return QStringLiteral("ProdFile"); }
+    TppPDFSettings* GetPDFSettings() const { return FPDFSettings; }
+    void SetPDFSettings(TppPDFSettings* aValue) { FPDFSettings = aValue; }
+    TppRTFSettings* GetRTFSettings() const { return FRTFSettings; }
+    void SetRTFSettings(TppRTFSettings* aValue) { FRTFSettings = aValue; }
+    TppXLSSettings* GetXLSSettings() const { return FXLSSettings; }
+    void SetXLSSettings(TppXLSSettings* aValue) { FXLSSettings = aValue; }
+
+private:
+    TppPDFSettings* FPDFSettings = nullptr;
+    TppRTFSettings* FRTFSettings = nullptr;
+    TppXLSSettings* FXLSSettings = nullptr;
+};
+
 VELMIRA_CLASS_INFO(TProdPreviewer, table) {}
 VELMIRA_CLASS_INFO(TProdPrintDialog, table) {}
 VELMIRA_CLASS_INFO(TProdDevice, table) {}
+VELMIRA_CLASS_INFO(TProdFileDevice, table)
+{
+    table.Property("PDFSettings", &TProdFileDevice::GetPDFSettings, &TProdFileDevice::SetPDFSettings);
+    table.Property("RTFSettings", &TProdFileDevice::GetRTFSettings, &TProdFileDevice::SetRTFSettings);
+    table.Property("XLSSettings", &TProdFileDevice::GetXLSSettings, &TProdFileDevice::SetXLSSettings);
+}
+
+void WriteModule(const QString& aFileName, const QByteArray& aContent)
+{
+    QFile file(aFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("FOLIOFORGE LANGUAGE 1\n" + aContent);
+}
 
 class ppProdTest : public ppPrinterTest {
 protected:
@@ -236,4 +280,131 @@ TEST_F(ppProdTest, StoredVersionsAreConvertedOnceAndStampedCurrent)
     TBytesStream bad(ObjectTextToBinary("object TppProducer\n  Version = 'x1'\nend\n"));
     TppProducer unread(nullptr);
     EXPECT_THROW(ReadComponentFromStream(bad, &unread), EReadError);
+}
+
+// The preview settings handler runs before the form takes the settings, so
+// what it changes is what the preview shows.
+TEST_F(ppProdTest, TheAssignSettingsHandlerRunsBeforeThePreviewTakesThem)
+{
+    std::vector<QString> calls;
+    Producer->OnAssignPreviewFormSettings = [&](TObject* aSender) {
+        EXPECT_EQ(aSender, Producer.get());
+        calls.push_back(QStringLiteral("assign"));
+        Producer->GetPreviewFormSettings()->SetWindowState(wsMaximized);
+    };
+    TWindowState shown = wsNormal;
+    Producer->OnPreviewFormCreate = [&](TObject*) {
+        calls.push_back(QStringLiteral("create"));
+        TppCustomPreviewer* form = Producer->GetPreviewForm();
+        shown = form->GetWindowState();
+        UiTest::RunWhenModal(form, [form] { form->Close(); });
+    };
+    Producer->Print();
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("assign"), QStringLiteral("create")}));
+    EXPECT_EQ(shown, wsMaximized);
+}
+
+// The file device of a printer road takes what the print dialog ends with:
+// the file, its opening, the permission to e-mail and the PDF, RTF and
+// spreadsheet settings.
+TEST_F(ppProdTest, TheFileDeviceTakesThePrintDialogsChoices)
+{
+    ppRegisterDeviceClass<TProdFileDevice>();
+    const auto unregister = qScopeGuard([] { UnregisterDeviceClass(TProdFileDevice::ClassInfo()); });
+    Producer->SetDeviceType(TProdFileDevice::DeviceName());
+    Producer->SetShowCancelDialog(false);
+    const struct {
+        bool AllowEmail;
+        bool OpenFile;
+        int32_t ImageCompression;
+        bool TextBoxes;
+        bool ScaleToPageWidth;
+    } cases[] = {{false, false, 25, true, true}, {true, true, 60, false, false}};
+    for (const auto& c : cases) {
+        const QString fileName = TestOutput::FilePath(QStringLiteral("prod-file-%1.txt").arg(c.AllowEmail));
+        Producer->OnPrintDialogCreate = [&](TObject*) {
+            TppCustomPrintDialog* dialog = Producer->GetPrintDialog();
+            dialog->SetTextFileName(fileName);
+            dialog->SetOpenFile(c.OpenFile);
+            dialog->SetAllowEmail(c.AllowEmail);
+            dialog->GetPDFSettings()->SetImageCompressionLevel(c.ImageCompression);
+            dialog->GetRTFSettings()->SetUseTextBoxes(c.TextBoxes);
+            dialog->GetXLSSettings()->SetScaleToPageWidth(c.ScaleToPageWidth);
+            UiTest::RunWhenModal(dialog, [dialog] { dialog->SetModalResult(mrOk); });
+        };
+        TProdFileDevice* device = nullptr;
+        Producer->OnFileDeviceCreate = [&](TObject*) {
+            device = dynamic_cast<TProdFileDevice*>(Producer->GetFileDevice());
+            ASSERT_NE(device, nullptr);
+            EXPECT_EQ(device->GetFileName(), fileName);
+            EXPECT_EQ(device->GetOpenFile(), c.OpenFile);
+            EXPECT_EQ(device->GetAllowEmail(), c.AllowEmail);
+            EXPECT_EQ(device->GetPDFSettings()->GetImageCompressionLevel(), c.ImageCompression);
+            EXPECT_EQ(device->GetRTFSettings()->GetUseTextBoxes(), c.TextBoxes);
+            EXPECT_EQ(device->GetXLSSettings()->GetScaleToPageWidth(), c.ScaleToPageWidth);
+            // Nothing is to be written: the choices are all this test asks.
+            throw EAbort(QString());
+        };
+        EXPECT_THROW(Producer->Print(), EAbort) << c.AllowEmail;
+        EXPECT_NE(device, nullptr) << c.AllowEmail;
+        EXPECT_EQ(Producer->GetFileDevice(), nullptr);
+    }
+}
+
+// The producer's unit registers the library's language modules: a language
+// finds its "vyPrint" module, one without a module leaves the language in
+// use, and "vyPrint.dft" replaces the program's own texts.
+TEST_F(ppProdTest, LanguagesFindTheirVyPrintModules)
+{
+    const QString folder = TestOutput::FilePath(QStringLiteral("language-modules"));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteModule(folder + QStringLiteral("/vyPrint.esp"), "44023=No se pudo generar el informe.\n");
+    WriteModule(folder + QStringLiteral("/vyPrint.dft"), "44023=Relat\xc3\xb3rio falhou.\n");
+    TppResourceManager::SetModulePath(folder);
+    const auto restore = qScopeGuard([] {
+        TppResourceManager::SetModulePath(QString());
+        ppResourceManager()->SetLanguage(QStringLiteral("Default"), QStringLiteral("dft"));
+        TppResourceManager::UnregisterFileName(QStringLiteral("vyPrint"));
+        TppResourceManager::RegisterFileName(QStringLiteral("vyPrint"));
+    });
+    const struct {
+        const char* LanguageID;
+        const char* Kept;
+        const char* Text;
+    } cases[] = {
+        {"Spanish (Spain)", "Spanish (Spain)", "No se pudo generar el informe."},
+        {"English (United States)", "Spanish (Spain)", "No se pudo generar el informe."},
+        {"Default", "Default", "Relat\xc3\xb3rio falhou."},
+    };
+    for (const auto& c : cases) {
+        Producer->SetLanguageID(QString::fromUtf8(c.LanguageID));
+        EXPECT_EQ(Producer->GetLanguageID(), QString::fromUtf8(c.Kept)) << c.LanguageID;
+        EXPECT_EQ(ppLoadStr(1023), QString::fromUtf8(c.Text)) << c.LanguageID;
+    }
+}
+
+// "vyPrint.dft" beside the program replaces the built-in texts from the
+// start: this program, linked into a folder of its own with the module
+// beside it, checks that alone.
+TEST_F(ppProdTest, ADefaultModuleBesideTheProgramReplacesTheBuiltInTexts)
+{
+    const char* beside = "VELMIRA_MODULE_BESIDE_PROGRAM";
+    if (qEnvironmentVariableIsSet(beside)) {
+        EXPECT_EQ(ppLoadStr(1023), QString::fromUtf8("Relat\xc3\xb3rio falhou."));
+        EXPECT_EQ(ppLoadStr(1035), QString::fromUtf8("N\xc3\xa3o h\xc3\xa1 dados para este relat\xc3\xb3rio."));
+        return;
+    }
+    // Beside the build's own program, so that a hard link can be made.
+    const QString folder = ProgramPath() + QStringLiteral("module-beside-%1").arg(getpid());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto remove = qScopeGuard([folder] { QDir(folder).removeRecursively(); });
+    WriteModule(folder + QStringLiteral("/vyPrint.dft"), "44023=Relat\xc3\xb3rio falhou.\n");
+    const QString program = folder + u'/' + ExtractFileName(ParamStr0());
+    if (::link(QFile::encodeName(ParamStr0()).constData(), QFile::encodeName(program).constData()) != 0)
+        ASSERT_TRUE(QFile::copy(ParamStr0(), program));
+    const auto child = StartTestAlone(QStringLiteral("ppProdTest.ADefaultModuleBesideTheProgramReplacesTheBuiltInTexts"),
+                                      beside, QStringLiteral("1"), {}, program);
+    EXPECT_TRUE(PassedAlone(*child));
 }
