@@ -127,8 +127,7 @@ TEST(ppTextFileDevice, TheReportsSaveTextChangesEveryFieldItWrites)
         report->Print();
         QFile file(fileName);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << road.Road;
-        EXPECT_EQ(QString::fromUtf8(file.readAll()),
-                  QString::fromUtf8("\"PROPOSTA P\xc3\x81GINA 1\"\r\n\"PROPOSTA P\xc3\x81GINA 2\""))
+        EXPECT_EQ(file.readAll().toStdString(), "\"PROPOSTA P\xc3\x81GINA 1\"\r\n\"PROPOSTA P\xc3\x81GINA 2\"")
             << road.Road;
     }
 }

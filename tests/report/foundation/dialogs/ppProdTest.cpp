@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -286,21 +287,21 @@ TEST_F(ppProdTest, StoredVersionsAreConvertedOnceAndStampedCurrent)
 // what it changes is what the preview shows.
 TEST_F(ppProdTest, TheAssignSettingsHandlerRunsBeforeThePreviewTakesThem)
 {
-    std::vector<QString> calls;
+    std::vector<std::string> calls;
     Producer->OnAssignPreviewFormSettings = [&](TObject* aSender) {
         EXPECT_EQ(aSender, Producer.get());
-        calls.push_back(QStringLiteral("assign"));
+        calls.push_back("assign");
         Producer->GetPreviewFormSettings()->SetWindowState(wsMaximized);
     };
     TWindowState shown = wsNormal;
     Producer->OnPreviewFormCreate = [&](TObject*) {
-        calls.push_back(QStringLiteral("create"));
+        calls.push_back("create");
         TppCustomPreviewer* form = Producer->GetPreviewForm();
         shown = form->GetWindowState();
         UiTest::RunWhenModal(form, [form] { form->Close(); });
     };
     Producer->Print();
-    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("assign"), QStringLiteral("create")}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"assign", "create"}));
     EXPECT_EQ(shown, wsMaximized);
 }
 
@@ -379,8 +380,8 @@ TEST_F(ppProdTest, LanguagesFindTheirVyPrintModules)
     };
     for (const auto& c : cases) {
         Producer->SetLanguageID(QString::fromUtf8(c.LanguageID));
-        EXPECT_EQ(Producer->GetLanguageID(), QString::fromUtf8(c.Kept)) << c.LanguageID;
-        EXPECT_EQ(ppLoadStr(1023), QString::fromUtf8(c.Text)) << c.LanguageID;
+        EXPECT_EQ(Producer->GetLanguageID().toStdString(), c.Kept) << c.LanguageID;
+        EXPECT_EQ(ppLoadStr(1023).toStdString(), c.Text) << c.LanguageID;
     }
 }
 
@@ -391,8 +392,8 @@ TEST_F(ppProdTest, ADefaultModuleBesideTheProgramReplacesTheBuiltInTexts)
 {
     const char* beside = "VELMIRA_MODULE_BESIDE_PROGRAM";
     if (qEnvironmentVariableIsSet(beside)) {
-        EXPECT_EQ(ppLoadStr(1023), QString::fromUtf8("Relat\xc3\xb3rio falhou."));
-        EXPECT_EQ(ppLoadStr(1035), QString::fromUtf8("N\xc3\xa3o h\xc3\xa1 dados para este relat\xc3\xb3rio."));
+        EXPECT_EQ(ppLoadStr(1023).toStdString(), "Relat\xc3\xb3rio falhou.");
+        EXPECT_EQ(ppLoadStr(1035).toStdString(), "N\xc3\xa3o h\xc3\xa1 dados para este relat\xc3\xb3rio.");
         return;
     }
     // Beside the build's own program, so that a hard link can be made.
