@@ -403,8 +403,9 @@ TEST_F(ppProdTest, ADefaultModuleBesideTheProgramReplacesTheBuiltInTexts)
     const auto remove = qScopeGuard([folder] { QDir(folder).removeRecursively(); });
     WriteModule(folder + QStringLiteral("/vyPrint.dft"), "44023=Relat\xc3\xb3rio falhou.\n");
     const QString program = folder + u'/' + ExtractFileName(ParamStr0());
-    if (::link(QFile::encodeName(ParamStr0()).constData(), QFile::encodeName(program).constData()) != 0)
+    if (::link(QFile::encodeName(ParamStr0()).constData(), QFile::encodeName(program).constData()) != 0) {
         ASSERT_TRUE(QFile::copy(ParamStr0(), program));
+    }
     const auto child = StartTestAlone(QStringLiteral("ppProdTest.ADefaultModuleBesideTheProgramReplacesTheBuiltInTexts"),
                                       beside, QStringLiteral("1"), {}, program);
     EXPECT_TRUE(PassedAlone(*child));
