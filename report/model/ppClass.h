@@ -693,6 +693,8 @@ public:
     // GetBand as the band class the engine generates, null for another.
     TppCustomBand* GetCustomBand() const;
     virtual int32_t GetIndex() const;
+    // The next component of the same parent in that parent's list: the
+    // band's for a component of the band, the container's for a member.
     virtual TppComponent* GetNextSibling() const;
     virtual void SetBand(TppBand* aValue);
     virtual void SetDesignLayer(TppCommunicator* aValue);
