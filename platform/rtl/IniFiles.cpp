@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -76,11 +77,11 @@ void CheckWritable(const QString& section, const QString& ident, const QString& 
                 .arg(section, ident));
 }
 
-QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, TIniEncoding& encoding)
+QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, bool& utf16)
 {
     const bool littleEndian = bytes.startsWith("\xFF\xFE"), bigEndian = bytes.startsWith("\xFE\xFF");
-    if (littleEndian || bigEndian) {
-        encoding = ieUtf16;
+    utf16 = littleEndian || bigEndian;
+    if (utf16) {
         QStringDecoder utf16(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                              QStringDecoder::Flag::Stateless);
         // An odd last byte or a broken surrogate pair decodes as a replacement
@@ -97,13 +98,14 @@ QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, TIniEncoding& encod
 
 // Real settings (window places, a theme, toolbar positions) hold some
 // kilobytes; a file past this is no program's settings, and reading it
-// would hold the program up at every store opened (the reading's time and
-// memory grow with the file, as the settings benchmark shows up to here).
-constexpr int64_t MaxIniFileBytes = int64_t(64) << 20;
+// would hold the program up (the reading's time and memory grow with the
+// file, as the settings benchmark shows up to here). No store writes a file
+// past it either: it would be refused at every later start.
+constexpr int64_t MaxIniFileBytes = int64_t(4) << 20;
 
 // The text of a settings file, refused naming it before anything is set
 // aside for it when it is larger than any settings.
-QString ReadIniText(const QString& fileName, bool& byteOrderMark, TIniEncoding& encoding)
+QString ReadIniText(const QString& fileName, bool& byteOrderMark, bool& utf16)
 {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     const int64_t size = file.GetSize();
@@ -114,7 +116,39 @@ QString ReadIniText(const QString& fileName, bool& byteOrderMark, TIniEncoding& 
                           .arg(MaxIniFileBytes)));
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
     bytes.resize(static_cast<qsizetype>(file.Read(bytes.data(), size)));
-    return DecodeIniText(std::move(bytes), byteOrderMark, encoding);
+    return DecodeIniText(std::move(bytes), byteOrderMark, utf16);
+}
+
+// A file's place and the moments of its last changes: a file written again,
+// in place or replaced by another, has another stamp, once its time of
+// change has passed the file system's step of time (two seconds at most,
+// as FAT keeps).
+struct TFileStamp {
+    dev_t Device = 0;
+    ino_t Node = 0;
+    off_t Size = 0;
+    int64_t Modified = 0;  // nanoseconds
+    int64_t Changed = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+// Nothing for a file that does not exist.
+std::optional<TFileStamp> StampOf(const QString& fileName)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec& time) { return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return TFileStamp{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+// Whether the file was last written a whole step of time before `now`: a
+// file written in place again within the step of its last writing could
+// keep its stamp.
+bool Settled(const TFileStamp& stamp, std::chrono::system_clock::time_point now)
+{
+    constexpr std::chrono::seconds Step{2};
+    return std::chrono::nanoseconds(stamp.Modified) + Step < now.time_since_epoch();
 }
 
 // How long a settings write waits for another writer's lock, from the start
@@ -341,6 +375,56 @@ private:
 
 QStringList WriteKeptIniChanges() { return TUnwrittenIniChanges::Instance().WriteAll(); }
 
+// Each settings file as the program last read it, with its stamp then. The
+// stores of a file follow each other closely (a preview opens one for its
+// place, one for its theme and one for its colours, each freed at once);
+// one opened on a file unchanged since takes what was read, instead of
+// reading the whole file again. A writer reads the file anew all the same,
+// under its lock.
+class TReadIniFiles {
+public:
+    // Never freed: a store may still be opened as the program's statics go.
+    static TReadIniFiles& Instance()
+    {
+        static auto* files = new TReadIniFiles;
+        return *files;
+    }
+
+    TMemIniFile::TContent Read(const QString& fileName)
+    {
+        const QString key = SettingsFileKey(fileName);
+        const auto now = std::chrono::system_clock::now();
+        const std::optional<TFileStamp> stamp = StampOf(key);
+        if (!stamp)
+            return {};
+        {
+            const std::lock_guard lock(FMutex);
+            const auto found = FFiles.find(key);
+            if (found != FFiles.end() && found->second.Stamp == *stamp)
+                return found->second.Content;
+        }
+        // Stamped before it is read: a file changed in between is read again
+        // next time, never taken as the older one. One written just now is
+        // not kept: it could change again under the same stamp.
+        TMemIniFile::TContent content = TMemIniFile::ReadContent(fileName);
+        const std::lock_guard lock(FMutex);
+        if (Settled(*stamp, now))
+            FFiles.insert_or_assign(key, TRead{*stamp, content});
+        else
+            FFiles.erase(key);
+        return content;
+    }
+
+private:
+    struct TRead {
+        TFileStamp Stamp;
+        TMemIniFile::TContent Content;
+    };
+
+    std::mutex FMutex;
+    std::map<QString, TRead> FFiles;
+};
+
 // --------------------------------------------------------- TCustomIniFile
 
 TCustomIniFile::TCustomIniFile(const QString& fileName) : FFileName(fileName) {}
@@ -449,7 +533,7 @@ TMemIniFile::TMemIniFile(const QString& fileName, TStart start) : TCustomIniFile
 {
     if (start == TStart::Empty)
         return;
-    Reread();
+    Take(TReadIniFiles::Instance().Read(fileName));
     // What this program kept for the file is what it holds, until written.
     for (const TIniChange& change : TUnwrittenIniChanges::Instance().Kept(fileName))
         change(*this);
@@ -457,20 +541,37 @@ TMemIniFile::TMemIniFile(const QString& fileName, TStart start) : TCustomIniFile
 
 TMemIniFile::~TMemIniFile() = default;
 
-void TMemIniFile::Reread()
+void TMemIniFile::Reread() { Take(ReadContent(GetFileName())); }
+
+TMemIniFile::TContent TMemIniFile::ReadContent(const QString& fileName)
 {
-    const QString text = FileExists(GetFileName()) ? ReadIniText(GetFileName(), FByteOrderMark, FEncoding) : QString();
-    FPreamble.clear();
-    FSections.clear();
-    FSectionIndex.clear();
-    Load(text);
+    TContent content;
+    if (!FileExists(fileName))
+        return content;
+    // The text and its lines take some times the file: a machine without
+    // that memory to spare refuses the file as one it cannot read.
+    try {
+        content.Load(ReadIniText(fileName, content.ByteOrderMark, content.Utf16));
+    } catch (const std::bad_alloc&) {
+        throw EFOpenError(FileOpenErrorMessage(fileName, QStringLiteral("Não há memória suficiente para lê-lo.")));
+    }
+    return content;
+}
+
+// A file read as UTF-16 is written back so; otherwise the encoding chosen
+// stays.
+void TMemIniFile::Take(TContent content)
+{
+    if (content.Utf16)
+        FEncoding = ieUtf16;
+    FContent = std::move(content);
 }
 
 // A section header that repeats continues the first section of that name, so
 // every name has one place and the first spelling wins. Lines before the first
 // header are kept but hold no values. Lines end in "\r\n", "\n" or "\r"; each
 // is taken from the text in place, and only what is kept is copied.
-void TMemIniFile::Load(QStringView text)
+void TMemIniFile::TContent::Load(QStringView text)
 {
     qsizetype current = -1;  // the preamble
     for (qsizetype start = 0; start < text.size();) {
@@ -482,11 +583,11 @@ void TMemIniFile::Load(QStringView text)
         const QStringView trimmed = line.trimmed();
         if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']') {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed().toString();
-            const TSection* found = FindSection(name);
-            current = (found ? found : &AddSection(name)) - FSections.data();
+            const TSection* found = Find(name);
+            current = (found ? found : &Add(name)) - Sections.data();
             continue;
         }
-        std::vector<TLine>& target = current < 0 ? FPreamble : FSections[current].Lines;
+        std::vector<TLine>& target = current < 0 ? Preamble : Sections[current].Lines;
         const qsizetype equals = trimmed.indexOf(u'=');
         if (current >= 0 && equals > 0 && trimmed.front() != u';')
             target.push_back(
@@ -496,23 +597,25 @@ void TMemIniFile::Load(QStringView text)
     }
 }
 
+const TMemIniFile::TSection* TMemIniFile::TContent::Find(const QString& name) const
+{
+    const auto found = SectionIndex.constFind(name.toCaseFolded());
+    return found == SectionIndex.cend() ? nullptr : &Sections[*found];
+}
+
+TMemIniFile::TSection& TMemIniFile::TContent::Add(const QString& name)
+{
+    SectionIndex.insert(name.toCaseFolded(), Sections.size());
+    Sections.push_back({name, {}});
+    return Sections.back();
+}
+
 TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name)
 {
     return const_cast<TSection*>(std::as_const(*this).FindSection(name));
 }
 
-const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const
-{
-    const auto found = FSectionIndex.constFind(name.toCaseFolded());
-    return found == FSectionIndex.cend() ? nullptr : &FSections[*found];
-}
-
-TMemIniFile::TSection& TMemIniFile::AddSection(const QString& name)
-{
-    FSectionIndex.insert(name.toCaseFolded(), FSections.size());
-    FSections.push_back({name, {}});
-    return FSections.back();
-}
+const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const { return FContent.Find(name); }
 
 QString TMemIniFile::Text() const
 {
@@ -521,8 +624,8 @@ QString TMemIniFile::Text() const
         for (const TLine& line : source)
             lines << (line.IsKey ? line.Name + u'=' + line.Text : line.Text);
     };
-    put(FPreamble);
-    for (const TSection& section : FSections) {
+    put(FContent.Preamble);
+    for (const TSection& section : FContent.Sections) {
         lines << u'[' + section.Name + u']';
         put(section.Lines);
     }
@@ -544,10 +647,10 @@ void TMemIniFile::WriteString(const QString& section, const QString& ident, cons
     TSection* target = FindSection(section);
     if (!target) {
         // A blank line before a new section, as a person would leave one.
-        std::vector<TLine>& previous = FSections.empty() ? FPreamble : FSections.back().Lines;
-        if (previous.empty() ? !FSections.empty() : !IsBlankLine(previous.back()))
+        std::vector<TLine>& previous = FContent.Sections.empty() ? FContent.Preamble : FContent.Sections.back().Lines;
+        if (previous.empty() ? !FContent.Sections.empty() : !IsBlankLine(previous.back()))
             previous.push_back({});
-        target = &AddSection(section);
+        target = &FContent.Add(section);
     }
     std::vector<TLine>& lines = target->Lines;
     const auto key = FindKey(lines, ident);
@@ -575,7 +678,7 @@ void TMemIniFile::ReadSection(const QString& section, QStringList& strings) cons
 void TMemIniFile::ReadSections(QStringList& strings) const
 {
     strings.clear();
-    for (const TSection& section : FSections)
+    for (const TSection& section : FContent.Sections)
         strings << section.Name;
 }
 
@@ -593,10 +696,11 @@ void TMemIniFile::EraseSection(const QString& section)
     const TSection* found = FindSection(section);
     if (!found)
         return;
-    FSections.erase(FSections.begin() + (found - FSections.data()));
-    FSectionIndex.clear();
-    for (size_t i = 0; i < FSections.size(); ++i)
-        FSectionIndex.insert(FSections[i].Name.toCaseFolded(), i);
+    std::vector<TSection>& sections = FContent.Sections;
+    sections.erase(sections.begin() + (found - sections.data()));
+    FContent.SectionIndex.clear();
+    for (size_t i = 0; i < sections.size(); ++i)
+        FContent.SectionIndex.insert(sections[i].Name.toCaseFolded(), i);
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
@@ -618,9 +722,18 @@ void TMemIniFile::UpdateFile()
         bytes = Utf8ByteOrderMark + Text().toUtf8();
         break;
     case ieDefault:
-        bytes = (FByteOrderMark ? Utf8ByteOrderMark : QByteArray()) + Text().toUtf8();
+        bytes = (FContent.ByteOrderMark ? Utf8ByteOrderMark : QByteArray()) + Text().toUtf8();
         break;
     }
+    // What the reader would refuse at every later start is not written (a
+    // file near the bound grown by a change, a Windows-1252 file grown as
+    // UTF-8): the file keeps what it holds.
+    if (bytes.size() > MaxIniFileBytes)
+        throw EFCreateError(FileWriteErrorMessage(
+            GetFileName(), QStringLiteral("As configurações ocupariam %1 bytes, mais que os %2 bytes que o programa lê "
+                                          "de um arquivo de configurações; o arquivo fica como estava.")
+                               .arg(bytes.size())
+                               .arg(MaxIniFileBytes)));
     WriteFileAtomically(GetFileName(), bytes);
 }
 
@@ -646,10 +759,18 @@ void TMemIniFile::WriteOver(const std::vector<TIniChange>& changes)
         TellOnce(QStringLiteral("A pasta do arquivo de configurações \"%1\" não aceita travas; outro programa que o "
                                 "grave ao mesmo tempo pode desfazer o que este grava. %2")
                      .arg(GetFileName(), lock.GetRefusal()));
-    Reread();
-    for (const TIniChange& change : changes)
-        change(*this);
-    TMemIniFile::UpdateFile();
+    // The whole file is built in memory, some times its size; a machine
+    // without that memory to spare fails the write as one that cannot be
+    // made, the file as it was.
+    try {
+        Reread();
+        for (const TIniChange& change : changes)
+            change(*this);
+        TMemIniFile::UpdateFile();
+    } catch (const std::bad_alloc&) {
+        throw EFCreateError(
+            FileWriteErrorMessage(GetFileName(), QStringLiteral("Não há memória suficiente para gravá-lo.")));
+    }
 }
 
 // --------------------------------------------------------------- TIniFile

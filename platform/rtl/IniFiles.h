@@ -112,12 +112,16 @@ private:
 // UTF-8 (a byte-order mark is skipped and written back); a file that is not
 // valid UTF-8 is read as Windows-1252 and written back as UTF-8. A file that
 // starts with a UTF-16 byte-order mark (either byte order) is read as UTF-16
-// and written back as UTF-16. A file larger than any settings (64 MiB) is
-// refused, EFOpenError naming it, before it is read.
+// and written back as UTF-16. A file larger than any settings (4 MiB) is
+// refused, EFOpenError naming it, before it is read; nor is one written past
+// that size (EFCreateError naming it), the file keeping what it holds.
+// A file the program read before and that has not changed since (neither
+// written again nor replaced) is not read again: a store opened on it takes
+// what was read then.
 class TMemIniFile : public TCustomIniFile {
 public:
     // What is in the file at first: what it holds (EFOpenError when it
-    // exists but cannot be read), with the changes this program keeps for
+    // exists but cannot be read, or there is not the memory to read it), with the changes this program keeps for
     // it unwritten (WriteChanges) made over it; or nothing, for a file only
     // written.
     enum class TStart { Read, Empty };
@@ -143,7 +147,8 @@ public:
     // is held, the changes are applied in order and the whole is written
     // back. Raises what the lock, the reading or the writing raise (EFOpenError
     // when the file can no longer be read, EFLockHeld when another program
-    // keeps the lock); what is held is then as it was or, once the file was
+    // keeps the lock, EFCreateError when there is not the memory to write
+    // it); what is held is then as it was or, once the file was
     // read again, the file with the changes. A folder that keeps no locks
     // is written unlocked, and said once.
     //
@@ -161,6 +166,7 @@ protected:
 
 private:
     friend class TUnwrittenIniChanges;
+    friend class TReadIniFiles;
 
     // Writes the changes over the file as WriteChanges does, alone.
     void WriteOver(const std::vector<TIniChange>& changes);
@@ -174,11 +180,27 @@ private:
         QString Name;
         std::vector<TLine> Lines;
     };
+    // The lines of a file, as read, and how it was written.
+    struct TContent {
+        std::vector<TLine> Preamble;  // lines before the first section header
+        std::vector<TSection> Sections;
+        // Where each section is, by its case-folded name.
+        QHash<QString, size_t> SectionIndex;
+        bool ByteOrderMark = false;  // UTF-8 with its mark
+        bool Utf16 = false;
 
-    void Load(QStringView text);
+        const TSection* Find(const QString& name) const;
+        TSection& Add(const QString& name);
+        // Each line of the text in its place.
+        void Load(QStringView text);
+    };
+
+    // What the file holds; nothing for a file that does not exist.
+    static TContent ReadContent(const QString& fileName);
+    // In place of what is held.
+    void Take(TContent content);
     TSection* FindSection(const QString& name);
     const TSection* FindSection(const QString& name) const;
-    TSection& AddSection(const QString& name);
     QString Text() const;
 
 protected:
@@ -187,11 +209,7 @@ protected:
     void Reread();
 
 private:
-    std::vector<TLine> FPreamble;  // lines before the first section header
-    std::vector<TSection> FSections;
-    // Where each section is, by its case-folded name.
-    QHash<QString, size_t> FSectionIndex;
-    bool FByteOrderMark = false;
+    TContent FContent;
     TIniEncoding FEncoding = ieDefault;
 };
 

@@ -716,18 +716,23 @@ int TApplication::Run()
     if (FMainForm)
         FMainForm->Show();
     const int result = FTerminated ? 0 : QApplication::exec();
-    // The settings' last write, while the main window is still there to
-    // tell its user what could not be kept.
-    const QStringList lost = WriteKeptIniChanges();
-    if (!lost.isEmpty())
-        MessageBox(lost.join(u"\n\n"), FTitle, MB_OK | MB_ICONWARNING);
+    WriteKeptSettings();
     return result;
 }
 
 void TApplication::Terminate()
 {
+    if (!FTerminated)
+        WriteKeptSettings();
     FTerminated = true;
     QApplication::quit();
+}
+
+void TApplication::WriteKeptSettings()
+{
+    const QStringList lost = WriteKeptIniChanges();
+    if (!lost.isEmpty())
+        MessageBox(lost.join(u"\n\n"), FTitle, MB_OK | MB_ICONWARNING);
 }
 
 void TApplication::ProcessMessages()

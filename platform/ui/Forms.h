@@ -245,10 +245,13 @@ public:
     }
 
     // Shows the main form and runs the event loop until Terminate (or the
-    // main form closing); returns the exit code. Then, the main form still
-    // there, writes the settings changes still kept unwritten and tells in
-    // a message box those it could not write, lost.
+    // main form closing); returns the exit code. What settings were kept
+    // after the end began are written then, and what of them is lost told.
     int Run();
+    // Ends the event loop. First, while the windows are still on screen,
+    // writes the settings changes still kept unwritten and tells in a
+    // message box, over the active window, those it could not write, lost:
+    // once the loop is told to end, Qt closes every window.
     void Terminate();
     bool GetTerminated() const { return FTerminated; }
     // Handles the pending events and the calls threads handed over.
@@ -313,6 +316,8 @@ protected:
 
 private:
     void ShowHintNow();
+    // The settings' last write, and the message naming what it lost.
+    void WriteKeptSettings();
 
     std::unique_ptr<QApplication> FApp;
     // Qt's own texts in the user's language, while the application runs.

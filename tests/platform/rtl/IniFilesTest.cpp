@@ -2,6 +2,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/ErrorOutput.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/StoppedLockHolder.h"
@@ -9,6 +10,8 @@
 #include "tests/support/TestOutput.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -717,7 +720,7 @@ TEST(IniFiles, AFileLargerThanAnySettingsIsRefusedAndNeverWrittenOver)
         QFile file(fileName);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Preview]\nLeft=10\n");
-        ASSERT_TRUE(file.resize((qint64(64) << 20) + 1));
+        ASSERT_TRUE(file.resize((qint64(4) << 20) + 1));
     }
     const QByteArray before = ReadBytes(fileName);
     const struct {
@@ -734,7 +737,7 @@ TEST(IniFiles, AFileLargerThanAnySettingsIsRefusedAndNeverWrittenOver)
             open.Open();
             ADD_FAILURE() << "read";
         } catch (const EFOpenError& error) {
-            EXPECT_TRUE(error.Message().contains(fileName) && error.Message().contains(u"67108865 bytes"_qs))
+            EXPECT_TRUE(error.Message().contains(fileName) && error.Message().contains(u"4194305 bytes"_qs))
                 << error.Message().toStdString();
         }
     }
@@ -747,6 +750,201 @@ TEST(IniFiles, AFileLargerThanAnySettingsIsRefusedAndNeverWrittenOver)
     ErrorOutputOf([&] { lost = WriteKeptIniChanges(); });
     EXPECT_EQ(lost.filter(fileName).size(), 1);
     EXPECT_TRUE(ReadBytes(fileName) == before) << "written over";
+    ASSERT_TRUE(QFile::resize(fileName, qint64(4) << 20));
+    EXPECT_NO_THROW(TMemIniFile{fileName}) << "a file of the bound is read";
+}
+
+namespace {
+
+// Every road a store writes its file by, each given a change to make.
+struct TWriteRoad {
+    const char* Name;
+    // Answers the words of the failure, or nothing when written.
+    std::function<QString(const QString& fileName, const TIniChange& change)> Write;
+};
+
+QString FailureOf(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return {};
+}
+
+const TWriteRoad WriteRoads[] = {
+    {"report library's store",
+     [](const QString& fileName, const TIniChange& change) {
+         return FailureOf([&] { TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteChanges({change}); });
+     }},
+    {"enhanced controls' store",
+     [](const QString& fileName, const TIniChange& change) {
+         return FailureOf([&] {
+             TMemIniFile ini(fileName);
+             change(ini);
+             ini.UpdateFile();
+         });
+     }},
+    {"ini file", [](const QString& fileName, const TIniChange& change) {
+         return FailureOf([&] {
+            TIniFile ini(fileName);
+            change(ini);
+        });
+     }},
+    {"registry key", [](const QString& fileName, const TIniChange& change) {
+         return FailureOf([&] {
+            TRegistryIniFile key(fileName);
+            change(key);
+        });
+     }},
+    {"the program's end",
+     [](const QString& fileName, const TIniChange& change) {
+         FailureOf([&] { TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteChanges({change}); });
+         QStringList lost;
+         ErrorOutputOf([&] { lost = WriteKeptIniChanges(); });
+         return lost.join(u' ');
+     }},
+};
+
+}  // namespace
+
+// No store writes a file larger than its reader takes, which every later
+// start would refuse: a file near the bound grown by a change, a
+// Windows-1252 file of accents grown as UTF-8, a UTF-16 file. The write
+// fails in words, the file keeps its bytes and still reads; a change that
+// keeps it within the bound is written.
+TEST(IniFiles, NoStoreWritesAFileItsReaderWouldRefuse)
+{
+    const qsizetype bound = qsizetype(4) << 20;
+    const struct {
+        const char* Name;
+        QByteArray Stored;
+        qsizetype Notes;
+        bool Written;
+    } files[] = {
+        {"near the bound", "[S]\nText=" + QByteArray(bound - 64, 'v') + "\n", 100, false},
+        {"near the bound, a small change", "[S]\nText=" + QByteArray(bound - 64, 'v') + "\n", 10, true},
+        {"Windows-1252 accents", "[S]\nText=" + QByteArray(bound / 2 + 16, '\xE9') + "\n", 1, false},
+        {"UTF-16", QByteArray("\xFF\xFE[\0S\0]\0\n\0", 10) + QByteArray(bound - 40, 'v'), 10, false},
+    };
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Folvane.ini"));
+    for (const auto& file : files)
+        for (const TWriteRoad& road : WriteRoads) {
+            SCOPED_TRACE(std::string(file.Name) + ", " + road.Name);
+            WriteBytes(fileName, file.Stored);
+            const QString notes(file.Notes, u'n');
+            const QString failure = road.Write(fileName, [notes](TCustomIniFile& ini) {
+                ini.WriteString(u"S"_qs, u"Notes"_qs, notes);
+            });
+            if (file.Written) {
+                EXPECT_EQ(failure, QString());
+                EXPECT_TRUE(ReadBytes(fileName).contains(notes.toUtf8()));
+                continue;
+            }
+            EXPECT_TRUE(failure.contains(fileName) && failure.contains(u"o arquivo fica como estava"_qs))
+                << failure.toStdString();
+            EXPECT_TRUE(ReadBytes(fileName) == file.Stored) << "written over";
+            EXPECT_NO_THROW(TMemIniFile{fileName});
+            ErrorOutputOf([] { WriteKeptIniChanges(); });
+        }
+}
+
+// The preview opens a store of the settings file for its place, one for its
+// theme and one for its colours, each freed at once: a file unchanged since
+// the first is read once. Any change of the file, made any way, is what the
+// next store reads.
+TEST(IniFiles, AFileUnchangedSinceItWasReadIsNotReadAgain)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Folvane.ini"));
+    const QByteArray settings = "[Preview]\nLeft=10\nNotes=" + QByteArray(1 << 20, 'n') + "\n";
+    WriteBytes(fileName, settings);
+    // Written an hour ago, as a settings file is by the time a preview opens.
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        return io.open(QIODevice::ReadOnly) ? io.readAll().split('\n').value(0).mid(7).toLongLong() : -1;
+    };
+    const qint64 before = bytesRead();
+    for (int store = 0; store < 3; ++store)
+        EXPECT_EQ(TMemIniFile(fileName).ReadInteger(u"Preview"_qs, u"Left"_qs, 0), 10);
+    EXPECT_LT(bytesRead() - before, 2 * settings.size()) << "read more than once";
+
+    const auto replaced = [&](const QByteArray& bytes) {
+        const QString other = folder.filePath(QStringLiteral("other"));
+        WriteBytes(other, bytes);
+        QFile::remove(fileName);
+        QFile::rename(other, fileName);
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+        int32_t Left;
+    } changes[] = {
+        {"another store's write",
+         [&] { TIniFile(fileName).WriteInteger(u"Preview"_qs, u"Left"_qs, 20); }, 20},
+        {"replaced by another program", [&] { replaced("[Preview]\nLeft=30\n"); }, 30},
+        // Of the same size, at once and again: within the file system's step.
+        {"written in place", [&] { WriteBytes(fileName, "[Preview]\nLeft=40\n"); }, 40},
+        {"written in place again", [&] { WriteBytes(fileName, "[Preview]\nLeft=50\n"); }, 50},
+        {"removed", [&] { QFile::remove(fileName); }, 0},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.Name);
+        change.Change();
+        for (int store = 0; store < 2; ++store)
+            EXPECT_EQ(TMemIniFile(fileName).ReadInteger(u"Preview"_qs, u"Left"_qs, 0), change.Left);
+    }
+}
+
+// A machine without the memory to spare for a settings file: opening a
+// store of it, a store's write and the program's last write each fail in
+// words naming the file, which keeps its bytes; nothing ends the program.
+TEST(IniFiles, ASettingsFileThereIsNoMemoryForFailsInWords)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TAllocationsMayFail allocationsMayFail;
+    const struct {
+        const char* Name;
+        QByteArray Stored;
+        qsizetype Notes;
+        QString Opened;
+        QString Written;
+    } cases[] = {
+        {"a large file", "[S]\nText=" + QByteArray(3 << 20, 'v') + "\n", 8,
+         u"Não há memória suficiente para lê-lo."_qs, u"Não há memória suficiente para lê-lo."_qs},
+        {"a large value", "[S]\nLeft=10\n", 3 << 20, {}, u"Não há memória suficiente para gravá-lo."_qs},
+    };
+    for (const auto& c : cases) {
+        const auto failed = [&c] {
+            QTemporaryDir folder;
+            const QString fileName = folder.filePath(QStringLiteral("Folvane.ini"));
+            WriteBytes(fileName, c.Stored);
+            const QString notes(c.Notes, u'n');
+            const TIniChange change = [notes](TCustomIniFile& ini) { ini.WriteString(u"S"_qs, u"Notes"_qs, notes); };
+            CapAddressSpaceGrowth(size_t(2) << 20);
+            const QString opened = FailureOf([&] { TMemIniFile{fileName}; });
+            const QString written = FailureOf([&] { TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteChanges({change}); });
+            const QString lost = WriteKeptIniChanges().join(u' ');
+            std::fprintf(stderr, "%s\n%s\n%s\n", qUtf8Printable(opened), qUtf8Printable(written), qUtf8Printable(lost));
+            const bool named = (c.Opened.isEmpty() ? opened.isEmpty() : opened.contains(fileName) && opened.contains(c.Opened)) &&
+                               written.contains(fileName) && written.contains(c.Written) &&
+                               lost.contains(u"se perdem ao fechar o programa"_qs) && lost.contains(c.Written);
+            // Read in steps: the whole would not fit.
+            QCryptographicHash kept(QCryptographicHash::Sha1);
+            QFile file(fileName);
+            const bool keptBytes = file.open(QIODevice::ReadOnly) && kept.addData(&file) &&
+                                   kept.result() == QCryptographicHash::hash(c.Stored, QCryptographicHash::Sha1);
+            return named && keptBytes ? 0 : 1;
+        };
+        EXPECT_EXIT(std::_Exit(failed()), testing::ExitedWithCode(0), "") << c.Name;
+    }
 }
 
 // A stored value holds ASCII digits only: the digits of other scripts, which

@@ -8,11 +8,17 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/support/AddressSpaceCap.h"
+#include "tests/support/ErrorOutput.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QStringPrint.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -79,43 +85,118 @@ TEST(Forms, ClosingTheMainFormAsksItsCloseQueryOnce)
     EXPECT_TRUE(application.GetTerminated());
 }
 
-// As the program ends, a settings change still kept unwritten is written;
-// one that cannot be written even then is told in a message box, naming
-// the file, while the main window is still there.
-TEST(Forms, TheEndWritesKeptSettingsAndTellsWhatIsLost)
+namespace {
+
+using TStanding = std::shared_ptr<void>;
+
+// What stands in the way of the settings' last write, as the program meets
+// it: from before a change is kept unwritten through the program's end.
+struct TSettingsEndCase {
+    const char* Name;
+    // The settings file's bytes before the program changes it.
+    QByteArray Stored;
+    std::function<TStanding(const QString& folder)> Trouble;
+    // The trouble is gone before the end.
+    bool Lifted;
+    // How far the address space may still grow (0: no bound), and the
+    // length of the value the change gives.
+    size_t Memory;
+    qsizetype Notes;
+    // Words of the loss told; empty when nothing is lost.
+    QString Told;
+};
+
+const QByteArray SmallSettings = "[Preview]\nLeft=10\n";
+
+TStanding FullDisk(const QString&) { return std::make_shared<TFileSizeLimit>(0); }
+
+TStanding HeldFolder(const QString& folder) { return std::make_shared<TStoppedLockHolder>(folder); }
+
+// Where the settings folder belongs, a file: nothing can be made there.
+TStanding FileForFolder(const QString& folder)
 {
-    for (const bool folderMade : {true, false}) {
-        SCOPED_TRACE(folderMade ? "the settings folder is made meanwhile" : "the settings folder stays missing");
-        int argc = 0;
-        TApplication application(argc, nullptr);
-        TForm* form = application.CreateForm<TForm>();
-        QTemporaryDir root;
-        const QString fileName = root.filePath(QStringLiteral("Folvane/Folvane.ini"));
-        EXPECT_ANY_THROW(TMemIniFile(fileName).WriteChanges(
-            {[](TCustomIniFile& file) { file.WriteInteger(QStringLiteral("Preview"), QStringLiteral("Left"), 20); }}));
-        if (folderMade) {
-            ASSERT_TRUE(ForceDirectories(root.filePath(QStringLiteral("Folvane"))));
-        }
-        QStringList told;
-        bool shownWithTheMainForm = false;
-        const TDialogAnswerer previous = TDialogSeam::SetAnswerer([&](const TDialogRequest& request) {
-            told << request.Text;
-            shownWithTheMainForm = form->GetVisible();
-            return TDialogAnswer(IDOK);
-        });
-        QTimer::singleShot(0, [&application] { application.Terminate(); });
-        EXPECT_EQ(application.Run(), 0);
-        TDialogSeam::SetAnswerer(previous);
-        const QStringList aboutTheFile = told.filter(fileName);
-        if (folderMade) {
-            EXPECT_EQ(aboutTheFile, QStringList());
-            EXPECT_EQ(TMemIniFile(fileName).ReadInteger(QStringLiteral("Preview"), QStringLiteral("Left"), 0), 20);
-        } else {
-            ASSERT_EQ(aboutTheFile.size(), 1);
-            EXPECT_TRUE(aboutTheFile[0].contains(QStringLiteral("se perdem ao fechar o programa"))) << aboutTheFile[0].toStdString();
-            EXPECT_TRUE(shownWithTheMainForm);
-            EXPECT_FALSE(QFile::exists(fileName));
-        }
+    QDir(folder).removeRecursively();
+    QFile file(folder);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("not a folder");
+    return nullptr;
+}
+
+const TSettingsEndCase SettingsEndCases[] = {
+    {"the disk has room again by the end", SmallSettings, FullDisk, true, 0, 8, {}},
+    {"a file larger than any settings", SmallSettings + QByteArray((4 << 20) - SmallSettings.size() + 1, ';'),
+     nullptr, false, 0, 8, u"4194305 bytes"_qs},
+    {"a folder another program holds", SmallSettings, HeldFolder, false, 0, 8, u"travada"_qs},
+    // Windows-1252 accents, two bytes each as UTF-8.
+    {"a file its rewrite would grow past what is read", "[Preview]\nText=" + QByteArray(3 << 20, '\xE9') + "\n",
+     nullptr, false, 0, 8, u"o arquivo fica como estava"_qs},
+    {"a full disk", SmallSettings, FullDisk, false, 0, 8, u"Não foi possível criar"_qs},
+    {"an unwritable folder", SmallSettings, FileForFolder, false, 0, 8, u"Não foi possível criar"_qs},
+    {"no memory to spare for the file", SmallSettings, nullptr, false, 2 << 20, 3 << 20,
+     u"Não há memória suficiente para gravá-lo"_qs},
+};
+
+}  // namespace
+
+// As the program ends, by its main window's close, a settings change still
+// kept unwritten is written; one that cannot be written even then is told
+// in a message box over the main window while it is still on screen,
+// naming the file, and the file stays as it was. Nothing ends the program
+// before its end.
+TEST(Forms, TheEndWritesKeptSettingsAndTellsWhatIsLostOverTheMainWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TAllocationsMayFail allocationsMayFail;
+    for (const TSettingsEndCase& c : SettingsEndCases) {
+        const auto ended = [&c] {
+            int argc = 0;
+            TApplication application(argc, nullptr);
+            TForm* form = application.CreateForm<TForm>();
+            QTemporaryDir root;
+            const QString folder = root.filePath(u"Folvane"_qs);
+            const QString fileName = folder + u"/Folvane.ini"_qs;
+            QDir().mkpath(folder);
+            QFile file(fileName);
+            if (!file.open(QIODevice::WriteOnly) || file.write(c.Stored) != c.Stored.size())
+                return 2;
+            file.close();
+            const QString notes(c.Notes, u'n');
+            TStanding trouble = c.Trouble ? c.Trouble(folder) : nullptr;
+            const auto stored = [&] {
+                QFile now(QFileInfo(folder).isDir() ? fileName : folder);
+                return now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray();
+            };
+            const QByteArray before = stored();
+            if (c.Memory)
+                CapAddressSpaceGrowth(c.Memory);
+            try {
+                TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteChanges({[notes](TCustomIniFile& ini) {
+                    ini.WriteString(u"Preview"_qs, u"Notes"_qs, notes);
+                }});
+                return 4;
+            } catch (const Exception&) {
+            }
+            if (c.Lifted)
+                trouble.reset();
+            QStringList told;
+            bool overTheMainWindow = true;
+            TDialogSeam::SetAnswerer([&](const TDialogRequest& request) {
+                told << request.Text;
+                overTheMainWindow = overTheMainWindow && DialogParent() == form->Widget() && form->Widget()->isVisible();
+                return TDialogAnswer(IDOK);
+            });
+            QTimer::singleShot(0, [form] { form->Close(); });
+            application.Run();
+            TDialogSeam::SetAnswerer(nullptr);
+            trouble.reset();
+            std::fprintf(stderr, "told: %s\n", qUtf8Printable(told.join(u" | "_qs)));
+            if (c.Told.isEmpty())
+                return told.isEmpty() && TMemIniFile(fileName).ReadString(u"Preview"_qs, u"Notes"_qs, {}) == notes ? 0 : 3;
+            const bool named = told.size() == 1 && told[0].contains(fileName) &&
+                               told[0].contains(u"se perdem ao fechar o programa"_qs) && told[0].contains(c.Told);
+            return named && overTheMainWindow && stored() == before ? 0 : 1;
+        };
+        EXPECT_EXIT(std::_Exit(ended()), testing::ExitedWithCode(0), "") << c.Name;
     }
 }
 
