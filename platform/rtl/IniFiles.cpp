@@ -82,11 +82,11 @@ QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, bool& utf16)
     const bool littleEndian = bytes.startsWith("\xFF\xFE"), bigEndian = bytes.startsWith("\xFE\xFF");
     utf16 = littleEndian || bigEndian;
     if (utf16) {
-        QStringDecoder utf16(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                             QStringDecoder::Flag::Stateless);
+        QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
         // An odd last byte or a broken surrogate pair decodes as a replacement
         // character; nothing is read past the bytes.
-        return utf16.decode(bytes.mid(2));
+        return decoder.decode(bytes.mid(2));
     }
     byteOrderMark = bytes.startsWith(Utf8ByteOrderMark);
     if (byteOrderMark)

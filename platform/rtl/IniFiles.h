@@ -121,9 +121,9 @@ private:
 class TMemIniFile : public TCustomIniFile {
 public:
     // What is in the file at first: what it holds (EFOpenError when it
-    // exists but cannot be read, or there is not the memory to read it), with the changes this program keeps for
-    // it unwritten (WriteChanges) made over it; or nothing, for a file only
-    // written.
+    // exists but cannot be read, or there is not the memory to read it),
+    // with the changes this program keeps for it unwritten (WriteChanges)
+    // made over it; or nothing, for a file only written.
     enum class TStart { Read, Empty };
     explicit TMemIniFile(const QString& fileName, TStart start = TStart::Read);
     ~TMemIniFile() override;
