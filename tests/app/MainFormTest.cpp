@@ -10,6 +10,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/BrokenSettings.h"
+#include "tests/support/ErrorOutput.h"
 #include "tests/support/RefusedLocks.h"
 #include "tests/support/SpoolerQueues.h"
 #include "tests/support/TestOutput.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QWidget>
 
 #include <cstdlib>
 #include <span>
@@ -493,6 +496,51 @@ TEST_F(PrincipalTest, LeavingWithUnsavedAnswersAsksFirst)
     UiTest::ProcessEvents();
     EXPECT_EQ(NewRequests().size(), 1u);
     EXPECT_TRUE(Application()->GetTerminated());
+}
+
+// Leaving the program by any of its roads, a setting that cannot be kept
+// (the preview's, its settings folder a file) is told over the main
+// window while the window is still on screen, naming the settings file.
+TEST_F(PrincipalTest, LeavingTellsTheSettingsItCannotKeepOverTheMainWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* Name;
+        std::function<void()> Leave;
+    } ways[] = {
+        {"Escape", [] { UiTest::Key(Qt::Key_Escape); }},
+        {"Sair", [this] { UiTest::Click(Form->BtnSair); }},
+        {"the window closed", [this] { Form->Close(); }},
+    };
+    for (const auto& way : ways) {
+        const auto told = [&] {
+            const TBrokenSettings settings(TSettingsTrouble::Unwritable);
+            ErrorOutputOf([] {
+                std::unique_ptr<TppIniStorage> storage = TppIniStoragePlugIn::CreateInstance();
+                storage->WriteInteger(QStringLiteral("Visualizar"), QStringLiteral("Left"), 20);
+                ppFreeIniStorageInPassing(std::move(storage));
+            });
+            NewRequests();
+            bool overTheWindow = true;
+            const TDialogAnswerer scripted = TDialogSeam::SetAnswerer(nullptr);
+            TDialogSeam::SetAnswerer([&](const TDialogRequest& request) {
+                overTheWindow = overTheWindow && DialogParent() == Form->Widget() && Form->Widget()->isVisible();
+                return scripted(request);
+            });
+            App.Dialogs().Answer(IDOK);
+            way.Leave();
+            UiTest::ProcessEvents();
+            TDialogSeam::SetAnswerer(scripted);
+            const std::vector<TDialogRequest> asked = NewRequests();
+            std::fprintf(stderr, "%s\n", Texts(asked).c_str());
+            return asked.size() == 1 && asked[0].Text.contains(settings.FileName()) &&
+                           asked[0].Text.contains(QStringLiteral("se perdem ao fechar o programa")) && overTheWindow &&
+                           Application()->GetTerminated()
+                       ? 0
+                       : 1;
+        };
+        EXPECT_EXIT(std::_Exit(told()), testing::ExitedWithCode(0), "") << way.Name;
+    }
 }
 
 // An answer typed and not yet written into its field (no Enter, no other
