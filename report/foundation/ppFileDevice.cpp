@@ -80,8 +80,9 @@ void TppStreamDevice::Write(const void* aBuffer, int64_t aCount)
         return;
     if (FEncoding != TppTextEncoding::teUTF16 && FOutputStream->GetSize() == 0)
         WritePreamble();
-    if (FOutputStream->Write(aBuffer, aCount) != aCount)
-        throw EWriteError(QStringLiteral("Stream write error"));
+    // A short write raises the stream's own text: the file and the
+    // system's reason for a file.
+    FOutputStream->WriteBuffer(aBuffer, aCount);
 }
 
 void TppStreamDevice::WriteText(const QString& aText)
@@ -109,8 +110,7 @@ void TppStreamDevice::WritePreamble()
     if (!FIncludeBOM || FEncoding != TppTextEncoding::teUTF8 || !FOutputStream || FOutputStream->GetSize() != 0)
         return;
     static const char bom[] = "\xEF\xBB\xBF";
-    if (FOutputStream->Write(bom, 3) != 3)
-        throw EWriteError(QStringLiteral("Stream write error"));
+    FOutputStream->WriteBuffer(bom, 3);
 }
 
 // ---------------------------------------------------------------------------

@@ -148,6 +148,42 @@ TEST_F(FileDeviceTest, ACallersStreamIsWrittenAndLeftAlive)
     EXPECT_EQ(copy.GetBytes(), QByteArray("\xEF\xBB\xBFpage 1\npage 2\n"));
 }
 
+
+// A caller's file that cannot grow fails the write with the file's name and
+// the system's reason, whether the byte-order mark or a page meets the end.
+TEST_F(FileDeviceTest, AShortWriteToACallersFileNamesTheFileAndTheCause)
+{
+    struct TCase {
+        const char* Name;
+        TppTextEncoding Encoding;
+        bool IncludeBOM;
+        rlim_t Room;
+    };
+    const TCase cases[] = {
+        {"byte-order mark", TppTextEncoding::teUTF8, true, 0},
+        {"page after the mark", TppTextEncoding::teUTF8, true, 3},
+        {"page", TppTextEncoding::teAnsi, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = Path(QStringLiteral("Chamador.txt"));
+        TFileStream stream(name, fmCreate);
+        TLineFileDevice device;
+        device.SetFileName(Path("Report.pdf"));
+        device.SetOutputStream(&stream);
+        device.SetEncoding(c.Encoding);
+        device.SetIncludeBOM(c.IncludeBOM);
+        device.StartJob();
+        try {
+            const TFileSizeLimit full(c.Room);
+            Send(device, 1);
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), FileWriteErrorMessage(name, SysErrorMessage(EFBIG)));
+        }
+        device.CancelJob();
+    }
+}
 // The file layer's refusal: the file and the system's reason.
 TEST_F(FileDeviceTest, AFileThatCannotBeMadeRaisesThePrintError)
 {
