@@ -197,22 +197,37 @@ bool IsTempName(const QByteArray& entry, const QByteArray& prefix)
     return HexDigits(entry.mid(prefix.size(), 8), 'a');
 }
 
-// Whether the name still stands for the open regular file.
-bool NamesFile(const QByteArray& path, int handle)
+// Whether the name, in the folder of the descriptor (AT_FDCWD: a path),
+// still stands for the open regular file; a link of that name stands for
+// nothing.
+bool NamesFile(const QByteArray& name, int handle, int folder = AT_FDCWD)
 {
     struct stat named {}, open {};
-    return ::lstat(path.constData(), &named) == 0 && ::fstat(handle, &open) == 0 && S_ISREG(open.st_mode) &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(handle, &open) == 0 &&
+           S_ISREG(open.st_mode) && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-// Locks a file just made under `name`. False when a sweep that opened it
-// before the lock may hold it or have removed it: that name is given up. A
-// file system without locks leaves the file unlocked, and its sweeps
-// remove nothing.
-bool LockNewFile(int handle, const QByteArray& name)
+// Locks a file just made under `name` (in the folder of the descriptor, as
+// NamesFile). False when a sweep that opened it before the lock may hold it
+// or have removed it: that name is given up. A file system without locks
+// leaves the file unlocked, and its sweeps remove nothing.
+bool LockNewFile(int handle, const QByteArray& name, int folder = AT_FDCWD)
 {
     const bool taken = ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    return !taken && NamesFile(name, handle);
+    return !taken && NamesFile(name, handle, folder);
+}
+
+// The entries of the opened folder, read through a descriptor of their
+// own so that the folder's stays where it is; null when unreadable.
+DIR* ListFolder(int folder)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return nullptr;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries)
+        ::close(listing);
+    return entries;
 }
 
 bool OwnFile(int handle)
@@ -225,25 +240,36 @@ bool OwnFile(int handle)
 // process holds: a save or a run that crashed left them, while a live one
 // holds the lock on its file, which then stays. Another user's file that
 // merely bears such a name is no leftover of this user's, even when root
-// sweeps.
+// sweeps. The folder is the descriptor's: what is removed is looked up
+// there, so a folder swapped for a link meanwhile leads the sweep nowhere
+// else.
 template <typename TPicks>
-void SweepUnheld(const QByteArray& folder, TPicks picks)
+void SweepUnheldIn(int folder, TPicks picks)
 {
-    DIR* entries = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    DIR* entries = ListFolder(folder);
     if (!entries)
         return;
     while (const dirent* entry = ::readdir(entries)) {
         if (!picks(entry->d_name))
             continue;
-        const QByteArray path = folder + entry->d_name;
-        const int handle = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int handle = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (handle < 0)
             continue;
-        if (OwnFile(handle) && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, handle))
-            ::unlink(path.constData());
+        if (OwnFile(handle) && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && NamesFile(entry->d_name, handle, folder))
+            ::unlinkat(folder, entry->d_name, 0);
         ::close(handle);
     }
     ::closedir(entries);
+}
+
+template <typename TPicks>
+void SweepUnheld(const QByteArray& folder, TPicks picks)
+{
+    const int handle = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    SweepUnheldIn(handle, picks);
+    ::close(handle);
 }
 
 // The files of a set share a number in their temporary names, but for its
@@ -479,28 +505,25 @@ bool CopyAcrossFileSystems(const QString& oldName, const QString& newName)
     return QFile::remove(NativePath(oldName));
 }
 
-// Makes the first free name of the stem; its descriptor stays open in
-// `kept` when the caller asks for it.
-QString FirstUnusedTempName(const QString& stem, int* kept = nullptr)
+// Makes the first free name of the prefix in the opened folder, whose
+// path (with the trailing separator) names it in messages; answers the
+// name, and the new file's descriptor in `kept`.
+QByteArray FirstUnusedTempName(int folder, const QString& path, const QByteArray& prefix, int& kept)
 {
     constexpr uint32_t NameCount = 0x10000;  // four hexadecimal digits
     const uint32_t start = QRandomGenerator::global()->bounded(NameCount);
     for (uint32_t i = 0; i < NameCount; ++i) {
-        const QString name = stem + QStringLiteral("%1.tmp").arg(QString::number((start + i) % NameCount, 16).toUpper(), 4, QChar(u'0'));
-        const int handle = ::open(Encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (handle >= 0) {
-            if (kept)
-                *kept = handle;
-            else
-                ::close(handle);
+        const QByteArray digits = QByteArray::number((start + i) % NameCount, 16).toUpper().rightJustified(4, '0');
+        const QByteArray name = prefix + digits + ".tmp";
+        kept = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (kept >= 0)
             return name;
-        }
         if (errno != EEXIST)
             throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário \"%1\". %2")
-                                  .arg(name, SysErrorMessage(errno)));
+                                  .arg(path + QFile::decodeName(name), SysErrorMessage(errno)));
     }
     throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": todos os nomes estão em uso.")
-                          .arg(ExtractFilePath(stem)));
+                          .arg(path));
 }
 
 }  // namespace
@@ -1274,13 +1297,60 @@ QString GetTempPath() { return IncludeTrailingPathDelimiter(QDir::tempPath()); }
 
 namespace {
 
-// The start of GetTempFileName's names in the folder.
-QString TempStem(const QString& folder, const QString& prefix)
+// An opened folder, closed with its owner. Temporary files are made,
+// reopened and removed relative to it, never again by its path: where the
+// folder above lets others write without the sticky bit, another user may
+// rename the folder and put a link in its place between two uses.
+struct TOpenFolder {
+    TOpenFolder(QByteArray path, int handle) : Path(std::move(path)), Handle(handle) {}
+    TOpenFolder(TOpenFolder&& other) noexcept : Path(std::move(other.Path)), Handle(std::exchange(other.Handle, -1)) {}
+    TOpenFolder& operator=(TOpenFolder&&) = delete;
+    ~TOpenFolder()
+    {
+        if (Handle >= 0)
+            ::close(Handle);
+    }
+
+    QByteArray Path;  // with the trailing separator, for the names shown
+    int Handle = -1;
+};
+
+// The folder's path as the system takes it, with the trailing separator.
+QByteArray TempFolderPath(const QString& folder)
 {
     if (folder.isEmpty())
         throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário: pasta não informada."));
-    return NativePath(IncludeTrailingPathDelimiter(folder)) + prefix.left(3);
+    return Encoded(IncludeTrailingPathDelimiter(folder));
 }
+
+// The folder GetTempFileName's names go into, opened.
+TOpenFolder OpenTempFolder(const QString& folder)
+{
+    const QByteArray path = TempFolderPath(folder);
+    const int handle = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\". %2")
+                              .arg(QFile::decodeName(path), SysErrorMessage(errno)));
+    return {path, handle};
+}
+
+// Refuses a folder others may write without the sticky bit for files used
+// again by their names: anyone may then rename or remove its entries and
+// put a link in their place, so that a name stands for another file, as
+// root's perhaps, at its next use.
+void RefuseSwappableFolder(const TOpenFolder& folder)
+{
+    struct stat info {};
+    if (::fstat(folder.Handle, &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+        (info.st_mode & S_ISVTX) == 0)
+        throw EInOutError(QStringLiteral("A pasta temporária \"%1\" não pode ser usada: outros usuários podem gravar "
+                                         "nela e ela não tem o bit de permanência (sticky), de modo que trocariam os "
+                                         "arquivos do programa por outros. Indique em TMPDIR uma pasta só sua.")
+                              .arg(QFile::decodeName(folder.Path)));
+}
+
+// The start of GetTempFileName's names: the prefix's first three characters.
+QByteArray TempPrefix(const QString& prefix) { return QFile::encodeName(prefix.left(3)); }
 
 // Whether the entry is a name GetTempFileName gives with the prefix.
 bool IsTempFileName(const QByteArray& entry, const QByteArray& prefix)
@@ -1294,15 +1364,21 @@ bool IsTempFileName(const QByteArray& entry, const QByteArray& prefix)
 
 QString GetTempFileName(const QString& folder, const QString& prefix)
 {
-    return FirstUnusedTempName(TempStem(folder, prefix));
+    const TOpenFolder open = OpenTempFolder(folder);
+    RefuseSwappableFolder(open);
+    int handle = -1;
+    const QByteArray name = FirstUnusedTempName(open.Handle, QFile::decodeName(open.Path), TempPrefix(prefix), handle);
+    ::close(handle);
+    return QFile::decodeName(open.Path + name);
 }
 
 namespace {
 
 // The start of the names of the program's own folders in a temporary
-// folder: "velmira-temp-<user id>", then "-" and six characters mkdtemp
-// draws, so that no other user can take the name before the program does.
-// A folder of the bare start is an earlier build's, still swept.
+// folder: "velmira-temp-<user id>", then "-" and six characters drawn when
+// the folder is made, so that no other user can take the name before the
+// program does. A folder of the bare start is an earlier build's, still
+// swept.
 QByteArray OwnFolderStem() { return "velmira-temp-" + QByteArray::number(::geteuid()); }
 
 bool HasOwnFolderName(const QByteArray& entry, const QByteArray& stem)
@@ -1310,55 +1386,94 @@ bool HasOwnFolderName(const QByteArray& entry, const QByteArray& stem)
     return entry == stem || (entry.size() == stem.size() + 7 && entry.startsWith(stem + '-'));
 }
 
-// Whether the path is itself a folder (no link followed) of this user's
-// that nobody else may enter: what only this user's program makes.
-bool IsPrivateFolder(const QByteArray& path)
+// Whether the opened folder is this user's and nobody else may enter it:
+// what only this user's program makes.
+bool IsPrivateFolder(int handle)
 {
     struct stat info {};
-    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+    return ::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
            (info.st_mode & 0777) == 0700;
+}
+
+// The folder's entry opened, no link followed, when it is a private
+// folder; -1 otherwise.
+int OpenPrivateFolder(int folder, const char* name)
+{
+    const int handle = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle >= 0 && !IsPrivateFolder(handle)) {
+        ::close(handle);
+        return -1;
+    }
+    return handle;
 }
 
 // This user's folders of the program in the folder, in name order. An entry
 // of such a name that another user made, or that is a link, a file or open
 // to others, is no folder of the program's: it is passed by and left alone.
-QByteArrayList OwnTempFolders(const QByteArray& folder)
+std::vector<TOpenFolder> OwnTempFolders(const TOpenFolder& base)
 {
-    QByteArrayList found;
-    DIR* entries = ::opendir(folder.constData());
-    if (!entries)
-        return found;
-    const QByteArray stem = OwnFolderStem();
-    while (const dirent* entry = ::readdir(entries)) {
-        const QByteArray path = folder + entry->d_name;
-        if (HasOwnFolderName(entry->d_name, stem) && IsPrivateFolder(path))
-            found << path + '/';
+    QByteArrayList names;
+    if (DIR* entries = ListFolder(base.Handle)) {
+        const QByteArray stem = OwnFolderStem();
+        while (const dirent* entry = ::readdir(entries))
+            if (HasOwnFolderName(entry->d_name, stem))
+                names << entry->d_name;
+        ::closedir(entries);
     }
-    ::closedir(entries);
-    std::sort(found.begin(), found.end());
+    std::sort(names.begin(), names.end());
+    std::vector<TOpenFolder> found;
+    for (const QByteArray& name : names)
+        if (const int handle = OpenPrivateFolder(base.Handle, name.constData()); handle >= 0)
+            found.emplace_back(base.Path + name + '/', handle);
     return found;
 }
 
-QByteArray MakeOwnTempFolder(const QByteArray& folder)
+QString OwnFolderFailure(const QByteArray& base, int error)
 {
-    QByteArray pattern = folder + OwnFolderStem() + "-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw EInOutError(QStringLiteral("Não foi possível criar a pasta temporária \"%1\". %2")
-                              .arg(QFile::decodeName(pattern), SysErrorMessage(errno)));
-    return pattern + '/';
+    return QStringLiteral("Não foi possível criar a pasta temporária \"%1\". %2")
+        .arg(QFile::decodeName(base + OwnFolderStem() + "-XXXXXX"), SysErrorMessage(error));
+}
+
+// Makes a folder of the program's under a drawn name and opens it; a name
+// another user took, or whose new folder was swapped before it was opened,
+// is passed by for another.
+TOpenFolder MakeOwnTempFolder(const TOpenFolder& base)
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        QByteArray name = OwnFolderStem() + '-';
+        for (int i = 0; i < 6; ++i)
+            name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters) - 1)];
+        error = ::mkdirat(base.Handle, name.constData(), 0700) == 0 ? 0 : errno;
+        if (error != 0)
+            continue;
+        if (const int handle = OpenPrivateFolder(base.Handle, name.constData()); handle >= 0)
+            return {base.Path + name + '/', handle};
+        error = EEXIST;
+    }
+    throw EInOutError(OwnFolderFailure(base.Path, error));
 }
 
 // The program's folder in the user's runtime folder, when the desktop gives
-// one that is the user's alone; empty otherwise.
-QByteArray RuntimeTempFolder()
+// one that is the user's alone.
+std::optional<TOpenFolder> RuntimeTempFolder()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.startsWith('/') || !IsPrivateFolder(runtime))
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    while (runtime.size() > 1 && runtime.endsWith('/'))
+        runtime.chop(1);
+    if (!runtime.startsWith('/'))
         return {};
-    const QByteArray own = runtime + (runtime.endsWith('/') ? "" : "/") + "velmira";
-    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
+    const int handle = ::open(runtime.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
         return {};
-    return IsPrivateFolder(own) ? own + '/' : QByteArray();
+    const TOpenFolder folder(runtime + '/', handle);
+    if (!IsPrivateFolder(handle) || (::mkdirat(handle, "velmira", 0700) != 0 && errno != EEXIST))
+        return {};
+    const int own = OpenPrivateFolder(handle, "velmira");
+    if (own < 0)
+        return {};
+    return TOpenFolder(folder.Path + "velmira/", own);
 }
 
 bool IsSystemTempFolder(const QString& folder)
@@ -1366,18 +1481,27 @@ bool IsSystemTempFolder(const QString& folder)
     return QDir::cleanPath(NativePath(folder)) == QDir::cleanPath(QDir::tempPath());
 }
 
-// The program's own folders for `folder`: the one its new files go to
-// first, then every other of this user's in `folder`, where killed runs may
-// have left files. Makes the first when there is none.
-QByteArrayList HeldTempFolders(const QString& folder)
+// The program's own folders for `folder`, opened: the one its new files go
+// to first, then every other of this user's in `folder`, where killed runs
+// may have left files. Makes the first when there is none.
+std::vector<TOpenFolder> HeldTempFolders(const QString& folder)
 {
-    const QByteArray base = Encoded(TempStem(folder, QString()));
-    QByteArrayList folders = OwnTempFolders(base);
-    const QByteArray runtime = IsSystemTempFolder(folder) ? RuntimeTempFolder() : QByteArray();
-    if (!runtime.isEmpty())
-        folders.prepend(runtime);
-    else if (folders.isEmpty())
-        folders << MakeOwnTempFolder(base);
+    const QByteArray path = TempFolderPath(folder);
+    std::vector<TOpenFolder> folders;
+    if (IsSystemTempFolder(folder))
+        if (std::optional<TOpenFolder> runtime = RuntimeTempFolder())
+            folders.push_back(std::move(*runtime));
+    const int handle = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) {
+        if (folders.empty())
+            throw EInOutError(OwnFolderFailure(path, errno));
+        return folders;
+    }
+    const TOpenFolder base(path, handle);
+    for (TOpenFolder& own : OwnTempFolders(base))
+        folders.push_back(std::move(own));
+    if (folders.empty())
+        folders.push_back(MakeOwnTempFolder(base));
     return folders;
 }
 
@@ -1385,51 +1509,88 @@ QByteArrayList HeldTempFolders(const QString& folder)
 // belong to this user and are held by no live run: what a run that was
 // killed left behind. Only for the program's own folders, where no other
 // program's file of such a name lies.
-void SweepTempFiles(const QByteArray& folder, const QString& prefix)
+void SweepTempFiles(const TOpenFolder& folder, const QString& prefix)
 {
-    const QByteArray start = QFile::encodeName(prefix.left(3));
-    SweepUnheld(folder, [&start](const char* entry) { return IsTempFileName(entry, start); });
+    const QByteArray start = TempPrefix(prefix);
+    SweepUnheldIn(folder.Handle, [&start](const char* entry) { return IsTempFileName(entry, start); });
 }
 
 }  // namespace
 
-QString HeldTempFolder(const QString& folder) { return QFile::decodeName(HeldTempFolders(folder).first()); }
+QString HeldTempFolder(const QString& folder) { return QFile::decodeName(HeldTempFolders(folder).front().Path); }
 
 THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
 {
-    const QByteArrayList folders = HeldTempFolders(folder);
-    for (const QByteArray& own : folders)
+    std::vector<TOpenFolder> folders = HeldTempFolders(folder);
+    for (const TOpenFolder& own : folders)
         SweepTempFiles(own, prefix);
-    const QString stem = TempStem(QFile::decodeName(folders.first()), prefix);
+    TOpenFolder& first = folders.front();
+    const QString path = QFile::decodeName(first.Path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = FirstUnusedTempName(stem, &FHandle);
-        if (LockNewFile(FHandle, Encoded(name))) {
-            FFileName = std::move(name);
+        QByteArray name = FirstUnusedTempName(first.Handle, path, TempPrefix(prefix), FHandle);
+        if (LockNewFile(FHandle, name, first.Handle)) {
+            FFileName = path + QFile::decodeName(name);
+            FEntry = std::move(name);
+            FFolder = std::exchange(first.Handle, -1);
             return;
         }
         ::close(std::exchange(FHandle, -1));
     }
     throw EInOutError(
         QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": outro processo tomou cada nome tentado.")
-            .arg(ExtractFilePath(stem)));
+            .arg(path));
 }
 
 THeldTempFile::~THeldTempFile()
 {
-    if (FHandle >= 0)
-        ::close(FHandle);
+    for (const int handle : {FHandle, FFolder})
+        if (handle >= 0)
+            ::close(handle);
+}
+
+std::unique_ptr<TFileStream> THeldTempFile::Open() const
+{
+    int handle = -1;
+    do
+        handle = ::openat(FFolder, FEntry.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        throw EFOpenError(FileOpenErrorMessage(FFileName, SysErrorMessage(errno)));
+    struct stat opened {}, held {};
+    if (::fstat(handle, &opened) != 0 || ::fstat(FHandle, &held) != 0 || opened.st_dev != held.st_dev ||
+        opened.st_ino != held.st_ino) {
+        ::close(handle);
+        throw EFOpenError(FileOpenErrorMessage(FFileName, QStringLiteral("Outro arquivo tomou o seu nome.")));
+    }
+    return TFileStream::Adopt(handle, FFileName);
+}
+
+void THeldTempFile::Remove()
+{
+    if (NamesFile(FEntry, FHandle, FFolder))
+        ::unlinkat(FFolder, FEntry.constData(), 0);
 }
 
 namespace {
 
 // Owns the process's private folder; the static's destructor removes it.
+// Its files are written and sent by their names, and the folder removed by
+// its path: it is never made where others could swap it for a link.
 class TPrivateTempFolder {
 public:
     TPrivateTempFolder()
     {
+        try {
+            RefuseSwappableFolder(OpenTempFolder(GetTempPath()));
+        } catch (const EInOutError& error) {
+            FRefusal = error.Message();
+            return;
+        }
         QByteArray pattern = QFile::encodeName(GetTempPath() + QStringLiteral("velmira-XXXXXX"));
         if (mkdtemp(pattern.data()))
             FPath = IncludeTrailingPathDelimiter(QFile::decodeName(pattern));
+        else
+            FRefusal = QStringLiteral("Não foi possível criar uma pasta temporária em %1.").arg(GetTempPath());
     }
     ~TPrivateTempFolder()
     {
@@ -1437,9 +1598,11 @@ public:
             QDir(FPath).removeRecursively();
     }
     const QString& Path() const { return FPath; }
+    const QString& Refusal() const { return FRefusal; }
 
 private:
     QString FPath;
+    QString FRefusal;
 };
 
 }  // namespace
@@ -1448,7 +1611,7 @@ QString GetPrivateTempPath()
 {
     static const TPrivateTempFolder folder;
     if (folder.Path().isEmpty())
-        throw EInOutError(QStringLiteral("Não foi possível criar uma pasta temporária em %1.").arg(GetTempPath()));
+        throw EInOutError(folder.Refusal());
     return folder.Path();
 }
 

@@ -198,7 +198,9 @@ bool FileAge(const QString& fileName, TDateTime& dateTime);
 QString GetTempPath();
 // Creates a new, empty, uniquely named file in the folder: the first three
 // characters of the prefix, four hexadecimal digits and ".tmp". Returns its
-// full name; raises EInOutError when no file can be created there.
+// full name; raises EInOutError when no file can be created there, and,
+// since the caller uses the file by that name, when others may write the
+// folder without the sticky bit.
 QString GetTempFileName(const QString& folder, const QString& prefix);
 // The folder of the program's own temporary files for `folder`, with the
 // trailing separator, made when missing: for the system's temporary folder
@@ -217,7 +219,12 @@ QString HeldTempFolder(const QString& folder);
 // that killed runs left; another program's file of the same name pattern
 // lies outside them and is never touched, though it be the user's,
 // unlocked and in the same folder. The file itself stays when the object
-// goes: its owner removes it, then lets the object go.
+// goes: its owner removes it (Remove), then lets the object go.
+//
+// The folder is opened once and the file is reopened and removed only
+// through it, never by its name, which another user could make stand for
+// another file where the temporary folder lets others write without the
+// sticky bit.
 class THeldTempFile {
 public:
     // Raises EInOutError, naming the file or folder and the cause, as
@@ -226,15 +233,25 @@ public:
     ~THeldTempFile();
     THeldTempFile(const THeldTempFile&) = delete;
     THeldTempFile& operator=(const THeldTempFile&) = delete;
+    // The file's name, for messages.
     const QString& FileName() const { return FFileName; }
+    // A stream on the file, read and written from its start, its content
+    // kept. EFOpenError naming the file and the cause.
+    std::unique_ptr<TFileStream> Open() const;
+    // Removes the file; what another took its name for stays.
+    void Remove();
 
 private:
     QString FFileName;
+    QByteArray FEntry;  // the file's name in its folder
+    int FFolder = -1;
     int FHandle = -1;
 };
 // A folder of this process's own under the temporary folder (readable by the
 // user only), made on first use and removed with its contents when the
-// process ends; with a trailing separator. EInOutError when none can be made.
+// process ends; with a trailing separator. EInOutError when none can be
+// made, and when others may write the temporary folder without the sticky
+// bit.
 QString GetPrivateTempPath();
 
 // The full name of the running executable.

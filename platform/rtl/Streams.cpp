@@ -320,6 +320,11 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : FFileName(fil
     }
 }
 
+std::unique_ptr<TFileStream> TFileStream::Adopt(int handle, const QString& fileName)
+{
+    return std::unique_ptr<TFileStream>(new TFileStream(handle, fileName));
+}
+
 TFileStream::~TFileStream() { ::close(FHandle); }
 
 int64_t TFileStream::Read(void* buffer, int64_t count)

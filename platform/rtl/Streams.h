@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
@@ -122,6 +123,9 @@ class TFileStream : public TStream {
 public:
     // Raises EFCreateError (fmCreate) or EFOpenError naming the file.
     TFileStream(const QString& fileName, uint16_t mode);
+    // A stream on a descriptor of a regular file the caller opened, which
+    // the stream takes over; the name is the file's in messages.
+    static std::unique_ptr<TFileStream> Adopt(int handle, const QString& fileName);
     ~TFileStream() override;
 
     int64_t Read(void* buffer, int64_t count) override;
@@ -140,6 +144,8 @@ protected:
     QString WriteFailure() const override;
 
 private:
+    TFileStream(int handle, const QString& fileName) : FFileName(fileName), FHandle(handle) {}
+
     QString FFileName;
     int FHandle = -1;
     int FWriteError = 0;

@@ -6,8 +6,6 @@
 #include "report/foundation/ppPage.h"
 #include "report/foundation/ppResourceManager.h"
 
-#include <QFile>
-
 #include <limits>
 #include <mutex>
 
@@ -47,8 +45,7 @@ void TppArchiveDevice::StartJob()
     TppFileDevice::StartJob();
     try {
         FPageFileHold = std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("arc"));
-        FPageFileName = FPageFileHold->FileName();
-        FPageStream = std::make_unique<TFileStream>(FPageFileName, fmCreate);
+        FPageStream = FPageFileHold->Open();
     } catch (const Exception& error) {
         // The store's own message names the file refused and the cause.
         throw EPrintError(error.Message());
@@ -105,9 +102,8 @@ void TppArchiveDevice::EndJob()
 void TppArchiveDevice::FreeOutputStream()
 {
     FPageStream.reset();
-    if (!FPageFileName.isEmpty()) {
-        QFile::remove(FPageFileName);
-        FPageFileName.clear();
+    if (FPageFileHold) {
+        FPageFileHold->Remove();
         FPageFileHold.reset();
     }
     TppFileDevice::FreeOutputStream();

@@ -39,7 +39,6 @@ protected:
 
 private:
     std::unique_ptr<TFileStream> FPageStream;
-    QString FPageFileName;
     // Holds the page file while the job runs: a later run's sweep removes
     // it only once this run is gone.
     std::unique_ptr<THeldTempFile> FPageFileHold;

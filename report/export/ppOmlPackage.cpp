@@ -330,13 +330,12 @@ void TppSmlWorkbook::SetSheetName(int32_t aIndex, const QString& aName)
 
 TppSmlMedia::TppSmlMedia(TppOmlPackage& aPackage)
     : TppSmlPart(aPackage),
-      FMediaFileHold(std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("mdi"))),
-      FMediaFileName(FMediaFileHold->FileName())
+      FMediaFileHold(std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("mdi")))
 {
     try {
-        FMediaStream = std::make_unique<TFileStream>(FMediaFileName, fmCreate);
+        FMediaStream = FMediaFileHold->Open();
     } catch (...) {
-        DeleteFile(FMediaFileName);
+        FMediaFileHold->Remove();
         throw;
     }
 }
@@ -344,7 +343,7 @@ TppSmlMedia::TppSmlMedia(TppOmlPackage& aPackage)
 TppSmlMedia::~TppSmlMedia()
 {
     FMediaStream.reset();
-    DeleteFile(FMediaFileName);
+    FMediaFileHold->Remove();
 }
 
 void TppSmlMedia::AddToZip(TppZipWriter& aZip)

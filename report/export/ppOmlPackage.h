@@ -210,7 +210,6 @@ public:
 private:
     // Held while the file lives: a later run sweeps it only once this run is gone.
     std::unique_ptr<THeldTempFile> FMediaFileHold;
-    QString FMediaFileName;
     std::unique_ptr<TStream> FMediaStream;
 };
 

@@ -77,8 +77,8 @@ TppRTFDocument::~TppRTFDocument() { FreeDocStream(); }
 void TppRTFDocument::FreeDocStream()
 {
     FDocStream.reset();
-    if (!FTempFileName.isEmpty())
-        DeleteFile(FTempFileName);
+    if (FTempFileHold)
+        FTempFileHold->Remove();
     FTempFileName.clear();
     FTempFileHold.reset();
 }
@@ -99,7 +99,7 @@ void TppRTFDocument::CreateDocStream()
         // no leftovers of ours to sweep.
         FTempFileHold = std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("rtf"));
         FTempFileName = FTempFileHold->FileName();
-        FDocStream = std::make_unique<TFileStream>(FTempFileName, fmCreate);
+        FDocStream = FTempFileHold->Open();
     } else {
         FDocStream = std::make_unique<TMemoryStream>();
     }

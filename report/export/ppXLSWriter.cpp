@@ -21,11 +21,10 @@ TppXLSTempStream::TppXLSTempStream(bool aCacheToFile)
     // A prefix of its own: other programs' "tmp" files in the folder are no
     // leftovers of ours to sweep.
     FFileHold = std::make_unique<THeldTempFile>(GetTempPath(), QStringLiteral("xls"));
-    FFileName = FFileHold->FileName();
     try {
-        FStream = std::make_unique<TFileStream>(FFileName, fmCreate);
+        FStream = FFileHold->Open();
     } catch (...) {
-        DeleteFile(FFileName);
+        FFileHold->Remove();
         throw;
     }
 }
@@ -33,8 +32,8 @@ TppXLSTempStream::TppXLSTempStream(bool aCacheToFile)
 TppXLSTempStream::~TppXLSTempStream()
 {
     FStream.reset();
-    if (!FFileName.isEmpty())
-        DeleteFile(FFileName);
+    if (FFileHold)
+        FFileHold->Remove();
 }
 
 void TppXLSTempStream::Clear()

@@ -33,7 +33,6 @@ public:
 
 private:
     std::unique_ptr<TStream> FStream;
-    QString FFileName;
     // Held while the file lives: a later run sweeps it only once this run is gone.
     std::unique_ptr<THeldTempFile> FFileHold;
 };

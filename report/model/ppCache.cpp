@@ -282,10 +282,10 @@ void TppCacheManager::PlaceCacheables()
 
 std::unique_ptr<TStream> TppCacheManager::NewFileStream()
 {
-    const QString fileName =
-        FCacheFileHolds.emplace_back(std::make_unique<THeldTempFile>(FCachePath, QStringLiteral("cch")))->FileName();
-    FCacheFileNames.push_back(fileName);
-    return std::make_unique<TFileStream>(fileName, fmOpenReadWrite);
+    const THeldTempFile& file =
+        *FCacheFileHolds.emplace_back(std::make_unique<THeldTempFile>(FCachePath, QStringLiteral("cch")));
+    FCacheFileNames.push_back(file.FileName());
+    return file.Open();
 }
 
 void TppCacheManager::AllocateCache(TppCacheable* aCacheable)
@@ -388,9 +388,8 @@ void TppCacheManager::FreeCaches()
 // Files of a failed switch are listed as soon as they exist, so they go too.
 void TppCacheManager::DeleteCacheFiles()
 {
-    for (const QString& fileName : FCacheFileNames)
-        if (FileExists(fileName))
-            DeleteFile(fileName);
+    for (const std::unique_ptr<THeldTempFile>& file : FCacheFileHolds)
+        file->Remove();
     FCacheFileNames.clear();
     FCacheFileHolds.clear();
 }

@@ -13,7 +13,6 @@
 #include "report/pdf/ppPDFRendererText.h"
 #include "report/pdf/ppPDFXRef.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +36,8 @@ TppPDFXObject::TppPDFXObject(TppZLibCompressor& aCompressor)
 TppPDFXObject::~TppPDFXObject()
 {
     FBuffer.reset();
-    if (!FTempFileName.isEmpty())
-        QFile::remove(FTempFileName);
+    if (FTempFileHold)
+        FTempFileHold->Remove();
 }
 
 void TppPDFXObject::Write(TStream* aOutputStream, int32_t aReferenceNumber)
@@ -49,8 +48,7 @@ void TppPDFXObject::Write(TStream* aOutputStream, int32_t aReferenceNumber)
     } else {
         // A name of its own, so that no other image's buffer is touched.
         FTempFileHold = std::make_unique<THeldTempFile>(ppGetTempPath(), QStringLiteral("pdf"));
-        FTempFileName = FTempFileHold->FileName();
-        FBuffer = std::make_unique<TFileStream>(FTempFileName, fmCreate);
+        FBuffer = FTempFileHold->Open();
     }
     const QByteArray dictionary = DictionaryLines();
     const QByteArray data = FCompressor.Compress(RawData(), FPDFSettings->GetCompressionLevel());

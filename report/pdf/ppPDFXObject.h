@@ -71,7 +71,6 @@ private:
     TppZLibCompressor& FCompressor;
     std::unique_ptr<TppPDFSettings> FPDFSettings;
     std::unique_ptr<TStream> FBuffer;
-    QString FTempFileName;
     // Held while the file lives: a later run sweeps it only once this run is gone.
     std::unique_ptr<THeldTempFile> FTempFileHold;
 };

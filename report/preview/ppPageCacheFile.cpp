@@ -27,6 +27,30 @@ TppOutlineSnapshot SharedOutlineOf(const TppPage* aPage)
     return root ? root->GetSnapshot() : nullptr;
 }
 
+// Whether the name is still the held temporary file's: the store may have
+// been given a file of the caller's since.
+bool IsHeldFile(const QString& aName, const std::unique_ptr<THeldTempFile>& aHold)
+{
+    return aHold && aHold->FileName() == aName;
+}
+
+// A store file: a temporary one through the folder it was made in, never by
+// its name; one the caller named by the name.
+std::unique_ptr<TFileStream> OpenStoreFile(const QString& aName, const std::unique_ptr<THeldTempFile>& aHold)
+{
+    if (IsHeldFile(aName, aHold))
+        return aHold->Open();
+    return std::make_unique<TFileStream>(aName, QFileInfo::exists(aName) ? fmOpenReadWrite : fmCreate);
+}
+
+void RemoveStoreFile(const QString& aName, const std::unique_ptr<THeldTempFile>& aHold)
+{
+    if (IsHeldFile(aName, aHold))
+        aHold->Remove();
+    else if (!aName.isEmpty())
+        QFile::remove(aName);
+}
+
 } // namespace
 
 TppPageCacheFile::TppPageCacheFile() : FCacheDirectory(ppGetTempPath()) {}
@@ -49,9 +73,8 @@ TppPageCacheFile::~TppPageCacheFile()
     } catch (const Exception&) {
         Deactivate();
         FTemp = false;
-        for (const QString& name : {FPageFileName, FDirectoryFileName})
-            if (!name.isEmpty())
-                QFile::remove(name);
+        RemoveStoreFile(FPageFileName, FPageFileHold);
+        RemoveStoreFile(FDirectoryFileName, FDirectoryFileHold);
     }
     Deactivate();
 }
@@ -60,9 +83,9 @@ QString TppPageCacheFile::MakeFileName(const QString& aPrefix, std::unique_ptr<T
 {
     // A run that was killed left its store behind, which the next store
     // made there removes; a live run holds its own.
+    // The pages may carry references into this process: the file is made
+    // for nobody else to read.
     aHold = std::make_unique<THeldTempFile>(FCacheDirectory, aPrefix);
-    // The pages may carry references into this process: nobody else reads them.
-    QFile::setPermissions(aHold->FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return aHold->FileName();
 }
 
@@ -84,11 +107,8 @@ void TppPageCacheFile::Activate()
 {
     if (FActive)
         return;
-    auto open = [](const QString& aName) {
-        return std::make_unique<TFileStream>(aName, QFileInfo::exists(aName) ? fmOpenReadWrite : fmCreate);
-    };
-    FPageStream = open(GetPageFileName());
-    FDirectoryStream = open(GetDirectoryFileName());
+    FPageStream = OpenStoreFile(GetPageFileName(), FPageFileHold);
+    FDirectoryStream = OpenStoreFile(GetDirectoryFileName(), FDirectoryFileHold);
     FActive = true;
     if (FDirectoryStream->GetSize() < DirectoryOffset)
         WriteHeader(0);
@@ -151,11 +171,10 @@ void TppPageCacheFile::Clear()
     }
     if (!FTemp)
         return;
-    for (QString* name : {&FPageFileName, &FDirectoryFileName}) {
-        if (!name->isEmpty())
-            QFile::remove(*name);
-        name->clear();
-    }
+    RemoveStoreFile(FPageFileName, FPageFileHold);
+    RemoveStoreFile(FDirectoryFileName, FDirectoryFileHold);
+    FPageFileName.clear();
+    FDirectoryFileName.clear();
     FPageFileHold.reset();
     FDirectoryFileHold.reset();
 }

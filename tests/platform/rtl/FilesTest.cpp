@@ -1,3 +1,4 @@
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
@@ -998,6 +999,117 @@ TEST(Files, ARefusedTemporaryFileNamesTheFileAndTheCause)
         EXPECT_TRUE(error.Message().startsWith(u"Não foi possível criar a pasta temporária \"%1/velmira-temp-"_qs.arg(missing)))
             << error.Message().toStdString();
         EXPECT_TRUE(error.Message().endsWith(SysErrorMessage(ENOENT))) << error.Message().toStdString();
+    }
+}
+
+namespace {
+
+// Another user's move where the temporary folder lets anyone write: the
+// folder is renamed away and a link to `elsewhere` takes its name. Answers
+// where the folder went.
+QString SwapFolderForLink(const QString& folder, const QString& elsewhere)
+{
+    const QString moved = folder + u"-moved"_qs;
+    if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()) != 0 ||
+        !QFile::link(elsewhere, folder))
+        return {};
+    return moved;
+}
+
+}  // namespace
+
+// Where the temporary folder lets anyone write and has no sticky bit,
+// another user may swap the program's folder for a link once the program
+// has made its file there, or a link may take the file's own name: the
+// file is still reached where it was made, or refused, and a file of the
+// same name the link leads to (root's, for a run as root) is left whole.
+TEST(Files, AHeldTemporaryFileIsReachedOnlyWhereItWasMade)
+{
+    struct TCase {
+        const char* Name;
+        bool FolderSwapped;  // else the file's name is taken by a link
+    };
+    for (const TCase c : {TCase{"the folder swapped for a link", true}, TCase{"a link under the file's name", false}}) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir root, elsewhere;
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0777), 0);
+        const ScopedEnv temp("TMPDIR", QFile::encodeName(root.path()));
+        const ScopedEnv run("XDG_RUNTIME_DIR", QByteArray());
+        THeldTempFile held(GetTempPath(), u"arc"_qs);
+        const QString name = ExtractFileName(held.FileName());
+        QString folder = ExtractFileDir(held.FileName());
+        const QString victim = elsewhere.filePath(name);
+        WriteText(victim, "another's");
+        if (c.FolderSwapped) {
+            folder = SwapFolderForLink(folder, elsewhere.path());
+            ASSERT_FALSE(folder.isEmpty());
+        } else {
+            ASSERT_TRUE(QFile::remove(held.FileName()));
+            ASSERT_TRUE(QFile::link(victim, held.FileName()));
+        }
+        try {
+            const std::unique_ptr<TFileStream> stream = held.Open();
+            stream->WriteBuffer("pages", 5);
+            EXPECT_TRUE(c.FolderSwapped);
+            EXPECT_EQ(ReadText(folder + u'/' + name), QByteArray("pages"));
+        } catch (const EFOpenError& error) {
+            EXPECT_FALSE(c.FolderSwapped);
+            EXPECT_EQ(error.Message(), FileOpenErrorMessage(held.FileName(), SysErrorMessage(ELOOP)));
+        }
+        held.Remove();
+        EXPECT_EQ(ReadText(victim), QByteArray("another's"));
+        EXPECT_EQ(Entries(elsewhere.path()), QStringList{name});
+        EXPECT_EQ(Entries(folder), c.FolderSwapped ? QStringList() : QStringList{name});
+    }
+}
+
+// A temporary file used again by its name, or the process's private folder,
+// is refused in words in a folder others may write without the sticky bit,
+// where another user could swap the name for a link between two uses; a
+// folder with the sticky bit, as the system's, or the user's own, serves.
+TEST(Files, NoFileUsedByItsNameIsMadeWhereOthersMaySwapIt)
+{
+    const char* alone = "VELMIRA_PRIVATE_TEMP_IN_OPEN_FOLDER";
+    const auto refusal = [](const QString& folder) {
+        return u"A pasta temporária \"%1/\" não pode ser usada: outros usuários podem gravar nela e ela não tem o bit "
+               u"de permanência (sticky), de modo que trocariam os arquivos do programa por outros. Indique em TMPDIR "
+               u"uma pasta só sua."_qs.arg(folder);
+    };
+    if (qEnvironmentVariableIsSet(alone)) {
+        try {
+            GetPrivateTempPath();
+            ADD_FAILURE() << "no EInOutError";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.Message(), refusal(qEnvironmentVariable(alone)));
+        }
+        EXPECT_TRUE(QDir(qEnvironmentVariable(alone)).entryList({u"velmira-*"_qs}, QDir::AllEntries).isEmpty());
+        return;
+    }
+    for (const mode_t mode : {0777, 0770, 01777, 0700}) {
+        SCOPED_TRACE(mode);
+        const bool open = mode == 0777 || mode == 0770;
+        QTemporaryDir root;
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), mode), 0);
+        try {
+            const QString name = GetTempFileName(root.path(), u"stg"_qs);
+            EXPECT_FALSE(open) << name.toStdString();
+        } catch (const EInOutError& error) {
+            EXPECT_TRUE(open);
+            EXPECT_EQ(error.Message(), refusal(root.path()));
+        }
+        const ScopedEnv temp("TMPDIR", QFile::encodeName(root.path()));
+        IStoragePtr storage;
+        EXPECT_EQ(StgCreateDocfile(QString(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, storage),
+                  open ? STG_E_ACCESSDENIED : STG_S_OK);
+        storage.reset();
+        if (open) {
+            EXPECT_EQ(Entries(root.path()), QStringList());
+            QProcessEnvironment more;
+            more.insert(u"TMPDIR"_qs, root.path());
+            const std::unique_ptr<QProcess> program =
+                StartTestAlone(u"Files.NoFileUsedByItsNameIsMadeWhereOthersMaySwapIt"_qs, alone, root.path(), more);
+            EXPECT_TRUE(PassedAlone(*program));
+        }
     }
 }
 

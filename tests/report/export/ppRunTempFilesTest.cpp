@@ -1,6 +1,7 @@
 // The temporary files the exports keep while they run (the archive's page
 // file, the rich-text body, the spreadsheet's worksheet streams, the
-// workbook's pictures, the page store the preview and the printer read)
+// workbook's pictures, the PDF's pictures buffered in files, the page store
+// the preview and the printer read)
 // are the run's own: held while it lives, so that a
 // run killed with them left has them removed by the next file of the kind
 // made in that folder, while a live run's stay.
@@ -8,6 +9,7 @@
 #include "TextExportTestSupport.h"
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "report/export/ppArchiveDevice.h"
 #include "report/export/ppOmlPackage.h"
 #include "report/export/ppRTFDevice.h"
@@ -15,6 +17,9 @@
 #include "report/foundation/ppUtils.h"
 #include "report/preview/ppPageCacheFile.h"
 #include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppPDFSettings.h"
+#include "report/foundation/ppZLibCompressor.h"
+#include "report/pdf/ppPDFXObject.h"
 #include "tests/support/EffectiveUser.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/ScopedEnv.h"
@@ -22,6 +27,8 @@
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
@@ -42,6 +49,22 @@ struct TWorkbook {
 struct TPageStore {
     TTestPages Pages;
     std::unique_ptr<TppPageCacheFile> Store = TppPageCacheFile::CreateTemp(ppGetTempPath());
+};
+
+// A picture of a PDF whose pictures are buffered in files.
+class TFormXObject : public TppPDFXObject {
+public:
+    using TppPDFXObject::TppPDFXObject;
+
+protected:
+    QByteArray DictionaryLines() override { return "/Subtype /Form\r\n/BBox [0 0 1 1]\r\n"; }
+    QByteArray RawData() override { return "0 0 1 1 re f"; }
+};
+
+struct TPdfPicture {
+    TppZLibCompressor Compressor;
+    TMemoryStream Output;
+    TFormXObject Picture{Compressor};
 };
 
 // Each kind of temporary file by its prefix, and what makes one and holds
@@ -75,6 +98,13 @@ const struct {
          auto store = std::make_shared<TPageStore>();
          store->Store->AddPage(&store->Pages.NewPage(true));
          return std::shared_ptr<void>(store);
+     }},
+    {"pdf",
+     [] {
+         auto pdf = std::make_shared<TPdfPicture>();
+         pdf->Picture.GetPDFSettings()->SetCacheImages(false);
+         pdf->Picture.Write(&pdf->Output, 1);
+         return std::shared_ptr<void>(pdf);
      }},
 };
 
@@ -177,5 +207,102 @@ TEST(ppRunTempFiles, ARefusedTemporaryFileNamesTheFileAndTheCause)
             EXPECT_TRUE(error.Message().contains(u'"' + notFolder + u"/velmira-temp-"_qs)) << error.Message().toStdString();
             EXPECT_TRUE(error.Message().endsWith(SysErrorMessage(ENOTDIR))) << error.Message().toStdString();
         }
+    }
+}
+
+namespace {
+
+// A store of the caller's that keeps its files: emptied, it reopens them
+// for the next page.
+struct TLastingPageStore {
+    TTestPages Pages;
+    TppPageCacheFile Store;
+};
+
+// Another user's move where the temporary folder lets anyone write: the
+// program's folder is renamed away and a link to `aElsewhere` takes its
+// name; undone when it goes.
+class TSwappedFolder {
+public:
+    TSwappedFolder(const QString& aFolder, const QString& aElsewhere)
+        : FFolder(aFolder), FMoved(aFolder + u"-moved"_qs)
+    {
+        FDone = QFile::rename(FFolder, FMoved) && QFile::link(aElsewhere, FFolder);
+    }
+    ~TSwappedFolder()
+    {
+        if (FDone)
+            FDone = QFile::remove(FFolder) && QFile::rename(FMoved, FFolder);
+    }
+    bool Done() const { return FDone; }
+    const QString& Moved() const { return FMoved; }
+
+private:
+    QString FFolder;
+    QString FMoved;
+    bool FDone = false;
+};
+
+}  // namespace
+
+// Where the temporary folder lets anyone write and has no sticky bit,
+// another user may rename the program's folder once a run has made its
+// files there and put a link to a folder of root's in its place. Each kind
+// still writes, reopens and removes its own files where it made them; the
+// files of the same names the link leads to stay as they were.
+TEST(ppRunTempFiles, AFolderSwappedForALinkLeadsNoKindElsewhere)
+{
+    struct TRoad {
+        const char* Prefix;
+        std::function<std::shared_ptr<void>()> Make;
+        // What the kind does after the swap, beyond letting its files go.
+        std::function<void(const std::shared_ptr<void>&)> Continue;
+        bool FilesStay;
+    };
+    std::vector<TRoad> roads;
+    for (const auto& kind : Kinds)
+        roads.push_back({kind.Prefix, kind.Make, {}, false});
+    roads.push_back({"rsp",
+                     [] {
+                         auto store = std::make_shared<TLastingPageStore>();
+                         store->Store.AddPage(&store->Pages.NewPage(false));
+                         store->Store.Clear();
+                         return std::shared_ptr<void>(store);
+                     },
+                     [](const std::shared_ptr<void>& aMade) {
+                         auto* store = static_cast<TLastingPageStore*>(aMade.get());
+                         store->Store.AddPage(&store->Pages.NewPage(true));
+                         EXPECT_NE(store->Store.GetPageForPageNo(2), nullptr);
+                     },
+                     true});
+    const TestOutput::TOwnTempFolder temp;
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.Path()).constData(), 0777), 0);
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Prefix);
+        QTemporaryDir elsewhere;
+        std::shared_ptr<void> made = road.Make();
+        const QStringList files = QDir(HeldTempFolder(GetTempPath())).entryList(QDir::Files, QDir::Name);
+        ASSERT_FALSE(files.isEmpty());
+        for (const QString& name : files) {
+            QFile planted(elsewhere.filePath(name));
+            ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+            planted.write("another's");
+        }
+        const TSwappedFolder swapped(ExcludeTrailingPathDelimiter(HeldTempFolder(GetTempPath())), elsewhere.path());
+        ASSERT_TRUE(swapped.Done());
+        if (road.Continue)
+            road.Continue(made);
+        made.reset();
+        for (const QString& name : files) {
+            QFile planted(elsewhere.filePath(name));
+            EXPECT_TRUE(planted.open(QIODevice::ReadOnly)) << name.toStdString();
+            EXPECT_EQ(planted.readAll(), QByteArray("another's")) << name.toStdString();
+        }
+        const QStringList left = QDir(swapped.Moved()).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(left, road.FilesStay ? files : QStringList());
+        for (const QString& name : left)
+            EXPECT_GT(QFileInfo(swapped.Moved() + u'/' + name).size(), 0) << name.toStdString();
+        for (const QString& name : left)
+            QFile::remove(swapped.Moved() + u'/' + name);
     }
 }
