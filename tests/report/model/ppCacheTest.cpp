@@ -9,6 +9,8 @@
 #include "tests/support/TestOutput.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,48 @@ TEST_F(ppCacheTest, AFailedMemoryWriteMovesTheCacheToFilesAndKeepsEveryPage)
         }
     }
     EXPECT_FALSE(FileExists(files[0])) << "cache files go with the manager";
+}
+
+// In a cache folder anyone may write, without the sticky bit, another user
+// may rename the program's folder and put a link to a folder of root's in
+// its place while the cache files are in use: they are still read and
+// removed where they were made, and the file of the same name the link
+// leads to stays as it was.
+TEST_F(ppCacheTest, CacheFilesGoFromTheFolderTheyWereMadeInWhateverTakesItsName)
+{
+    const QString folder = TestOutput::FilePath(QStringLiteral("cache-swap"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+    QTemporaryDir elsewhere;
+    TppCacheManager::SetMemoryStreamFactory([] { return std::make_unique<TLimitedStream>(100); });
+    auto objects = Make({20, 20});
+    QString moved, name;
+    {
+        TppCacheManager manager(nullptr);
+        manager.SetCachePath(folder);
+        manager.ResetCacheWithObjectList(Raw(objects));
+        for (int32_t page = 0; page <= 4; ++page)
+            manager.WriteCache(page);
+        ASSERT_EQ(manager.GetCacheFileNames().size(), 1u);
+        const QString own = ExtractFileDir(manager.GetCacheFileNames()[0]);
+        name = ExtractFileName(manager.GetCacheFileNames()[0]);
+        QFile planted(elsewhere.filePath(name));
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write("another's");
+        planted.close();
+        moved = own + QStringLiteral("-moved");
+        ASSERT_TRUE(QFile::rename(own, moved));
+        ASSERT_TRUE(QFile::link(elsewhere.path(), own));
+        manager.ReadCache(4);
+        EXPECT_EQ(objects[1]->Restored, std::vector<uint8_t>(20, uint8_t(4 + objects[1]->Tag)));
+    }
+    QFile planted(elsewhere.filePath(name));
+    EXPECT_TRUE(planted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(planted.readAll(), QByteArray("another's"));
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(ppCacheTest, ASecondFailureRaisesTheCacheErrorAndStopsThePrintingEngine)
