@@ -203,8 +203,9 @@ bool IsTempName(const QByteArray& entry, const QByteArray& prefix)
 bool NamesFile(const QByteArray& name, int handle, int folder = AT_FDCWD)
 {
     struct stat named {}, open {};
-    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(handle, &open) == 0 &&
-           S_ISREG(open.st_mode) && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(handle, &open) == 0 && S_ISREG(open.st_mode) && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
 }
 
 // Locks a file just made under `name` (in the folder of the descriptor, as
@@ -243,8 +244,7 @@ bool OwnFile(int handle)
 // sweeps. The folder is the descriptor's: what is removed is looked up
 // there, so a folder swapped for a link meanwhile leads the sweep nowhere
 // else.
-template <typename TPicks>
-void SweepUnheldIn(int folder, TPicks picks)
+template <typename TPicks> void SweepUnheldIn(int folder, TPicks picks)
 {
     DIR* entries = ListFolder(folder);
     if (!entries)
@@ -252,20 +252,22 @@ void SweepUnheldIn(int folder, TPicks picks)
     while (const dirent* entry = ::readdir(entries)) {
         if (!picks(entry->d_name))
             continue;
-        const int handle = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int handle =
+            ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (handle < 0)
             continue;
-        if (OwnFile(handle) && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && NamesFile(entry->d_name, handle, folder))
+        if (OwnFile(handle) && ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
+            NamesFile(entry->d_name, handle, folder))
             ::unlinkat(folder, entry->d_name, 0);
         ::close(handle);
     }
     ::closedir(entries);
 }
 
-template <typename TPicks>
-void SweepUnheld(const QByteArray& folder, TPicks picks)
+template <typename TPicks> void SweepUnheld(const QByteArray& folder, TPicks picks)
 {
-    const int handle = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int handle =
+        ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return;
     SweepUnheldIn(handle, picks);
@@ -513,7 +515,8 @@ QByteArray FirstUnusedTempName(int folder, const QString& path, const QByteArray
     constexpr uint32_t NameCount = 0x10000;  // four hexadecimal digits
     const uint32_t start = QRandomGenerator::global()->bounded(NameCount);
     for (uint32_t i = 0; i < NameCount; ++i) {
-        const QByteArray digits = QByteArray::number((start + i) % NameCount, 16).toUpper().rightJustified(4, '0');
+        const QByteArray digits =
+            QByteArray::number((start + i) % NameCount, 16).toUpper().rightJustified(4, '0');
         const QByteArray name = prefix + digits + ".tmp";
         kept = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (kept >= 0)
@@ -522,8 +525,9 @@ QByteArray FirstUnusedTempName(int folder, const QString& path, const QByteArray
             throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário \"%1\". %2")
                                   .arg(path + QFile::decodeName(name), SysErrorMessage(errno)));
     }
-    throw EInOutError(QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": todos os nomes estão em uso.")
-                          .arg(path));
+    throw EInOutError(
+        QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": todos os nomes estão em uso.")
+            .arg(path));
 }
 
 }  // namespace
@@ -1303,7 +1307,10 @@ namespace {
 // rename the folder and put a link in its place between two uses.
 struct TOpenFolder {
     TOpenFolder(QByteArray path, int handle) : Path(std::move(path)), Handle(handle) {}
-    TOpenFolder(TOpenFolder&& other) noexcept : Path(std::move(other.Path)), Handle(std::exchange(other.Handle, -1)) {}
+    TOpenFolder(TOpenFolder&& other) noexcept
+        : Path(std::move(other.Path)), Handle(std::exchange(other.Handle, -1))
+    {
+    }
     TOpenFolder& operator=(TOpenFolder&&) = delete;
     ~TOpenFolder()
     {
@@ -1311,7 +1318,7 @@ struct TOpenFolder {
             ::close(Handle);
     }
 
-    QByteArray Path;  // with the trailing separator, for the names shown
+    QByteArray Path; // with the trailing separator, for the names shown
     int Handle = -1;
 };
 
@@ -1343,14 +1350,18 @@ void RefuseSwappableFolder(const TOpenFolder& folder)
     struct stat info {};
     if (::fstat(folder.Handle, &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
         (info.st_mode & S_ISVTX) == 0)
-        throw EInOutError(QStringLiteral("A pasta temporária \"%1\" não pode ser usada: outros usuários podem gravar "
-                                         "nela e ela não tem o bit de permanência (sticky), de modo que trocariam os "
-                                         "arquivos do programa por outros. Indique em TMPDIR uma pasta só sua.")
-                              .arg(QFile::decodeName(folder.Path)));
+        throw EInOutError(
+            QStringLiteral("A pasta temporária \"%1\" não pode ser usada: outros usuários podem gravar "
+                           "nela e ela não tem o bit de permanência (sticky), de modo que trocariam os "
+                           "arquivos do programa por outros. Indique em TMPDIR uma pasta só sua.")
+                .arg(QFile::decodeName(folder.Path)));
 }
 
 // The start of GetTempFileName's names: the prefix's first three characters.
-QByteArray TempPrefix(const QString& prefix) { return QFile::encodeName(prefix.left(3)); }
+QByteArray TempPrefix(const QString& prefix)
+{
+    return QFile::encodeName(prefix.left(3));
+}
 
 // Whether the entry is a name GetTempFileName gives with the prefix.
 bool IsTempFileName(const QByteArray& entry, const QByteArray& prefix)
@@ -1367,7 +1378,8 @@ QString GetTempFileName(const QString& folder, const QString& prefix)
     const TOpenFolder open = OpenTempFolder(folder);
     RefuseSwappableFolder(open);
     int handle = -1;
-    const QByteArray name = FirstUnusedTempName(open.Handle, QFile::decodeName(open.Path), TempPrefix(prefix), handle);
+    const QByteArray name =
+        FirstUnusedTempName(open.Handle, QFile::decodeName(open.Path), TempPrefix(prefix), handle);
     ::close(handle);
     return QFile::decodeName(open.Path + name);
 }
@@ -1517,7 +1529,10 @@ void SweepTempFiles(const TOpenFolder& folder, const QString& prefix)
 
 }  // namespace
 
-QString HeldTempFolder(const QString& folder) { return QFile::decodeName(HeldTempFolders(folder).front().Path); }
+QString HeldTempFolder(const QString& folder)
+{
+    return QFile::decodeName(HeldTempFolders(folder).front().Path);
+}
 
 THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
 {
@@ -1537,7 +1552,8 @@ THeldTempFile::THeldTempFile(const QString& folder, const QString& prefix)
         ::close(std::exchange(FHandle, -1));
     }
     throw EInOutError(
-        QStringLiteral("Não foi possível criar um arquivo temporário em \"%1\": outro processo tomou cada nome tentado.")
+        QStringLiteral(
+            "Não foi possível criar um arquivo temporário em \"%1\": outro processo tomou cada nome tentado.")
             .arg(path));
 }
 
@@ -1552,11 +1568,13 @@ std::unique_ptr<TFileStream> THeldTempFile::Open() const
 {
     int handle = -1;
     do
-        handle = ::openat(FFolder, FEntry.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        handle =
+            ::openat(FFolder, FEntry.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (handle < 0 && errno == EINTR);
     if (handle < 0)
         throw EFOpenError(FileOpenErrorMessage(FFileName, SysErrorMessage(errno)));
-    struct stat opened {}, held {};
+    struct stat opened {
+    }, held{};
     if (::fstat(handle, &opened) != 0 || ::fstat(FHandle, &held) != 0 || opened.st_dev != held.st_dev ||
         opened.st_ino != held.st_ino) {
         ::close(handle);
@@ -1590,7 +1608,8 @@ public:
         if (mkdtemp(pattern.data()))
             FPath = IncludeTrailingPathDelimiter(QFile::decodeName(pattern));
         else
-            FRefusal = QStringLiteral("Não foi possível criar uma pasta temporária em %1.").arg(GetTempPath());
+            FRefusal =
+                QStringLiteral("Não foi possível criar uma pasta temporária em %1.").arg(GetTempPath());
     }
     ~TPrivateTempFolder()
     {

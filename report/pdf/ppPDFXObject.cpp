@@ -13,7 +13,6 @@
 #include "report/pdf/ppPDFRendererText.h"
 #include "report/pdf/ppPDFXRef.h"
 
-
 #include <algorithm>
 #include <cmath>
 

@@ -1,9 +1,10 @@
+#include "platform/rtl/Files.h"
+
 #include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
-#include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 #include "tests/support/EffectiveUser.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherFileSystem.h"
@@ -21,21 +22,22 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <dlfcn.h>
-#include <functional>
-#include <string_view>
-#include <clocale>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1016,7 +1018,7 @@ QString SwapFolderForLink(const QString& folder, const QString& elsewhere)
     return moved;
 }
 
-}  // namespace
+} // namespace
 
 // Where the temporary folder lets anyone write and has no sticky bit,
 // another user may swap the program's folder for a link once the program
@@ -1027,9 +1029,10 @@ TEST(Files, AHeldTemporaryFileIsReachedOnlyWhereItWasMade)
 {
     struct TCase {
         const char* Name;
-        bool FolderSwapped;  // else the file's name is taken by a link
+        bool FolderSwapped; // else the file's name is taken by a link
     };
-    for (const TCase c : {TCase{"the folder swapped for a link", true}, TCase{"a link under the file's name", false}}) {
+    for (const TCase c :
+         {TCase{"the folder swapped for a link", true}, TCase{"a link under the file's name", false}}) {
         SCOPED_TRACE(c.Name);
         QTemporaryDir root, elsewhere;
         ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0777), 0);
@@ -1071,8 +1074,10 @@ TEST(Files, NoFileUsedByItsNameIsMadeWhereOthersMaySwapIt)
 {
     const char* alone = "VELMIRA_PRIVATE_TEMP_IN_OPEN_FOLDER";
     const auto refusal = [](const QString& folder) {
-        return u"A pasta temporária \"%1/\" não pode ser usada: outros usuários podem gravar nela e ela não tem o bit "
-               u"de permanência (sticky), de modo que trocariam os arquivos do programa por outros. Indique em TMPDIR "
+        return u"A pasta temporária \"%1/\" não pode ser usada: outros usuários podem gravar nela e ela não "
+               u"tem o bit "
+               u"de permanência (sticky), de modo que trocariam os arquivos do programa por outros. Indique "
+               u"em TMPDIR "
                u"uma pasta só sua."_qs.arg(folder);
     };
     if (qEnvironmentVariableIsSet(alone)) {
@@ -1082,7 +1087,8 @@ TEST(Files, NoFileUsedByItsNameIsMadeWhereOthersMaySwapIt)
         } catch (const EInOutError& error) {
             EXPECT_EQ(error.Message(), refusal(qEnvironmentVariable(alone)));
         }
-        EXPECT_TRUE(QDir(qEnvironmentVariable(alone)).entryList({u"velmira-*"_qs}, QDir::AllEntries).isEmpty());
+        EXPECT_TRUE(
+            QDir(qEnvironmentVariable(alone)).entryList({u"velmira-*"_qs}, QDir::AllEntries).isEmpty());
         return;
     }
     for (const mode_t mode : {0777, 0770, 01777, 0700}) {
@@ -1106,8 +1112,8 @@ TEST(Files, NoFileUsedByItsNameIsMadeWhereOthersMaySwapIt)
             EXPECT_EQ(Entries(root.path()), QStringList());
             QProcessEnvironment more;
             more.insert(u"TMPDIR"_qs, root.path());
-            const std::unique_ptr<QProcess> program =
-                StartTestAlone(u"Files.NoFileUsedByItsNameIsMadeWhereOthersMaySwapIt"_qs, alone, root.path(), more);
+            const std::unique_ptr<QProcess> program = StartTestAlone(
+                u"Files.NoFileUsedByItsNameIsMadeWhereOthersMaySwapIt"_qs, alone, root.path(), more);
             EXPECT_TRUE(PassedAlone(*program));
         }
     }

@@ -7,19 +7,18 @@
 // made in that folder, while a live run's stay.
 
 #include "TextExportTestSupport.h"
-
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/export/ppArchiveDevice.h"
 #include "report/export/ppOmlPackage.h"
 #include "report/export/ppRTFDevice.h"
 #include "report/export/ppXLSWriter.h"
-#include "report/foundation/ppUtils.h"
-#include "report/preview/ppPageCacheFile.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPDFSettings.h"
+#include "report/foundation/ppUtils.h"
 #include "report/foundation/ppZLibCompressor.h"
 #include "report/pdf/ppPDFXObject.h"
+#include "report/preview/ppPageCacheFile.h"
 #include "tests/support/EffectiveUser.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/ScopedEnv.h"
@@ -243,7 +242,7 @@ private:
     bool FDone = false;
 };
 
-}  // namespace
+} // namespace
 
 // Where the temporary folder lets anyone write and has no sticky bit,
 // another user may rename the program's folder once a run has made its
@@ -288,7 +287,8 @@ TEST(ppRunTempFiles, AFolderSwappedForALinkLeadsNoKindElsewhere)
             ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
             planted.write("another's");
         }
-        const TSwappedFolder swapped(ExcludeTrailingPathDelimiter(HeldTempFolder(GetTempPath())), elsewhere.path());
+        const TSwappedFolder swapped(ExcludeTrailingPathDelimiter(HeldTempFolder(GetTempPath())),
+                                     elsewhere.path());
         ASSERT_TRUE(swapped.Done());
         if (road.Continue)
             road.Continue(made);

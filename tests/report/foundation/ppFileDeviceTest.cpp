@@ -148,7 +148,6 @@ TEST_F(FileDeviceTest, ACallersStreamIsWrittenAndLeftAlive)
     EXPECT_EQ(copy.GetBytes(), QByteArray("\xEF\xBB\xBFpage 1\npage 2\n"));
 }
 
-
 // A caller's file that cannot grow fails the write with the file's name and
 // the system's reason, whether the byte-order mark or a page meets the end.
 TEST_F(FileDeviceTest, AShortWriteToACallersFileNamesTheFileAndTheCause)

@@ -1,9 +1,10 @@
 // The per-page state cache: record offsets, streams per record size,
 // truncation, misses, and the move from memory to "cch" files.
 
+#include "report/model/ppCache.h"
+
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
-#include "report/model/ppCache.h"
 #include "tests/report/model/ReportFixture.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/TestOutput.h"
@@ -12,9 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -215,9 +215,9 @@ TEST_F(ppCacheTest, CacheFilesGoFromTheFolderTheyWereMadeInWhateverTakesItsName)
     const QString folder = TestOutput::FilePath(QStringLiteral("cache-swap"));
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
-                                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                  QFileDevice::ExeOther | QFileDevice::ReadOwner |
+                                                  QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QTemporaryDir elsewhere;
     TppCacheManager::SetMemoryStreamFactory([] { return std::make_unique<TLimitedStream>(100); });
     auto objects = Make({20, 20});
