@@ -304,13 +304,10 @@ bool TKvButtonTracking::Hover(const TControl& button, const TMessage& message)
     return true;
 }
 
-bool TKvButtonTracking::Press(TMouseButton mouseButton)
+void TKvButtonTracking::Press()
 {
-    if (mouseButton != mbLeft)
-        return false;
     FPressed = true;
     FDown = true;
-    return true;
 }
 
 bool TKvButtonTracking::Move(bool onButton)
@@ -336,11 +333,14 @@ void TKvTabButton::Dispatch(TMessage& message)
     TCustomControl::Dispatch(message);
 }
 
+// Any mouse button presses a strip button; the platform captures only for
+// the left one, so the others are captured here.
 void TKvTabButton::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     TCustomControl::MouseDown(button, shift, x, y);
-    if (FState.Press(button))
-        Invalidate();
+    SetMouseCapture(true);
+    FState.Press();
+    Invalidate();
 }
 
 void TKvTabButton::MouseMove(TShiftState shift, int32_t x, int32_t y)
@@ -355,6 +355,7 @@ void TKvTabButton::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     TCustomControl::MouseUp(button, shift, x, y);
     if (!FState.FPressed)
         return;
+    SetMouseCapture(false);
     const bool act = FState.Release();
     Invalidate();
     if (act)
@@ -386,8 +387,6 @@ TKvTabScrollerBtn TKvTabScroller::HalfAt(int32_t x, int32_t y) const
 void TKvTabScroller::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     TKvTabButton::MouseDown(button, shift, x, y);
-    if (button != mbLeft)
-        return;
     FCurrent = HalfAt(x, y);
     if (!FRepeatTimer) {
         FRepeatTimer = std::make_unique<TTimer>(nullptr);
@@ -565,8 +564,10 @@ void TKvActiveTabCloseButton::Dispatch(TMessage& message)
 void TKvActiveTabCloseButton::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     TGraphicControl::MouseDown(button, shift, x, y);
-    if (FState.Press(button))
-        Invalidate();
+    if (button != mbLeft)
+        return;
+    FState.Press();
+    Invalidate();
 }
 
 void TKvActiveTabCloseButton::MouseMove(TShiftState shift, int32_t x, int32_t y)

@@ -198,9 +198,9 @@ struct TKvButtonTracking {
     bool FDown = false;
     bool FMouseOverButton = false;
 
-    // Each answers whether the button must be repainted.
+    // Hover and Move answer whether the button must be repainted.
     bool Hover(const TControl& button, const TMessage& message);
-    bool Press(TMouseButton mouseButton);
+    void Press();
     bool Move(bool onButton);
     // Ends a press; true when it ended on the button (the button acts).
     bool Release();

@@ -781,6 +781,71 @@ TEST_F(KvTabsTest, MenuButtonListsTheTabsAndCloseButtonsAskFirst)
     EXPECT_EQ(Pages->GetActivePage()->GetCaption(), QStringLiteral("Zeta"));
 }
 
+// The strip's buttons answer any mouse button and hold the mouse while
+// pressed; the close button on the selected tab answers the left button
+// only and leaves the mouse free.
+TEST_F(KvTabsTest, StripButtonsAnswerEveryMouseButtonTheActiveTabCloseButtonOnlyTheLeft)
+{
+    QStringList captions;
+    for (int i = 0; i < 12; ++i)
+        captions << QStringLiteral("Page number %1").arg(i);
+    Build(captions, 360);
+    Pages->SetShowCloseButton(true);
+    Pages->SetShowMenuButton(true);
+    Pages->SetShowCloseButtonOnActiveTab(true);
+    Pages->Update();
+    int asked = 0;
+    Pages->OnClose = [&](TObject*, bool& allow) {
+        ++asked;
+        allow = false;
+    };
+    const struct {
+        const char* Name;
+        Qt::MouseButton Button;
+        bool ActiveTabClose;
+    } cases[] = {
+        {"left", Qt::LeftButton, true},
+        {"right", Qt::RightButton, false},
+        {"middle", Qt::MiddleButton, false},
+    };
+    int menuPage = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Pressed and released at a point, noting whether the press held
+        // the mouse.
+        auto press = [&](TControl* button, TPoint at) {
+            UiTest::MouseMove(button, at);
+            UiTest::MouseDown(button, at, c.Button);
+            const bool held = GetCaptureControl() == button;
+            UiTest::MouseUp(button, at, c.Button);
+            return held;
+        };
+        auto centre = [](const TControl* button) { return TPoint{button->GetWidth() / 2, button->GetHeight() / 2}; };
+        TKvTabScroller* scroller = Pages->GetScroller();
+        ASSERT_NE(scroller, nullptr);
+        const int32_t first = Pages->GetFirstInView();
+        EXPECT_TRUE(press(scroller, {scroller->GetWidth() - 3, scroller->GetHeight() / 2}));
+        EXPECT_GT(Pages->GetFirstInView(), first) << "scroller";
+
+        asked = 0;
+        EXPECT_TRUE(press(Pages->GetCloseButton(), centre(Pages->GetCloseButton())));
+        EXPECT_EQ(asked, 1) << "close button";
+
+        const QString wanted = QStringLiteral("Page number %1").arg(menuPage);
+        UiTest::ChooseMenuItem({wanted});
+        EXPECT_TRUE(press(Pages->GetMenuButton(), centre(Pages->GetMenuButton())));
+        EXPECT_EQ(Pages->GetActivePage()->GetCaption(), wanted) << "menu button";
+        ++menuPage;
+
+        TKvActiveTabCloseButton* onTab = Pages->GetActiveTabCloseButton();
+        ASSERT_NE(onTab, nullptr);
+        ASSERT_TRUE(onTab->GetVisible());
+        asked = 0;
+        EXPECT_FALSE(press(onTab, centre(onTab)));
+        EXPECT_EQ(asked, c.ActiveTabClose ? 1 : 0) << "close button on the tab";
+    }
+}
+
 TEST(KvPageControlStream, ReadsPagesActivePageAndTabDepth)
 {
     UiTest::TUiApp app;
