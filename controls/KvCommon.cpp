@@ -278,14 +278,15 @@ TColor StyledSystemColor(TColor color)
     return UsingSystemStyle() ? color : StyleServices().GetSystemColor(color);
 }
 
+// The system style has no colours of its own: callers take their own then.
 TColor StyledElementColor(TStyleColor color)
 {
-    return StyleServices().GetStyleColor(color);
+    return UsingSystemStyle() ? clNone : StyleServices().GetStyleColor(color);
 }
 
 TColor StyledFontColor(TStyleFont font)
 {
-    return StyleServices().GetStyleFontColor(font);
+    return UsingSystemStyle() ? clNone : StyleServices().GetStyleFontColor(font);
 }
 
 // --- Painters

@@ -144,7 +144,7 @@ TEST(KvColorTest, TheSchemeIsReadWhenFirstAsked)
     EXPECT_EQ(uint8_t(scheme), 0);
 }
 
-TEST(KvColorTest, SchemesAndStyleColoursFallBackToTheSystemColours)
+TEST(KvColorTest, SchemesFallBackToTheSystemColoursAndTheSystemStyleHasNoColoursOfItsOwn)
 {
     EXPECT_EQ(ReadXPColorScheme(), 0);
     EXPECT_EQ(uint8_t(XPColorScheme), 0);
@@ -159,9 +159,9 @@ TEST(KvColorTest, SchemesAndStyleColoursFallBackToTheSystemColours)
     }
     EXPECT_TRUE(UsingSystemStyle());
     EXPECT_EQ(StyledSystemColor(clBtnFace), clBtnFace);
-    EXPECT_EQ(StyledFontColor(sfButtonTextNormal), clBtnText);
-    EXPECT_EQ(StyledFontColor(sfStatusPanelTextDisabled), clGrayText);
-    EXPECT_EQ(StyledElementColor(scPanel), clBtnFace);
+    EXPECT_EQ(StyledFontColor(sfButtonTextNormal), clNone);
+    EXPECT_EQ(StyledFontColor(sfStatusPanelTextDisabled), clNone);
+    EXPECT_EQ(StyledElementColor(scPanel), clNone);
 }
 
 // The desktop scheme's colours (the normal scheme here) are the Office
