@@ -340,3 +340,11 @@ void UpdateAllActions()
             list->UpdateActions();
     }
 }
+
+bool SameHandler(const std::function<void(TObject*)>& a, const std::function<void(TObject*)>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    const TMethod ma = MethodOf(a), mb = MethodOf(b);
+    return ma.Code && ma == mb;
+}

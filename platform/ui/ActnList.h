@@ -185,3 +185,8 @@ private:
 // Updates every action of every live action list; the application runs it
 // whenever its event queue runs empty.
 void UpdateAllActions();
+
+// Whether two handlers are bound to the same published method (two empty
+// ones are the same; a handler without a method value equals no other), as
+// a client's click handler is asked whether it is its action's.
+bool SameHandler(const std::function<void(TObject*)>& a, const std::function<void(TObject*)>& b);

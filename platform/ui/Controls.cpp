@@ -1152,8 +1152,20 @@ void TControl::Resize()
         OnResize(this);
 }
 
+// A handler of the control's own wins over its action; one bound to the
+// action's own method runs through the action, which may refuse (disabled)
+// or check itself first.
 void TControl::Click()
 {
+    TBasicAction* action = GetAction();
+    if (OnClick && action && !SameHandler(OnClick, action->OnExecute)) {
+        OnClick(this);
+        return;
+    }
+    if (FActionLink && !GetComponentState().Contains(csDesigning)) {
+        FActionLink->Execute();
+        return;
+    }
     if (OnClick)
         OnClick(this);
 }

@@ -60,14 +60,6 @@ bool IsHandlerCopyOf(const std::function<void(TObject*)>& handler, const TBasicA
     return copy && copy->From == action;
 }
 
-bool SameHandler(const std::function<void(TObject*)>& a, const std::function<void(TObject*)>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    const TMethod ma = MethodOf(a), mb = MethodOf(b);
-    return ma.Code && ma == mb;
-}
-
 // The thread's deferred clicks: targets in slots, a hidden window that
 // receives one message per posted slot.
 class TDeferredClicks {

@@ -308,6 +308,26 @@ TEST_F(KvButtonTest, ACustomActionGivesItsImageIndexUnlessTheButtonKeepsItsOwn)
     }
 }
 
+// A button linked to an action shows the action's caption and, pressed or
+// answering Enter, runs it after setting the form's modal result.
+TEST_F(KvButtonTest, AButtonRunsItsAction)
+{
+    auto* button = Add<TKvButton>(10, 10);
+    button->SetModalResult(mrOk);
+    button->SetDefault(true);
+    auto* action = new TAction(Form);
+    action->SetCaption(QStringLiteral("&Confirmar"));
+    std::vector<TModalResult> ran;
+    action->OnExecute = [&](TObject*) { ran.push_back(Form->GetModalResult()); };
+    button->SetAction(action);
+    EXPECT_EQ(button->GetCaption(), QStringLiteral("&Confirmar"));
+    UiTest::ShowForm(Form);
+    UiTest::Click(button);
+    Form->SetModalResult(mrNone);
+    UiTest::Key(Qt::Key_Return);
+    EXPECT_EQ(ran, (std::vector<TModalResult>{mrOk, mrOk}));
+}
+
 TEST_F(KvButtonTest, ScalingAFormScalesMarginAndSpacing)
 {
     // A button at (5, 7, 75, 25), margins 2 and 0 and centred (-1), spacing

@@ -38,9 +38,70 @@ void ExpectLook(const TControl* control, const TControlLook& look)
     EXPECT_EQ(control->GetVisible(), look.Visible);
 }
 
+// A form's published handler, noting who called it.
+class TClickHandlers : public TComponent {
+    VELMIRA_CLASS(TClickHandlers, TComponent)
+
+public:
+    using TComponent::TComponent;
+    void Salvar(TObject* sender) { Calls.push_back(sender); }
+    std::vector<TObject*> Calls;
+};
+
 } // namespace
 
+VELMIRA_CLASS_INFO(TClickHandlers, table)
+{
+    table.Method("Salvar", &TClickHandlers::Salvar);
+}
+
 using ControlActionTest = ControlActionFixture;
+
+// A click runs the control's own handler when it has one that is not its
+// action's; otherwise the action (which a disabled action refuses), and
+// without an action the control's handler.
+TEST_F(ControlActionTest, AClickRunsTheActionUnlessTheControlHasAHandlerOfItsOwn)
+{
+    enum THandler { hNone, hOwn, hActions };
+    struct Case {
+        const char* Name;
+        bool Linked;
+        bool ActionEnabled;
+        THandler OnClick;
+        bool RunsAction;
+        bool RunsOwn;
+    };
+    const Case cases[] = {
+        {"no action, own handler", false, true, hOwn, false, true},
+        {"action, no handler", true, true, hNone, true, false},
+        {"action, own handler", true, true, hOwn, false, true},
+        {"action, the action's handler", true, true, hActions, true, false},
+        {"disabled action, no handler", true, false, hNone, false, false},
+        {"disabled action, the action's handler", true, false, hActions, false, false},
+    };
+    auto* handlers = new TClickHandlers(Form);
+    const TMethod salvar{handlers, handlers->MethodAddress(QStringLiteral("Salvar"))};
+    UiTest::ShowForm(Form);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* control = PlaceOn<TCustomControl>(Form, Bounds(0, 0, 50, 20));
+        auto* action = new TAction(Form);
+        action->OnExecute = BindMethod<void(TObject*)>(salvar);
+        action->SetEnabled(c.ActionEnabled);
+        if (c.Linked)
+            control->SetAction(action);
+        int own = 0;
+        if (c.OnClick == hOwn)
+            control->OnClick = [&](TObject*) { ++own; };
+        else if (c.OnClick == hActions)
+            control->OnClick = BindMethod<void(TObject*)>(salvar);
+        handlers->Calls.clear();
+        UiTest::Click(control);
+        EXPECT_EQ(own, c.RunsOwn ? 1 : 0);
+        EXPECT_EQ(handlers->Calls, c.RunsAction ? std::vector<TObject*>{action} : std::vector<TObject*>{});
+        delete control;
+    }
+}
 
 TEST_F(ControlActionTest, AssigningAnActionGivesItsValuesOnlyToDefaultsWhileItLoads)
 {
