@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t kTrueSize = 1, kMinSize = 0;
 constexpr int32_t kFillColorProperty = 204, kTextColorProperty = 3803;
+constexpr int32_t kSizingMarginsProperty = 3601, kContentMarginsProperty = 3602;
 
 TqeThemeHandle Theme(TqeThemedObjectType kind)
 {
@@ -36,6 +37,12 @@ bool ThemePartSize(TqeThemedObjectType kind, int32_t part, int32_t state, int32_
 {
     const TqeThemeHandle theme = Theme(kind);
     return theme && GetThemePartSize(theme, nullptr, part, state, nullptr, sizeKind, size) == 0;
+}
+
+bool ThemeContentMargins(TqeThemedObjectType kind, int32_t part, int32_t state, TRect& margins)
+{
+    const TqeThemeHandle theme = Theme(kind);
+    return theme && GetThemeMargins(theme, nullptr, part, state, kContentMarginsProperty, nullptr, margins) == 0;
 }
 
 // The content rectangle of a 100 x 100 part, or none.
@@ -351,12 +358,20 @@ TSize TqaWinXPLookAndFeelPainter::SmallCloseButtonSize()
                : TqaCustomLookAndFeelPainter::SmallCloseButtonSize();
 }
 
+// From NT 6 on the thumb's content margins along the bar belong to its
+// smallest length (the platform's fixed profile is NT 6.1, so they always
+// count here).
 int32_t TqaWinXPLookAndFeelPainter::ScrollBarMinimalThumbSize(bool vertical)
 {
+    const int32_t part = vertical ? 3 : 2;
     TSize size;
-    if (ThemePartSize(totScrollBar, vertical ? 3 : 2, 1, kMinSize, size))
-        return vertical ? size.cy : size.cx;
-    return TqaCustomLookAndFeelPainter::ScrollBarMinimalThumbSize(vertical);
+    if (!ThemePartSize(totScrollBar, part, 1, kMinSize, size))
+        return TqaCustomLookAndFeelPainter::ScrollBarMinimalThumbSize(vertical);
+    int32_t length = vertical ? size.cy : size.cx;
+    TRect margins;
+    if (OsWindowsVistaUp && ThemeContentMargins(totScrollBar, part, 1, margins))
+        length += vertical ? margins.Top + margins.Bottom : margins.Left + margins.Right;
+    return length;
 }
 
 void TqaWinXPLookAndFeelPainter::DrawScrollBarPart(TqaCanvas* canvas, bool horizontal, TRect r,
@@ -695,7 +710,6 @@ namespace {
 
 constexpr int32_t kDrawSize = 2;
 constexpr int32_t kBorderColorProperty = 3801, kMenuDarkFrameProperty = 3804, kMenuLightFrameProperty = 3805;
-constexpr int32_t kSizingMarginsProperty = 3601, kContentMarginsProperty = 3602;
 
 int32_t TrackBarThumbPart(bool horizontal, TqaTrackBarTicksAlign ticks)
 {
@@ -1030,9 +1044,8 @@ TColor TqaWinXPLookAndFeelPainter::BreadcrumbEditBackgroundColor(TqeBreadcrumbEd
 
 TRect TqaWinXPLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(bool isFirst, bool isLast)
 {
-    const TqeThemeHandle theme = Theme(totButton);
     TRect margins;
-    if (!theme || GetThemeMargins(theme, nullptr, 1, 0, kContentMarginsProperty, nullptr, margins) != 0)
+    if (!ThemeContentMargins(totButton, 1, 0, margins))
         return TqaCustomLookAndFeelPainter::BreadcrumbEditButtonContentOffsets(isFirst, isLast);
     return margins;
 }

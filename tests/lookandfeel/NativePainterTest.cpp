@@ -199,6 +199,9 @@ TEST_F(NativeWithStyles, SizesAndColoursFromTheTheme)
     EXPECT_EQ(Painter->CheckBorderSize(), 0);
     EXPECT_EQ(Painter->CheckButtonSize(), (TSize{13, 13}));
     EXPECT_EQ(Painter->FilterCloseButtonSize(), (TPoint{17, 17}));
+    // The thumb's smallest length and its content margins (2, 3, 4, 5) along the bar.
+    EXPECT_EQ(Painter->ScrollBarMinimalThumbSize(true), 13 + 3 + 5);
+    EXPECT_EQ(Painter->ScrollBarMinimalThumbSize(false), 13 + 2 + 4);
     EXPECT_EQ(Painter->BorderSize(), 1);
     EXPECT_EQ(Painter->ButtonFocusRect(Sheet.GetqaCanvas(), Rect(0, 0, 30, 20)), Rect(3, 4, 27, 16));
     EXPECT_EQ(Painter->ButtonColor(qabsHot), RGB(2, 0, 0));
