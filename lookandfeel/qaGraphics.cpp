@@ -2713,6 +2713,13 @@ void PaintControlToCanvas(TWinControl* control, TqaCanvas& canvas, const TPoint&
     canvas.SaveDC();
     dc.OffsetViewportOrg(origin.X - r.Left, origin.Y - r.Top);
     dc.IntersectClipRect(r);
+    // A shaped window shows only its region: nothing outside it is its own.
+    if (const TRegion* shape = control->GetWindowRegion()) {
+        TRegion device = *shape;
+        const TPoint at = dc.LPtoDP(TPoint{0, 0});
+        device.Offset(at.X, at.Y);
+        dc.ExtSelectClipRgn(&device, RGN_AND);
+    }
     if (dc.RectVisible(r)) {
         canvas.SaveState();
         const auto param = reinterpret_cast<uintptr_t>(&dc);

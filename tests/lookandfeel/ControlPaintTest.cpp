@@ -90,6 +90,32 @@ TEST_F(ControlPaintTest, TheParentPaintsUnderTheControlWithoutTheControlItself)
     EXPECT_EQ(ControlPixelAt(withChildren.get(), 30, 5), kGreen); // the sibling from x = 20 on
 }
 
+// A parent with a window region paints only inside it.
+TEST_F(ControlPaintTest, AShapedParentPaintsOnlyInsideItsRegion)
+{
+    auto* control = Add<TPanel>(Parent, {10, 10, 40, 20}, clBlue);
+    const TRegion left(Rect(0, 0, 20, 60));
+    const TRegion cornerless = TRegion::Combine(TRegion(Rect(0, 0, 100, 60)), TRegion(Rect(0, 0, 15, 15)), RGN_DIFF);
+    const struct {
+        const char* Name;
+        const TRegion* Region;
+        bool AtLeft, AtRight, InCorner;
+    } cases[] = {
+        {"no region", nullptr, true, true, true},
+        {"left part", &left, true, false, true},
+        {"corner cut away", &cornerless, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Parent->SetWindowRegion(c.Region);
+        const auto painted =
+            Painted([&](TqaCanvas& canvas) { PaintParentBackground(control, canvas, Rect(0, 0, 40, 20)); });
+        EXPECT_EQ(ControlPixelAt(painted.get(), 5, 10) == kRed, c.AtLeft);
+        EXPECT_EQ(ControlPixelAt(painted.get(), 30, 10) == kRed, c.AtRight);
+        EXPECT_EQ(ControlPixelAt(painted.get(), 2, 2) == kRed, c.InCorner);
+    }
+}
+
 TEST_F(ControlPaintTest, AParentIsNeverPaintedTwiceAtOnce)
 {
     auto* control = Add<TSeeThroughPanel>(Parent, {10, 10, 40, 20}, clBlue);
