@@ -1488,6 +1488,7 @@ void RegisterControlsResources()
         Screen()->SetCursors(picture.Number, *FindResource(QString::fromLatin1(picture.Cursor)));
     for (const TLibraryCursor& cursor : LibraryCursors())
         Screen()->SetCursors(cursor.Number, *FindResource(QString::fromLatin1(cursor.Name)));
+    Screen()->SetSystemCursor(crqaHand, crHandPoint);
 }
 
 TCursor ScrollingCursor(TqaDirection direction, bool horizontal, bool vertical)

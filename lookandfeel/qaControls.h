@@ -525,6 +525,8 @@ constexpr TCursor crqaDragCopy = 2100, crqaFullScroll = 2101, crqaHorScroll = 21
                   crqaUpScroll = 2104, crqaRightScroll = 2105, crqaDownScroll = 2106, crqaLeftScroll = 2107,
                   crqaRemove = 2108, crqaVertSize = 2109, crqaHorzSize = 2110, crqaMultiDrag = 2111,
                   crqaNoDrop = 2112, crqaDrag = 2113, crqaColorPicker = 2114, crqaMultiDragCopy = 2115;
+// The desktop's own hand pointer.
+constexpr TCursor crqaHand = -2099;
 // The library's cursors and the scrolling mode's anchor pictures, drawn by
 // the library, registered under their QA_ names, the cursors also in the
 // screen's cursor table.

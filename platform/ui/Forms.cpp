@@ -1139,7 +1139,20 @@ const QByteArray& TScreen::GetCursors(TCursor index) const
 
 void TScreen::SetCursors(TCursor index, const QByteArray& cursorFile)
 {
+    FSystemCursors.erase(index);
     FCursors[index] = cursorFile;
+}
+
+void TScreen::SetSystemCursor(TCursor index, TCursor shape)
+{
+    FCursors.erase(index);
+    FSystemCursors[index] = shape;
+}
+
+std::optional<TCursor> TScreen::SystemCursor(TCursor index) const
+{
+    const auto it = FSystemCursors.find(index);
+    return it != FSystemCursors.end() ? std::optional<TCursor>(it->second) : std::nullopt;
 }
 
 const QStringList& TScreen::GetFonts() const

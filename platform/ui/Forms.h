@@ -22,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QApplication;
@@ -412,9 +413,15 @@ public:
     // The program's own cursors beside the built-in shapes: cursor files
     // (one image, its hot spot) under positive numbers. An unknown or
     // unreadable number shows the arrow; a new picture replaces the old.
-    bool HasCursor(TCursor index) const { return FCursors.count(index) != 0; }
+    bool HasCursor(TCursor index) const { return FCursors.count(index) != 0 || FSystemCursors.count(index) != 0; }
     const QByteArray& GetCursors(TCursor index) const;
     void SetCursors(TCursor index, const QByteArray& cursorFile);
+    // A number of the table that shows one of the desktop's own cursors
+    // (a built-in shape, such as crHandPoint) rather than a picture: what
+    // loading a cursor from the system gives. It replaces a picture there.
+    void SetSystemCursor(TCursor index, TCursor shape);
+    // The built-in shape a number shows, when it was set by SetSystemCursor.
+    std::optional<TCursor> SystemCursor(TCursor index) const;
     // The families of the installed fonts (and the Windows names that map
     // to them), sorted.
     const QStringList& GetFonts() const;
@@ -436,6 +443,7 @@ private:
     TForm* FActiveForm = nullptr;
     TCursor FCursor = crDefault;
     std::map<TCursor, QByteArray> FCursors;
+    std::map<TCursor, TCursor> FSystemCursors;
     mutable QStringList FFonts;
     int32_t FPixelsPerInch = 96;
 };

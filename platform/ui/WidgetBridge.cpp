@@ -313,6 +313,9 @@ void EnsureCaptureRouter()
 
 QCursor QtCursor(TCursor cursor)
 {
+    if (Screen())
+        if (const std::optional<TCursor> shape = Screen()->SystemCursor(cursor))
+            return QCursor(QtCursorShape(*shape));
     if (Screen() && Screen()->HasCursor(cursor))
         try {
             const TIcoReader reader(Screen()->GetCursors(cursor));

@@ -1047,6 +1047,8 @@ TEST(LibraryCursors, EveryCursorIsAReadablePictureWithItsHotSpot)
         {2112, "QA_NODROPCURSOR", {16, 16}},      {2113, "QA_DRAGCURSOR", {1, 1}},
         {2114, "QA_COLORPICKERCURSOR", {1, 30}},  {2115, "QA_MULTIDRAGCOPYCURSOR", {1, 1}},
     };
+    // The hand is the desktop's own, not a picture of the library's.
+    EXPECT_EQ(Screen()->SystemCursor(-2099), std::optional<TCursor>(crHandPoint));
     TBitmap sheet(int32_t(cases.size()) * 36, 36);
     sheet.SetPixelFormat(pf32bit);
     sheet.GetCanvas()->FillSolidRect(Rect(0, 0, sheet.GetWidth(), 36), RGB(0, 128, 128));

@@ -214,6 +214,14 @@ TEST_F(ScrollBarTest, TheScreenShowsItsOwnCursorPicturesWithTheirHotSpot)
     Screen()->SetCursors(2, QByteArray("not a cursor"));
     EXPECT_EQ(QtCursor(2).shape(), Qt::ArrowCursor);
     EXPECT_EQ(QtCursor(crHandPoint).shape(), Qt::PointingHandCursor);
+    // A number showing the desktop's own hand, and a picture replacing it.
+    Screen()->SetSystemCursor(3, crHandPoint);
+    EXPECT_TRUE(Screen()->HasCursor(3));
+    EXPECT_EQ(QtCursor(3).shape(), Qt::PointingHandCursor);
+    Screen()->SetCursors(3, file);
+    EXPECT_EQ(QtCursor(3).shape(), Qt::BitmapCursor);
+    Screen()->SetSystemCursor(3, crHandPoint);
+    EXPECT_EQ(QtCursor(3).shape(), Qt::PointingHandCursor);
 }
 
 TEST_F(ScrollBarTest, MessageBeepIsCounted)
