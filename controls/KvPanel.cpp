@@ -499,6 +499,10 @@ void TKvCustomPanel::Dispatch(TMessage& message)
         TCustomPanel::Dispatch(message);
         XPColorScheme = ReadXPColorScheme();
         return;
+    case CM_STYLECHANGED:
+        TCustomPanel::Dispatch(message);
+        UpdateColor();
+        return;
     default:
         break;
     }

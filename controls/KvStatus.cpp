@@ -733,6 +733,11 @@ void TKvCustomStatusPane::Dispatch(TMessage& message)
             FFillColor = GetColor();
         Invalidate();
         return;
+    case CM_STYLECHANGED:
+        TGraphicControl::Dispatch(message);
+        FCurrentColor = NormalTextColor();
+        Invalidate();
+        return;
     case CM_HITTEST: {
         TGraphicControl::Dispatch(message);
         const TRect client = GetClientRect();

@@ -2699,6 +2699,10 @@ void TWinControl::Dispatch(TMessage& message)
         Invalidate();
         PerformOnWindowedChildren(message);
         return;
+    case CM_STYLECHANGED:
+        Invalidate();
+        Broadcast(message);
+        return;
     case CM_FONTCHANGED:
         Invalidate();
         NotifyControls(CM_PARENTFONTCHANGED);

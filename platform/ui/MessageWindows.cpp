@@ -48,10 +48,13 @@ void Retire(std::unique_ptr<QTimer> timer)
 }
 
 void SendToEveryWindow(uint32_t msg, uintptr_t wParam);
+void PerformOnTopLevelControls(uint32_t msg);
 
 // Tells the windows when the program's activation changes, once it has
 // settled (a switch between two of its windows passes through inactive),
-// and when the desktop's palette changes.
+// and when the desktop's palette changes; tells the controls once when the
+// desktop's style, theme or palette changed (a burst of Qt's events, one per
+// widget, is one change).
 class TSystemChangeWatcher : public QObject {
 public:
     explicit TSystemChangeWatcher(QCoreApplication* app) : QObject(app), FActive(ApplicationActive())
@@ -69,6 +72,9 @@ public:
         // platform's broadcast happens once.
         else if (type == QEvent::ApplicationPaletteChange && watched == parent())
             TWidgetBridge::Guarded([] { BroadcastSystemColorChange(); });
+        if (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange ||
+            type == QEvent::StyleChange || type == QEvent::ThemeChange)
+            ScheduleStyleChange();
         return false;
     }
 
@@ -81,8 +87,19 @@ private:
         FActive = active;
         TWidgetBridge::Guarded([active] { BroadcastActivateApp(active); });
     }
+    void ScheduleStyleChange()
+    {
+        if (FStylePending)
+            return;
+        FStylePending = true;
+        QTimer::singleShot(0, this, [this] {
+            FStylePending = false;
+            TWidgetBridge::Guarded([] { BroadcastStyleChange(); });
+        });
+    }
 
     bool FActive;
+    bool FStylePending = false;
 };
 
 } // namespace
@@ -187,18 +204,28 @@ void SendToEveryWindow(uint32_t msg, uintptr_t wParam)
         SendMessage(handle, msg, wParam);
 }
 
-} // namespace
-
-void BroadcastSystemColorChange()
+void PerformOnTopLevelControls(uint32_t msg)
 {
-    SendToEveryWindow(WM_SYSCOLORCHANGE, 0);
     std::vector<QPointer<QWidget>> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
         windows.emplace_back(widget);
     for (const QPointer<QWidget>& window : windows)
         if (window)
             if (TWinControl* control = TWidgetBridge::ControlOf(window))
-                control->Perform(WM_SYSCOLORCHANGE);
+                control->Perform(msg);
+}
+
+} // namespace
+
+void BroadcastSystemColorChange()
+{
+    SendToEveryWindow(WM_SYSCOLORCHANGE, 0);
+    PerformOnTopLevelControls(WM_SYSCOLORCHANGE);
+}
+
+void BroadcastStyleChange()
+{
+    PerformOnTopLevelControls(CM_STYLECHANGED);
 }
 
 bool ChangeSystemColors(const std::vector<std::pair<int, TColor>>& entries)

@@ -39,6 +39,10 @@ bool KillTimer(TMessageWindowHandle window, uintptr_t id);
 // (Qt's application palette change) arrive this way, the system-colour
 // table staying as it is.
 void BroadcastSystemColorChange();
+// CM_STYLECHANGED to every top-level control, which passes it on to all its
+// children: the desktop's style, theme or palette changed. The platform
+// sends it once such a change settles; tests may send it themselves.
+void BroadcastStyleChange();
 // Changes the system-colour table (SetSysColors) and broadcasts the change;
 // false and nothing sent for an unknown index. Only tests change colours
 // here.

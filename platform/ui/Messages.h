@@ -171,6 +171,10 @@ constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28, CM_INVALIDATE = CM_BASE + 52
 // no popup menu took as a shortcut, offered to the application's
 // main-window hooks (WParam and LParam as WM_KEYDOWN's).
 constexpr uint32_t CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_APPKEYDOWN = CM_BASE + 22;
+// The visual style changed: on this desktop its style, theme or palette
+// (BroadcastStyleChange). A windowed control repaints and passes it on to
+// every child, windowed or not.
+constexpr uint32_t CM_STYLECHANGED = CM_BASE + 87;
 // Key messages as the control itself gets them first (the platform's
 // "notification" copies), for shortcuts and dialog keys.
 constexpr uint32_t CN_BASE = 0xBC00;

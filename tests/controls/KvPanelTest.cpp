@@ -11,6 +11,7 @@
 #include "tests/support/ui/RecordingStyles.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -663,6 +664,68 @@ TEST_F(KvPanelTest, AStyleOfItsOwnColoursAndWritesThePanel)
                                                    QStringLiteral("tpPanelBackground Proposta drawn ") + colour}));
     }
     UiTest::SaveScreenshot(Form, QStringLiteral("painel-estilo-proprio"));
+}
+
+namespace {
+
+// A style with a face colour of its own and its own status-pane text.
+class TFaceStyle : public TCustomStyleServices {
+public:
+    static constexpr TColor Face = RGB(0xF0, 0xC0, 0xD0), Text = RGB(0x80, 0x00, 0x40);
+    QString Name() const override { return QStringLiteral("Rosa"); }
+    bool IsSystemStyle() const override { return false; }
+    TColor GetSystemColor(TColor color) const override { return color == clBtnFace ? Face : color; }
+    TColor GetStyleFontColor(TStyleFont) const override { return Text; }
+};
+
+void ChangeDesktopStyle()
+{
+    const UiTest::TStyleScope windows("Windows");
+}
+
+void ChangeDesktopPalette()
+{
+    const QPalette old = QApplication::palette();
+    QPalette changed = old;
+    changed.setColor(QPalette::Window, Qt::yellow);
+    QApplication::setPalette(changed);
+    UiTest::ProcessEvents();
+    QApplication::setPalette(old);
+}
+
+} // namespace
+
+// The desktop's style or palette changing is the switch of visual style:
+// panels and the status bar take the style's face, panes its text colour;
+// a style installed without such a change is not yet seen.
+TEST_F(KvPanelTest, ADesktopStyleChangeRecoloursPanelsStatusBarAndPanes)
+{
+    struct TRestore {
+        ~TRestore() { SetStyleServices(nullptr); }
+    } restore;
+    const struct {
+        const char* Name;
+        void (*Change)();
+    } cases[] = {{"style", ChangeDesktopStyle}, {"palette", ChangeDesktopPalette}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* panel = Add<TKvPanel>(Form, {0, 0, 200, 40});
+        auto* bar = Add<TKvStatusBar>(Form, {0, 0, 200, 19});
+        auto* pane = Add<TKvStatusPane>(bar, {0, 0, 100, 19});
+        UiTest::ShowForm(Form);
+        const TColor before = panel->GetColor(), textBefore = pane->GetCurrentColor();
+        SetStyleServices(std::make_unique<TFaceStyle>());
+        UiTest::ProcessEvents();
+        EXPECT_EQ(panel->GetColor(), before);
+        EXPECT_EQ(pane->GetCurrentColor(), textBefore);
+        c.Change();
+        EXPECT_TRUE(UiTest::WaitUntil([&] { return panel->GetColor() == TFaceStyle::Face; }));
+        EXPECT_EQ(bar->GetColor(), TFaceStyle::Face);
+        EXPECT_EQ(pane->GetCurrentColor(), TFaceStyle::Text);
+        SetStyleServices(nullptr);
+        delete bar;
+        delete panel;
+    }
 }
 
 namespace {
