@@ -85,6 +85,8 @@ void TKvCustomButton::DrawCaption(TCanvas& canvas, TRect rect, uint32_t flags)
 {
     canvas.GetBrush()->SetStyle(bsClear);
     canvas.SetFont(GetFont());
+    if (UseRightToLeftReading())
+        flags |= DT_RTLREADING;
     QString text = GetCaption();
     if (AcceleratorsHidden()) {
         text = StripAccelerators(text);

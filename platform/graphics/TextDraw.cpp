@@ -49,6 +49,105 @@ TLine StripPrefixes(const QString& text, bool process)
     return line;
 }
 
+// Levels of a right-to-left reading: 1 reads right to left, 2 left to
+// right inside it.
+enum TLevel : uint8_t { lvNeutral = 0, lvRightToLeft = 1, lvLeftToRight = 2 };
+
+// Each character's level: right-to-left letters 1; left-to-right letters
+// and numbers 2; a mark takes the level of the character it marks; a
+// neutral between two sides of the same reading takes theirs (numbers count
+// as right to left there, unless a left-to-right letter leads to them) and
+// otherwise 1, as does a neutral at either end.
+std::vector<uint8_t> ReadingLevels(const QString& text)
+{
+    const size_t n = size_t(text.size());
+    std::vector<uint8_t> level(n, lvNeutral);
+    // The reading each character gives its neighbouring neutrals.
+    std::vector<uint8_t> side(n, lvNeutral);
+    uint8_t lastLetter = lvRightToLeft;
+    for (size_t i = 0; i < n; ++i) {
+        if (text[qsizetype(i)].isLowSurrogate() && i > 0) {
+            level[i] = level[i - 1];
+            side[i] = side[i - 1];
+            continue;
+        }
+        const char32_t code = i + 1 < n && text[qsizetype(i)].isHighSurrogate()
+                                  ? QChar::surrogateToUcs4(text[qsizetype(i)], text[qsizetype(i) + 1])
+                                  : text[qsizetype(i)].unicode();
+        switch (QChar::direction(code)) {
+        case QChar::DirL:
+            level[i] = side[i] = lastLetter = lvLeftToRight;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            level[i] = side[i] = lastLetter = lvRightToLeft;
+            break;
+        case QChar::DirEN:
+            level[i] = lvLeftToRight;
+            side[i] = lastLetter;
+            break;
+        case QChar::DirAN:
+            level[i] = lvLeftToRight;
+            side[i] = lvRightToLeft;
+            break;
+        case QChar::DirNSM:
+            if (i > 0) {
+                level[i] = level[i - 1];
+                side[i] = side[i - 1];
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    for (size_t i = 0; i < n;) {
+        if (level[i] != lvNeutral) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < n && level[end] == lvNeutral)
+            ++end;
+        const uint8_t before = i > 0 ? side[i - 1] : lvRightToLeft;
+        const uint8_t after = end < n ? side[end] : lvRightToLeft;
+        std::fill(level.begin() + qsizetype(i), level.begin() + qsizetype(end),
+                  before == after ? before : uint8_t(lvRightToLeft));
+        i = end;
+    }
+    return level;
+}
+
+// The line as a right-to-left reading shows it, from left to right: every
+// run at level 2 or above is turned round, then every run at level 1 or
+// above (the whole line), so the first character stands at the right and
+// left-to-right words keep their spelling; characters read right to left
+// show their mirror image ("(" as ")"), surrogate pairs stay whole.
+TLine RightToLeftReading(const TLine& line)
+{
+    const std::vector<uint8_t> level = ReadingLevels(line.Text);
+    std::vector<size_t> order(level.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    for (uint8_t least : {uint8_t(lvLeftToRight), uint8_t(lvRightToLeft)})
+        for (size_t i = 0; i < order.size();) {
+            size_t end = i;
+            while (end < order.size() && level[order[end]] >= least)
+                ++end;
+            std::reverse(order.begin() + qsizetype(i), order.begin() + qsizetype(end));
+            i = std::max(end, i + 1);
+        }
+    // A pair turned round comes back in its own order.
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        if (order[i] == order[i + 1] + 1 && line.Text[qsizetype(order[i])].isLowSurrogate())
+            std::swap(order[i], order[i + 1]);
+    TLine shown;
+    for (const size_t at : order) {
+        const QChar c = line.Text[qsizetype(at)];
+        shown.Text += level[at] == lvRightToLeft && c.hasMirrored() ? c.mirroredChar() : c;
+        shown.Underlined.push_back(line.Underlined[at]);
+    }
+    return shown;
+}
+
 bool IsSpace(QChar c)
 {
     return c == u' ';
@@ -262,7 +361,8 @@ int32_t DrawText(TCanvas& canvas, const QString& text, TRect& rect, uint32_t for
     const bool clip = !(flags & DT_NOCLIP);
     const TTextBar bar = UnderlineBar(*canvas.GetFont()->Instance());
     int32_t y = top;
-    for (const TLine& line : lines) {
+    for (const TLine& laidOut : lines) {
+        const TLine line = (flags & DT_RTLREADING) ? RightToLeftReading(laidOut) : laidOut;
         std::vector<int32_t> advances = measure.Advances(line.Text);
         const int32_t width = std::accumulate(advances.begin(), advances.end(), 0);
         const int32_t x = (flags & DT_CENTER)  ? rect.Left + FloorHalf(maxWidth - width)

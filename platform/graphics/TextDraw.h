@@ -14,7 +14,11 @@
 //   word-broken text only the text's last line, or with DT_EDITCONTROL the
 //   last line that fits the height when more text follows), is cut at a word
 //   with DT_WORD_ELLIPSIS, or keeps the part after its last path separator
-//   with DT_PATH_ELLIPSIS.
+//   with DT_PATH_ELLIPSIS;
+// - with DT_RTLREADING, each line shows in right-to-left reading order:
+//   its first character at the right, runs of left-to-right letters and
+//   numbers spelled left to right inside it, and brackets read right to left
+//   mirrored (the line's place still follows DT_LEFT, DT_CENTER, DT_RIGHT).
 // Each line is tmHeight high (plus the external leading with
 // DT_EXTERNALLEADING), aligned by DT_CENTER or DT_RIGHT; a single line is
 // placed by DT_VCENTER or DT_BOTTOM. Output is clipped to the rectangle

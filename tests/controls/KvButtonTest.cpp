@@ -308,6 +308,21 @@ TEST_F(KvButtonTest, ACustomActionGivesItsImageIndexUnlessTheButtonKeepsItsOwn)
     }
 }
 
+// A caption read right to left shows from its right end: "Salvar!" as a
+// left-to-right "!Salvar" shows.
+TEST_F(KvButtonTest, ARightToLeftCaptionReadsFromItsRightEnd)
+{
+    auto* button = Add<TKvButton>(10, 10, QStringLiteral("Salvar!"));
+    button->SetBiDiMode(bdRightToLeft);
+    UiTest::ShowForm(Form);
+    const QImage rightToLeft = UiTest::Grab(button);
+    button->SetBiDiMode(bdLeftToRight);
+    const QImage plain = UiTest::Grab(button);
+    button->SetCaption(QStringLiteral("!Salvar"));
+    EXPECT_NE(UiTest::Grab(button), plain);
+    EXPECT_EQ(UiTest::Grab(button), rightToLeft);
+}
+
 // A button linked to an action shows the action's caption and, pressed or
 // answering Enter, runs it after setting the form's modal result.
 TEST_F(KvButtonTest, AButtonRunsItsAction)

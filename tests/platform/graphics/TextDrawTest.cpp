@@ -213,6 +213,43 @@ TEST_F(DrawTextLayout, PrefixesUnderlineTheirCharacter)
     EXPECT_EQ(canvas.Log.back().rfind("PatBlt", 0), 0u);
 }
 
+// A right-to-left reading shows each line from its right end: left-to-right
+// words and numbers keep their spelling, brackets read right to left turn
+// round, and an underlined character keeps its mark where it shows.
+TEST_F(DrawTextLayout, RightToLeftReadingShowsTheLineFromItsRightEnd)
+{
+    const QString shalom = QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), molahs = QStringLiteral("\u05DD\u05D5\u05DC\u05E9");
+    const QString clef = QStringLiteral("\U0001D11E");
+    const struct {
+        QString Text;
+        QString Shown;
+    } cases[] = {
+        {QStringLiteral("Salvar"), QStringLiteral("Salvar")},
+        {QStringLiteral("Salvar!"), QStringLiteral("!Salvar")},
+        {QStringLiteral("(Salvar)"), QStringLiteral("(Salvar)")},
+        {QStringLiteral("abc 123."), QStringLiteral(".abc 123")},
+        {shalom, molahs},
+        {QStringLiteral("abc ") + shalom, molahs + QStringLiteral(" abc")},
+        {shalom + QStringLiteral(" (1)"), QStringLiteral("(1) ") + molahs},
+        {shalom + clef, clef + molahs},
+    };
+    const TRect rect = Rect(5, 10, 300, 40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        EXPECT_EQ(DrawnLines(c.Text, rect, DT_SINGLELINE | DT_NOPREFIX | DT_RTLREADING),
+                  std::vector<QString>{c.Shown});
+        EXPECT_EQ(DrawnLines(c.Text, rect, DT_SINGLELINE | DT_NOPREFIX), std::vector<QString>{c.Text});
+    }
+    const TTextBar bar = UnderlineBar(*canvas.GetFont()->Instance());
+    canvas.Log.clear();
+    TRect drawn = rect;
+    DrawText(canvas, QStringLiteral("&Sair!"), drawn, DT_SINGLELINE | DT_RTLREADING);
+    const int32_t bang = Width(QStringLiteral("!")), s = Width(QStringLiteral("S"));
+    EXPECT_EQ(canvas.Log.back(), "PatBlt " + std::to_string(5 + bang) + " " + std::to_string(10 + bar.Top) + " " +
+                                     std::to_string(5 + bang + s) + " " +
+                                     std::to_string(10 + bar.Top + bar.Height) + " 240");
+}
+
 TEST_F(DrawTextLayout, TabsExpandToStops)
 {
     const int32_t ave = canvas.GetTextMetrics().tmAveCharWidth;
