@@ -214,7 +214,13 @@ TEST_F(ScrollBarTest, TheScreenShowsItsOwnCursorPicturesWithTheirHotSpot)
     Screen()->SetCursors(2, QByteArray("not a cursor"));
     EXPECT_EQ(QtCursor(2).shape(), Qt::ArrowCursor);
     EXPECT_EQ(QtCursor(crHandPoint).shape(), Qt::PointingHandCursor);
-    // A number showing the desktop's own hand, and a picture replacing it.
+}
+
+// A number of the screen's table can show the desktop's own hand; a picture
+// put there replaces it, and the hand replaces the picture.
+TEST_F(ScrollBarTest, ANumberOfTheScreenShowsTheDesktopsOwnCursor)
+{
+    const QByteArray file = WriteCursorFile(TDib(16, 16, 32), 1, 1);
     Screen()->SetSystemCursor(3, crHandPoint);
     EXPECT_TRUE(Screen()->HasCursor(3));
     EXPECT_EQ(QtCursor(3).shape(), Qt::PointingHandCursor);
