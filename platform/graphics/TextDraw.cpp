@@ -51,7 +51,7 @@ TLine StripPrefixes(const QString& text, bool process)
 
 // Levels of a right-to-left reading: 1 reads right to left, 2 left to
 // right inside it.
-enum TLevel : uint8_t { lvNeutral = 0, lvRightToLeft = 1, lvLeftToRight = 2 };
+constexpr uint8_t lvNeutral = 0, lvRightToLeft = 1, lvLeftToRight = 2;
 
 // Each character's level: right-to-left letters 1; left-to-right letters
 // and numbers 2; a mark takes the level of the character it marks; a
@@ -111,7 +111,7 @@ std::vector<uint8_t> ReadingLevels(const QString& text)
         const uint8_t before = i > 0 ? side[i - 1] : lvRightToLeft;
         const uint8_t after = end < n ? side[end] : lvRightToLeft;
         std::fill(level.begin() + qsizetype(i), level.begin() + qsizetype(end),
-                  before == after ? before : uint8_t(lvRightToLeft));
+                  before == after ? before : lvRightToLeft);
         i = end;
     }
     return level;
@@ -127,7 +127,7 @@ TLine RightToLeftReading(const TLine& line)
     const std::vector<uint8_t> level = ReadingLevels(line.Text);
     std::vector<size_t> order(level.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    for (uint8_t least : {uint8_t(lvLeftToRight), uint8_t(lvRightToLeft)})
+    for (const uint8_t least : {lvLeftToRight, lvRightToLeft})
         for (size_t i = 0; i < order.size();) {
             size_t end = i;
             while (end < order.size() && level[order[end]] >= least)
