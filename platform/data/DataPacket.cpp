@@ -710,6 +710,13 @@ void TPacketWidthBound::RaiseRefused(TPacketRowSink& sink, size_t table,
     throw refusal;
 }
 
+void TPacketElementCount::Add(uint64_t count)
+{
+    if (count > MaxPacketElements - FCount)
+        RaisePacketError(QStringLiteral("o pacote tem mais de %1 elementos em listas").arg(MaxPacketElements));
+    FCount += count;
+}
+
 void RaisePacketError(const QString& message)
 {
     throw EDBClient(QStringLiteral("Pacote de dados inválido: ") + message);

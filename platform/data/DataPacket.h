@@ -474,6 +474,25 @@ private:
     const std::vector<TPacketColumn>* FRefusedIn = nullptr;
 };
 
+// The elements a packet may hold in lists, all its tables and columns
+// together: the elements of its array properties and of its array values.
+// Each is a value of its own in memory, tens of bytes
+// where the binary form spends one on it, so a file of a few megabytes made
+// of them would take gigabytes; a program's packets hold a few per changed
+// row (the change log's three).
+constexpr uint64_t MaxPacketElements = uint64_t{1} << 18;
+
+// The elements a reader has met so far.
+class TPacketElementCount {
+public:
+    // Raises EDBClient when `count` more elements would take the packet past
+    // MaxPacketElements; asked before they are read.
+    void Add(uint64_t count);
+
+private:
+    uint64_t FCount = 0;
+};
+
 // Takes a packet as a reader goes through it: the columns and table
 // properties first, then every row, of any table, as soon as it is read
 // whole, numbered and without LINK_FIELD; so a whole packet never has to

@@ -155,6 +155,7 @@ private:
     TReadRowNumbers* FNumbers = nullptr;
     TPacketValueTarget* FTarget = nullptr;
     TPacketWidthBound FBound;
+    TPacketElementCount FElements;
     // By table: the number of the nested table in each column.
     std::vector<std::vector<size_t>> FNestedTables;
 };
@@ -373,8 +374,10 @@ TPacketProperty TBinaryReader::Property()
     const uint32_t count = U32();
     if (count > static_cast<uint64_t>(Remaining()) / type.Size)
         RaisePacketError(QStringLiteral("lista da %1 maior que o pacote").arg(owner.Text()));
-    // Grown as the elements are read, not reserved from the count: an element
-    // of one byte in the file takes far more in memory.
+    // An element of one byte in the file takes far more in memory: the
+    // count is held against what a packet may hold before any is made.
+    FElements.Add(count);
+    property.Values.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
         property.Values.push_back(Data(type.Kind, type.Size, owner));
     return property;
@@ -519,8 +522,13 @@ TPacketData TBinaryReader::Data(TPacketFieldKind kind, uint16_t size, const TPac
 TPacketData TBinaryReader::ColumnData(const TPacketColumn& column, int depth)
 {
     switch (column.Kind) {
-    case pfkArray:
-        return Rows(column.Children, U32(), false, depth + 1);
+    case pfkArray: {
+        // An element of two bytes in the file is a row in memory: the count
+        // is held against what a packet may hold before any is made.
+        const uint32_t count = U32();
+        FElements.Add(count);
+        return Rows(column.Children, count, false, depth + 1);
+    }
     case pfkStruct:
         return Rows(column.Children, 1, false, depth + 1);
     default:
@@ -534,9 +542,8 @@ std::vector<TPacketRow> TBinaryReader::Rows(const std::vector<TPacketColumn>& co
     if (depth > MaxDepth)
         RaiseTooDeep();
     CheckRowCount(columns, count, withState);
-    // Grown as the rows are read: a count the file holds room for may still
-    // stand for far more memory than the file's bytes.
     std::vector<TPacketRow> rows;
+    rows.reserve(count);
     for (uint64_t i = 0; i < count; ++i)
         rows.push_back(Row(columns, withState, depth));
     return rows;

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringTokenizer>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -1206,6 +1207,7 @@ private:
     TReadRowNumbers* FNumbers = nullptr;
     TPacketValueTarget* FTarget = nullptr;
     TPacketWidthBound FBound;
+    TPacketElementCount FElements;
     std::string FLatin1;
     // The columns of the rows being read, whose widths the scanner asks for.
     const std::vector<TPacketColumn>* FRowColumns = nullptr;
@@ -1291,8 +1293,10 @@ TPacketProperty TXmlReader::TypedProperty(const QString& name, TPacketFieldKind 
         return property;
     }
     std::vector<TPacketData> values;
-    for (QStringView element : text.split(u' ', Qt::SkipEmptyParts))
+    for (QStringView element : QStringTokenizer(text, u' ', Qt::SkipEmptyParts)) {
+        FElements.Add(1);
         values.push_back(Value(kind, size, element, owner));
+    }
     return PacketArrayProperty(name, kind, size, std::move(values));
 }
 
@@ -1721,6 +1725,8 @@ std::vector<TPacketRow> TXmlReader::Rows(std::vector<TPacketColumn>& columns, TX
     while (NextRow(columns, layout)) {
         if (Name() != element)
             Fail(QStringLiteral("elemento %1 inesperado; esperava %2").arg(NameText(), FXml.Decode(element)));
+        if (kind == pfkArray)
+            FElements.Add(1);
         rows.push_back(Row(columns, layout, kind == pfkNested, depth));
     }
     return rows;

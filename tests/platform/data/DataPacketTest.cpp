@@ -3,11 +3,14 @@
 // quotation tables keep their row states and change logs, and the corpus pairs
 // agree.
 
+#include "platform/data/ClientPacket.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/DataPacket.h"
 #include "platform/data/DataPacketBinary.h"
 #include "platform/data/DataPacketXml.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDate>
@@ -17,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 #include "tests/support/QStringPrint.h"
@@ -476,6 +482,156 @@ TEST(DataPacketKinds, LoadTellsFormsByContent)
         SCOPED_TRACE(bad);
         EXPECT_THROW(LoadDataPacket(QByteArray(bad)), EDBClient);
     }
+}
+
+// ---- Lists -------------------------------------------------------------------
+
+TPacketProperty ListProperty()
+{
+    return PacketArrayProperty("LISTA", pfkInteger, 1, {int64_t{1}, int64_t{1}});
+}
+
+TPacketColumn ArrayColumn()
+{
+    TPacketColumn array = PacketColumn("A", pfkArray, 0);
+    array.Children = {PacketColumn("X", pfkInteger, 1)};
+    return array;
+}
+
+const TPacketData ArrayValue = TRows{Row({int64_t{1}}), Row({int64_t{1}})};
+
+// A packet whose lists hold two one-byte elements each, one of them made
+// to hold `count` by writing its elements in place of the two.
+struct TListCase {
+    const char* Name;
+    TPacketTable Table;
+    bool Array;  // the list that grows: the array value, else the property
+    uint64_t Count;
+};
+
+QByteArray LittleEndian32(uint64_t value)
+{
+    const auto word = static_cast<uint32_t>(value);
+    return QByteArray(reinterpret_cast<const char*>(&word), 4);
+}
+
+QByteArray GrownPacket(const TListCase& list, TDataPacketFormat format)
+{
+    const uint64_t count = list.Count;
+    QByteArray two, many;
+    if (format == dfBinary) {
+        const QByteArray element = list.Array ? QByteArray("\0\1", 2) : QByteArray("\1");
+        two = LittleEndian32(2) + element.repeated(2);
+        many = LittleEndian32(count) + element.repeated(qsizetype(count));
+    } else if (list.Array) {
+        two = QByteArray(R"(<ROWA X="1"/>)").repeated(2);
+        many = QByteArray(R"(<ROWA X="1"/>)").repeated(qsizetype(count));
+    } else {
+        two = R"("1 1")";
+        many = '"' + QByteArray("1 ").repeated(qsizetype(count - 1)) + "1\"";
+    }
+    QByteArray packet = SaveDataPacket(list.Table, format);
+    const qsizetype at = packet.indexOf(two);
+    return at < 0 ? QByteArray() : packet.replace(at, two.size(), many);
+}
+
+// Each list alone grown to `count`; with them, a property of two and an
+// array value grown to `together`.
+std::vector<TListCase> ListCases(uint64_t count, uint64_t together)
+{
+    TPacketTable table;
+    table.Columns = {PacketColumn("ID", pfkInteger, 4)};
+    table.Properties = {ListProperty()};
+    TPacketTable column;
+    column.Columns = {PacketColumn("ID", pfkInteger, 4)};
+    column.Columns[0].Properties = {ListProperty()};
+    TPacketTable nested;
+    nested.Columns = {Nested("D", {PacketColumn("X", pfkInteger, 1)})};
+    nested.Columns[0].TableProperties = {ListProperty()};
+    TPacketTable array;
+    array.Columns = {ArrayColumn()};
+    array.Rows = {Row({ArrayValue})};
+    TPacketTable nestedArray;
+    nestedArray.Columns = {Nested("D", {ArrayColumn()})};
+    nestedArray.Rows = {Row({TRows{Row({ArrayValue})}})};
+    TPacketTable both = array;
+    both.Properties = {ListProperty()};
+    return {{"table property", table, false, count},
+            {"column property", column, false, count},
+            {"nested table property", nested, false, count},
+            {"array column", array, true, count},
+            {"array column of a nested row", nestedArray, true, count},
+            {"property and array column together", both, true, together}};
+}
+
+// The message a road ends in.
+QString Refusal(const std::function<void()>& read)
+{
+    try {
+        read();
+        return u"read"_s;
+    } catch (const EDBClient& error) {
+        return error.Message();
+    }
+}
+
+const QString TooManyElements = u"Pacote de dados inválido: o pacote tem mais de 262144 elementos em listas"_s;
+
+// The roads a received file takes: the packet whole, and straight into a
+// client table from a stream, as a dataset loads it.
+const struct {
+    const char* Name;
+    std::function<void(const QByteArray&)> Read;
+} ListRoads[] = {
+    {"packet", [](const QByteArray& bytes) { LoadDataPacket(bytes); }},
+    {"table from a stream", [](const QByteArray& bytes) {
+         TBytesStream stream(bytes);
+         LoadTable(stream);
+     }},
+};
+
+using TNamedPackets = std::vector<std::pair<const char*, QByteArray>>;
+
+TNamedPackets GrownPackets(const std::vector<TListCase>& cases, TDataPacketFormat format)
+{
+    TNamedPackets packets;
+    for (const TListCase& list : cases)
+        packets.emplace_back(list.Name, GrownPacket(list, format));
+    return packets;
+}
+
+// Where the roads end for each packet: what was not refused.
+QString RefusedOnEveryRoad(const TNamedPackets& packets)
+{
+    QString wrong;
+    for (const auto& packet : packets)
+        for (const auto& road : ListRoads)
+            if (const QString message = Refusal([&] { road.Read(packet.second); }); message != TooManyElements)
+                wrong += u"%1, %2: %3\n"_s.arg(QLatin1String(packet.first), QLatin1String(road.Name), message);
+    return wrong;
+}
+
+// An element of a list is a value of its own in memory, tens of bytes where
+// the binary form spends one or two on it: a packet may hold 2^18 of them,
+// in all its lists together. A binary packet past that is refused by its
+// counts, a list of 16 MiB elements as well, in a process that cannot take
+// 64 MiB more; an XML one at the element past it.
+TEST(DataPacketKinds, ListsPastTheElementsAPacketMayHoldAreRefused)
+{
+    constexpr uint64_t past = MaxPacketElements + 1;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TNoQuarantine noQuarantine;
+    EXPECT_EXIT(std::_Exit([] {
+        const TNamedPackets packets = GrownPackets(ListCases(64 * MaxPacketElements, past - 2), dfBinary);
+        CapAddressSpaceGrowth(size_t{64} << 20);
+        const QString wrong = RefusedOnEveryRoad(packets);
+        std::fprintf(stderr, "%s", qPrintable(wrong));
+        return wrong.isEmpty() ? 0 : 1;
+    }()), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(RefusedOnEveryRoad(GrownPackets(ListCases(past, past - 2), dfXMLUTF8)), QString());
+    const TListCase full = ListCases(MaxPacketElements, MaxPacketElements - 2).back();
+    for (TDataPacketFormat format : {dfBinary, dfXMLUTF8})
+        EXPECT_EQ(LoadDataPacket(GrownPacket(full, format)).Rows.size(), 1u) << int(format);
 }
 
 // ---- The corpus --------------------------------------------------------------
