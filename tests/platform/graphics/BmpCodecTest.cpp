@@ -1,12 +1,16 @@
 #include "platform/graphics/BmpCodec.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,6 +206,57 @@ TEST(BmpCodec, DecodesRleEscapes)
                                      0x00, 0x00, 0x00, 0x02, 0x03, 0x00, 0x02, 0x9A, 0x00, 0x01});
     EXPECT_EQ(Indexes(ReadBmp(rle4)),
               (std::vector<std::vector<uint32_t>>{{0, 0, 0, 9, 10, 0, 0}, {1, 2, 1, 3, 4, 5, 6}}));
+}
+
+// Two bytes of RLE codes fill at most 255 pixels: a bitmap larger than its
+// codes can fill is refused before its memory is taken. A 255 x 2 bitmap of
+// one run and the end is as large as four bytes of codes fill.
+TEST(BmpCodec, RleCodesBoundTheBitmapTheyDescribe)
+{
+    const std::vector<uint8_t> codes = {0xFF, 0x01, 0x00, 0x01};
+    for (int bitCount : {4, 8}) {
+        SCOPED_TRACE(bitCount);
+        EXPECT_EQ(ReadBmp(RleFile(bitCount, 255, 2, {0, 9}, codes)).Width(), 255);
+        EXPECT_THROW(ReadBmp(RleFile(bitCount, 256, 2, {0, 9}, codes)), EInvalidGraphic);
+    }
+}
+
+// An RLE bitmap of a few bytes claiming 16384 x 16384 pixels, 256 MiB, is
+// refused on every road to the reader in a process that cannot take 64 MiB
+// more: a file, a packed bitmap (clipboard, resources) and a metafile
+// record's separate header and bits.
+TEST(BmpCodec, AFewRleBytesClaimingAHugeBitmapAreRefusedBeforeItsMemoryIsTaken)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QByteArray file = RleFile(8, 1, 1, {0, 9}, {0x00, 0x01});
+    Patch32(file, 18, 16384);
+    Patch32(file, 22, 16384);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.constData());
+    const size_t info = 40 + 2 * 4;
+    const struct {
+        const char* Name;
+        std::function<void()> Read;
+    } roads[] = {
+        {"file", [&] { ReadBmp(file); }},
+        {"packed", [&] { TDib::FromPacked(bytes + 14, size_t(file.size()) - 14); }},
+        {"header and bits", [&] { TDib::FromBitmapInfo(bytes + 14, info, bytes + 14 + info, 2); }},
+    };
+    for (const auto& road : roads) {
+        const auto refused = [&road] {
+            CapAddressSpaceGrowth(size_t{64} << 20);
+            try {
+                road.Read();
+            } catch (const EInvalidGraphic& error) {
+                std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
+                return error.Message().contains(
+                           u"bitmap RLE de 16384 x 16384 maior do que seus códigos preenchem")
+                           ? 0
+                           : 2;
+            }
+            return 1;
+        };
+        EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "") << road.Name;
+    }
 }
 
 TEST(BmpCodec, WrittenFilesReadBackIdentically)
