@@ -664,6 +664,21 @@ void TDib::WriteArgb(const uint32_t* bits, qsizetype stride, uint32_t set)
     }
 }
 
+QImage CheckedImage(QImage image, QSize size)
+{
+    if (image.isNull() && !size.isEmpty())
+        throw EOutOfResources(QStringLiteral("Não há memória para uma imagem de %1 x %2 pixels.")
+                                  .arg(size.width())
+                                  .arg(size.height()));
+    return image;
+}
+
+QImage ConvertedImage(QImage image, QImage::Format format)
+{
+    const QSize size = image.size();
+    return CheckedImage(std::move(image).convertToFormat(format), size);
+}
+
 QImage TDib::ToQImage(TDibAlpha alpha) const
 {
     if (Empty())
@@ -673,10 +688,7 @@ QImage TDib::ToQImage(TDibAlpha alpha) const
                                                                 : QImage::Format_RGB32;
     if (Indexed())
         format = FBitCount == 1 ? QImage::Format_Mono : QImage::Format_Indexed8;
-    QImage image(FWidth, FHeight, format);
-    if (image.isNull())
-        throw EOutOfResources(
-            QStringLiteral("Não há memória para uma imagem de %1 x %2 pixels.").arg(FWidth).arg(FHeight));
+    QImage image = CheckedImage(QImage(FWidth, FHeight, format), QSize(FWidth, FHeight));
     image.setDotsPerMeterX(FXPelsPerMeter);
     image.setDotsPerMeterY(FYPelsPerMeter);
     if (Indexed()) {
@@ -715,7 +727,7 @@ TDib TDib::FromQImage(const QImage& image)
     switch (image.format()) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
-        source = image.convertToFormat(QImage::Format_Mono);
+        source = ConvertedImage(image, QImage::Format_Mono);
         bitCount = 1;
         break;
     case QImage::Format_Indexed8:
@@ -726,7 +738,7 @@ TDib TDib::FromQImage(const QImage& image)
     case QImage::Format_ARGB32_Premultiplied:
         break;
     default:
-        source = image.convertToFormat(QImage::Format_ARGB32);
+        source = ConvertedImage(image, QImage::Format_ARGB32);
     }
     TDib dib(source.width(), source.height(), bitCount);
     const QList<QRgb> colors = source.colorTable();

@@ -200,6 +200,14 @@ private:
 // inválido: paleta truncada".
 [[noreturn]] void RaiseInvalidGraphic(const QString& kind, const QString& what);
 
+// A picture of `size` that came out null, as Qt's conversions, copies and
+// scalings give one when there is no memory for it, raises EOutOfResources
+// in the words of a picture made anew; any other passes through. Every such
+// result is checked, so that no drawing reads the pixels of a null image.
+QImage CheckedImage(QImage image, QSize size);
+// The picture converted to `format`, checked.
+QImage ConvertedImage(QImage image, QImage::Format format);
+
 // Refuses sizes that are no image (EInvalidGraphic for the kind of file),
 // and raises EOutOfResources beyond TDib's limits, before a reader takes
 // memory of that size.

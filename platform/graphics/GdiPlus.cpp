@@ -134,6 +134,8 @@ GpStatus Call(const std::function<GpStatus()>& body)
         return body();
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
+    } catch (const EOutOfResources&) {
+        return OutOfMemory;
     } catch (...) {
         return GenericError;
     }
@@ -260,11 +262,11 @@ QImage FlippedTile(const QImage& tile, GpWrapMode wrap)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, tile);
     if (flipX)
-        painter.drawImage(tile.width(), 0, tile.mirrored(true, false));
+        painter.drawImage(tile.width(), 0, CheckedImage(tile.mirrored(true, false), tile.size()));
     if (flipY)
-        painter.drawImage(0, tile.height(), tile.mirrored(false, true));
+        painter.drawImage(0, tile.height(), CheckedImage(tile.mirrored(false, true), tile.size()));
     if (flipX && flipY)
-        painter.drawImage(tile.width(), tile.height(), tile.mirrored(true, true));
+        painter.drawImage(tile.width(), tile.height(), CheckedImage(tile.mirrored(true, true), tile.size()));
     return out;
 }
 
@@ -584,13 +586,15 @@ GpStatus Decode(const QByteArray& bytes, std::unique_ptr<GpImage>& image)
         default: return UnknownImageFormat;
         }
         const bool alpha = format == wifPng || format == wifGif || format == wifTiff;
-        QImage pixels = dib.ToQImage(alpha ? TDibAlpha::Straight : TDibAlpha::Ignored)
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage pixels = ConvertedImage(dib.ToQImage(alpha ? TDibAlpha::Straight : TDibAlpha::Ignored),
+                                       QImage::Format_ARGB32_Premultiplied);
         for (const TCodec& codec : kCodecs)
             if (codec.Detected == format)
                 image = NewImage(std::move(pixels), ImageFormat(codec.Format));
         return Ok;
     } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const EOutOfResources&) {
         throw;
     } catch (...) {
         return UnknownImageFormat;
@@ -599,7 +603,7 @@ GpStatus Decode(const QByteArray& bytes, std::unique_ptr<GpImage>& image)
 
 QByteArray Encode(const QImage& pixels, const TCodec& codec)
 {
-    const TDib dib = TDib::FromQImage(pixels.convertToFormat(QImage::Format_ARGB32));
+    const TDib dib = TDib::FromQImage(ConvertedImage(pixels, QImage::Format_ARGB32));
     switch (codec.Detected) {
     case wifBmp: return WriteBmp(dib);
     case wifJpeg: return WriteJpeg(dib);
@@ -653,7 +657,7 @@ GpStatus LoadFile(const char16_t* filename, GpImage** image)
 // alpha and the constant onto the channels, as a row vector times it).
 QImage Transformed(const QImage& source, const ColorMatrix& m)
 {
-    QImage out = source.convertToFormat(QImage::Format_ARGB32);
+    QImage out = ConvertedImage(source, QImage::Format_ARGB32);
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
@@ -724,8 +728,9 @@ GpStatus DrawImage(GpGraphics* g, GpImage* image, const QRectF& dest, const QRec
             painter.setOpacity(std::clamp(attributes->Matrix.m[3][3], 0.0f, 1.0f));
         if (adjusted && !opacityOnly) {
             const QRect area = source.toAlignedRect() & image->Pixels.rect();
-            painter.drawImage(dest, Transformed(image->Pixels.copy(area), attributes->Matrix),
-                              source.translated(-area.topLeft()));
+            painter.drawImage(
+                dest, Transformed(CheckedImage(image->Pixels.copy(area), area.size()), attributes->Matrix),
+                source.translated(-area.topLeft()));
         } else
             painter.drawImage(dest, image->Pixels, source);
     });
@@ -765,7 +770,7 @@ GpStatus Lock(GpImage* image, const GpRect* rect, UINT flags, PixelFormat format
     const QRect area = rect ? QRect(rect->X, rect->Y, rect->Width, rect->Height) : all;
     if (area.isEmpty() || !all.contains(area))
         return InvalidParameter;
-    QImage part = image->Pixels.copy(area).convertToFormat(qt);
+    QImage part = ConvertedImage(CheckedImage(image->Pixels.copy(area), area.size()), qt);
     if (flags & ImageLockModeUserInputBuf) {
         if (!data->Scan0 || data->Stride < part.bytesPerLine())
             return InvalidParameter;
@@ -824,7 +829,7 @@ GpStatus FromGdiDib(const void* info, void* bits, GpBitmap** bitmap)
     const size_t infoSize = headerSize + masks + 4 * colours;
     const size_t bitsSize = size_t(TDib::StrideFor(width, bitCount)) * size_t(std::abs(height));
     const TDib dib = TDib::FromBitmapInfo(header, infoSize, static_cast<const uint8_t*>(bits), bitsSize);
-    return Give(NewImage(dib.ToQImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+    return Give(NewImage(ConvertedImage(dib.ToQImage(), QImage::Format_ARGB32_Premultiplied),
                          ImageFormat(0xb96b3caa)),
                 bitmap);
 }
@@ -939,7 +944,7 @@ GpStatus GetDC(GpGraphics* g, HDC* hdc)
         return InvalidParameter;
     g->DC = std::make_unique<TBitmap>();
     g->DC->SetPixelFormat(pf32bit);
-    g->DC->AssignDib(TDib::FromQImage(g->Image->Pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+    g->DC->AssignDib(TDib::FromQImage(ConvertedImage(g->Image->Pixels, QImage::Format_ARGB32_Premultiplied)),
                      afPremultiplied);
     *hdc = g->DC->GetCanvas();
     return Ok;
@@ -1149,7 +1154,9 @@ GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrapMode, INT x, INT y, 
             return InvalidParameter;
         auto made = std::make_unique<GpBrush>();
         made->Type = BrushTypeTextureFill;
-        made->Texture = image->Pixels.copy(x, y, width, height).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        made->Texture =
+            ConvertedImage(CheckedImage(image->Pixels.copy(x, y, width, height), QSize(width, height)),
+                           QImage::Format_ARGB32_Premultiplied);
         made->Wrap = wrapMode;
         return Give(std::move(made), texture);
     });
@@ -1423,7 +1430,7 @@ GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HPALETTE, GpBitmap** bitmap)
     return Call([&] {
         if (!hbm || hbm->GetDib().Empty())
             return InvalidParameter;
-        return Give(NewImage(hbm->GetDib().ToQImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        return Give(NewImage(ConvertedImage(hbm->GetDib().ToQImage(), QImage::Format_ARGB32_Premultiplied),
                              ImageFormat(0xb96b3caa)),
                     bitmap);
     });
@@ -1513,7 +1520,8 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage)
         if (!Live(image))
             return InvalidParameter;
         // A copy of its own: a bitmap made on the caller's memory does not share it.
-        return Give(NewImage(image->Pixels.copy(), image->RawFormat), cloneImage);
+        return Give(NewImage(CheckedImage(image->Pixels.copy(), image->Pixels.size()), image->RawFormat),
+                    cloneImage);
     });
 }
 GpStatus GdipCreateBitmapFromGraphics(INT width, INT height, GpGraphics* target, GpBitmap** bitmap)
@@ -1541,8 +1549,11 @@ GpStatus GdipCloneBitmapAreaI(INT x, INT y, INT width, INT height, PixelFormat f
         if (!Live(srcBitmap) || !QtFormat(format, qt) || width <= 0 || height <= 0 ||
             !srcBitmap->Pixels.rect().contains(QRect(x, y, width, height)))
             return InvalidParameter;
-        return Give(NewImage(srcBitmap->Pixels.copy(x, y, width, height).convertToFormat(qt), srcBitmap->RawFormat),
-                    dstBitmap);
+        return Give(
+            NewImage(ConvertedImage(
+                         CheckedImage(srcBitmap->Pixels.copy(x, y, width, height), QSize(width, height)), qt),
+                     srcBitmap->RawFormat),
+            dstBitmap);
     });
 }
 
@@ -1665,7 +1676,7 @@ GpStatus GdipCreateCachedBitmap(GpBitmap* bitmap, GpGraphics* graphics, GpCached
         if (!Live(bitmap) || !Live(graphics))
             return InvalidParameter;
         auto made = std::make_unique<GpCachedBitmap>();
-        made->Pixels = bitmap->Pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        made->Pixels = ConvertedImage(bitmap->Pixels, QImage::Format_ARGB32_Premultiplied);
         return Give(std::move(made), cachedBitmap);
     });
 }

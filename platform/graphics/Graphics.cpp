@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/core/ComponentStream.h"
@@ -87,8 +88,8 @@ void DrawDib(TCanvas& canvas, const TRect& rect, const TDib& dib, TDibAlpha alph
     case TDibAlpha::Straight:
         // Blending takes premultiplied colours.
         canvas.AlphaBlend(rect,
-                          TDib::FromQImage(dib.ToQImage(TDibAlpha::Straight)
-                                               .convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+                          TDib::FromQImage(ConvertedImage(dib.ToQImage(TDibAlpha::Straight),
+                                                          QImage::Format_ARGB32_Premultiplied)),
                           source, TBlendFunction{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
         return;
     case TDibAlpha::Premultiplied:

@@ -1,6 +1,7 @@
 #include "platform/graphics/IcoCodec.h"
 
 #include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
@@ -24,7 +25,7 @@ TDib ReadPngImage(const uint8_t* data, size_t size)
     const TDib image = ReadPng(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (image.BitCount() == 32)
         return image;
-    return TDib::FromQImage(image.ToQImage(TDibAlpha::Ignored).convertToFormat(QImage::Format_ARGB32));
+    return TDib::FromQImage(ConvertedImage(image.ToQImage(TDibAlpha::Ignored), QImage::Format_ARGB32));
 }
 
 // The header's height covers the colour bitmap and the AND mask; the colour

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/IcoCodec.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -84,7 +85,7 @@ TDibAlpha AlphaOf(const TDib& image)
 // The pixels as straight ARGB, whatever the source format.
 QImage ArgbImage(const TDib& image, TDibAlpha alpha)
 {
-    return image.ToQImage(alpha).convertToFormat(QImage::Format_ARGB32);
+    return ConvertedImage(image.ToQImage(alpha), QImage::Format_ARGB32);
 }
 
 // ------------------------------------------------------------------ JPEG
@@ -616,8 +617,9 @@ QByteArray WriteJpeg(const TDib& image, int quality, bool grayscale)
 {
     if (image.Empty())
         throw EInvalidGraphicOperation(QStringLiteral("WriteJpeg: imagem vazia"));
-    const QImage source = grayscale ? ToGray(image).ToQImage().convertToFormat(QImage::Format_Grayscale8)
-                                    : image.ToQImage(TDibAlpha::Ignored).convertToFormat(QImage::Format_RGB888);
+    const QImage source = grayscale
+                              ? ConvertedImage(ToGray(image).ToQImage(), QImage::Format_Grayscale8)
+                              : ConvertedImage(image.ToQImage(TDibAlpha::Ignored), QImage::Format_RGB888);
     TJpegEncoder encoder;
     InstallJpegError(*reinterpret_cast<jpeg_common_struct*>(&encoder.Info), encoder.Error);
     if (!JpegCompress(encoder, source, std::clamp(quality, 1, 100)))
@@ -647,19 +649,20 @@ TDib ReadPng(const QByteArray& data)
             RaiseInvalidGraphic(PngKind, reader.errorString());
         if (target.constBits() == image.Bits())
             return WithoutAlphaIfOpaque(std::move(image));
-        return WithoutAlphaIfOpaque(TDib::FromQImage(std::move(target).convertToFormat(QImage::Format_ARGB32)));
+        return WithoutAlphaIfOpaque(
+            TDib::FromQImage(ConvertedImage(std::move(target), QImage::Format_ARGB32)));
     }
     QImage image;
     if (!reader.read(&image) || image.size() != size)
         RaiseInvalidGraphic(PngKind, reader.errorString());
-    return WithoutAlphaIfOpaque(TDib::FromQImage(std::move(image).convertToFormat(QImage::Format_ARGB32)));
+    return WithoutAlphaIfOpaque(TDib::FromQImage(ConvertedImage(std::move(image), QImage::Format_ARGB32)));
 }
 
 QByteArray WritePng(const TDib& image, TDibAlpha alpha)
 {
     QImage source = ArgbImage(image, alpha);
     if (alpha == TDibAlpha::Ignored)
-        source = source.convertToFormat(QImage::Format_RGB888);
+        source = ConvertedImage(std::move(source), QImage::Format_RGB888);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -953,9 +956,11 @@ TDib TIcon::Decode(const QByteArray& data)
     TDib image = reader.Image(reader.IndexForSize(width, height));
     if (!requested || (image.Width() == width && image.Height() == height))
         return image;
-    return TDib::FromQImage(image.ToQImage(TDibAlpha::Straight)
-                                .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .convertToFormat(QImage::Format_ARGB32));
+    return TDib::FromQImage(ConvertedImage(
+        CheckedImage(image.ToQImage(TDibAlpha::Straight)
+                         .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                     QSize(width, height)),
+        QImage::Format_ARGB32));
 }
 
 QByteArray TIcon::Encode(const TDib& image) const { return WriteIco(image, AlphaOf(image)); }

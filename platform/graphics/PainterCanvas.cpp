@@ -533,7 +533,7 @@ QBrush QBrushOf(const TBrushData& data, const TCanvasState& state)
     case BS_HATCHED:
         return QBrush(HatchTexture(brush, state));
     case BS_DIBPATTERNPT:
-        return QBrush(brush.Pattern->ToQImage(TDibAlpha::Ignored).convertToFormat(QImage::Format_RGB32));
+        return QBrush(ConvertedImage(brush.Pattern->ToQImage(TDibAlpha::Ignored), QImage::Format_RGB32));
     case BS_PATTERN: {
         QImage image(brush.Pattern->Width(), brush.Pattern->Height(), QImage::Format_RGB32);
         const uint32_t text = PixelOf(state.TextColor), background = PixelOf(state.BkColor);
@@ -1407,14 +1407,14 @@ struct TPainterCanvas::TImpl {
                 source.Area = area;
                 return source;
             }
-            QImage image = dib.ToQImage(TDibAlpha::Ignored).convertToFormat(QImage::Format_RGB32);
-            return FromImage(std::move(image), area, false);
+            return FromImage(ConvertedImage(dib.ToQImage(TDibAlpha::Ignored), QImage::Format_RGB32), area,
+                             false);
         }
         const auto* painter = dynamic_cast<const TPainterCanvas*>(blit.Canvas);
         const QImage* image = painter ? painter->FImpl->Image : nullptr;
         if (!image) {
             const TDib dib = blit.Canvas->CopyToDib(needed);
-            return FromImage(dib.ToQImage(TDibAlpha::Straight).copy(), needed, true);
+            return FromImage(dib.ToQImage(TDibAlpha::Straight), needed, true);
         }
         const TRect whole{0, 0, image->width(), image->height()};
         if (image != Image)
@@ -1424,7 +1424,9 @@ struct TPainterCanvas::TImpl {
         TRect part, overlap;
         IntersectRect(part, needed, whole);
         if (IntersectRect(overlap, part, written))
-            return FromImage(image->copy(part.Left, part.Top, part.Width(), part.Height()), part, true);
+            return FromImage(CheckedImage(image->copy(part.Left, part.Top, part.Width(), part.Height()),
+                                          QSize(part.Width(), part.Height())),
+                             part, true);
         TSource source;
         source.Bits = Pixels().Bits;
         source.Stride = Pixels().Stride;
@@ -1548,8 +1550,10 @@ struct TPainterCanvas::TImpl {
         for (int32_t y = 0; y < sn.Height(); ++y)
             for (int32_t x = 0; x < sn.Width(); ++x)
                 image.setPixel(x, y, source.At(sn.Left + x, sn.Top + y) | 0xFF000000);
-        return image.mirrored(flipX, flipY).scaled(dn.Width(), dn.Height(), Qt::IgnoreAspectRatio,
-                                                   Qt::SmoothTransformation);
+        return CheckedImage(
+            CheckedImage(image.mirrored(flipX, flipY), image.size())
+                .scaled(dn.Width(), dn.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+            QSize(dn.Width(), dn.Height()));
     }
 
     // The source of a transfer as an image for the painter.
@@ -1570,7 +1574,9 @@ struct TPainterCanvas::TImpl {
                       double opacity = 1)
     {
         const TRect d = Canvas.LPtoDP(logicalDest);
-        image = image.mirrored((d.Width() < 0) != (src.Width() < 0), (d.Height() < 0) != (src.Height() < 0));
+        image = CheckedImage(
+            image.mirrored((d.Width() < 0) != (src.Width() < 0), (d.Height() < 0) != (src.Height() < 0)),
+            image.size());
         const TRect dn = d.Normalized();
         WithPainter([&](QPainter& painter) {
             painter.setCompositionMode(mode);

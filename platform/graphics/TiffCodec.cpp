@@ -1,5 +1,6 @@
 #include "platform/graphics/TiffCodec.h"
 
+#include "platform/graphics/Dib.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QImage>
@@ -227,7 +228,7 @@ QByteArray WriteTiff(const TDib& image, TDibAlpha alpha)
         throw EInvalidGraphicOperation(QStringLiteral("WriteTiff: imagem vazia"));
     const bool withAlpha = alpha != TDibAlpha::Ignored;
     const QImage source =
-        image.ToQImage(alpha).convertToFormat(withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        ConvertedImage(image.ToQImage(alpha), withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     TTiffMemory memory;
     {
         const auto tiff = memory.Open("wl");

@@ -1,6 +1,7 @@
 #include "platform/ui/Clipbrd.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Streams.h"
 
@@ -52,7 +53,7 @@ bool ClipboardGetBitmap(TBitmap& bitmap)
     const QImage image = QGuiApplication::clipboard()->image();
     if (image.isNull())
         return false;
-    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage pixels = ConvertedImage(image, QImage::Format_ARGB32_Premultiplied);
     bitmap.AssignDib(TDib::FromQImage(pixels), afPremultiplied);
     return true;
 }

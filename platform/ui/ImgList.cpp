@@ -3,6 +3,7 @@
 #include "platform/core/ComponentStream.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Colors.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/Resources.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
@@ -358,9 +359,11 @@ int32_t TCustomImageList::AddIcon(TIcon* icon)
         return -1;
     TDib pixels = icon->GetImage();
     if (pixels.Width() != FWidth || pixels.Height() != FHeight)
-        pixels = TDib::FromQImage(pixels.ToQImage(TDibAlpha::Straight)
-                                      .scaled(FWidth, FHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                      .convertToFormat(QImage::Format_ARGB32));
+        pixels = TDib::FromQImage(ConvertedImage(
+            CheckedImage(pixels.ToQImage(TDibAlpha::Straight)
+                             .scaled(FWidth, FHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                         QSize(FWidth, FHeight)),
+            QImage::Format_ARGB32));
     TBitmap bitmap;
     bitmap.AssignDib(std::move(pixels), afDefined);
     return Add(&bitmap, nullptr);

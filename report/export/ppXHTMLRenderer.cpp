@@ -3,6 +3,7 @@
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Dib.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -278,7 +279,7 @@ std::unique_ptr<TBitmap> TppXHTMLRenderer::TransparentBitmap(const TRect& aRect,
 QString TppXHTMLRenderer::SaveAsGIF(TBitmap& aBitmap, TColor aTransparentColor)
 {
     const QString fileName = FImageDirectory->GetValidImageName() + QStringLiteral(".gif");
-    QImage image = aBitmap.GetDib().ToQImage().convertToFormat(QImage::Format_ARGB32);
+    QImage image = ConvertedImage(aBitmap.GetDib().ToQImage(), QImage::Format_ARGB32);
     if (aTransparentColor != clNone) {
         const QRgb key = qRgb(GetRValue(aTransparentColor), GetGValue(aTransparentColor), GetBValue(aTransparentColor));
         for (int y = 0; y < image.height(); ++y) {

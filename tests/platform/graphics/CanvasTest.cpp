@@ -2,12 +2,15 @@
 
 #include "platform/graphics/Dib.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/support/AddressSpaceCap.h"
 #include "tests/support/FontOffers.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -783,6 +786,48 @@ TEST(CanvasPixels, ThirtyTwoBitImagesKeepTheFourthByteAsThePlatformDoes)
     EXPECT_THROW(TPainterCanvas(nullptr), EInvalidGraphicOperation);
     QImage indexed(4, 4, QImage::Format_Indexed8);
     EXPECT_THROW(TPainterCanvas{&indexed}, EInvalidGraphicOperation);
+}
+
+// A bitmap of 8192 x 8192 at 8 bits drawn where there is no memory for its
+// pixels at 32 bits: every road that converts a bitmap to draw it fails in
+// words, never drawing from a picture that was not made.
+TEST(CanvasPixels, ABitmapThereIsNoMemoryToConvertFailsInWords)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TAllocationsMayFail allocationsMayFail;
+    const TNoQuarantine noQuarantine;
+    const TRect whole = Rect(0, 0, 8192, 8192), corner = Rect(0, 0, 4, 4);
+    using TDibs = const std::shared_ptr<TDib>;
+    const struct {
+        const char* Name;
+        std::function<void(TCanvas&, TDibs&)> Draw;
+    } roads[] = {
+        {"copied", [](TCanvas& canvas, TDibs& dib) { canvas.BitBlt(0, 0, 4, 4, *dib, 0, 0, SRCCOPY); }},
+        {"stretched", [&](TCanvas& canvas, TDibs& dib) { canvas.StretchBlt(corner, *dib, whole, SRCCOPY); }},
+        {"stretched smoothly", [&](TCanvas& canvas, TDibs& dib) {
+             canvas.SetStretchBltMode(HALFTONE);
+             canvas.StretchBlt(corner, *dib, whole, SRCCOPY);
+         }},
+        {"blended", [&](TCanvas& canvas, TDibs& dib) {
+             canvas.AlphaBlend(corner, *dib, whole, {AC_SRC_OVER, 0, 128, 0});
+         }},
+        {"transparent", [&](TCanvas& canvas, TDibs& dib) { canvas.TransparentBlt(corner, *dib, whole, clWhite); }},
+    };
+    for (const auto& road : roads) {
+        const auto told = [&road] {
+            TTestCanvas canvas(4, 4);
+            const auto dib = std::make_shared<TDib>(8192, 8192, 8);
+            CapAddressSpaceGrowth(size_t{160} << 20);
+            try {
+                road.Draw(*canvas, dib);
+            } catch (const EOutOfResources& error) {
+                std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
+                return error.Message() == u"Não há memória para uma imagem de 8192 x 8192 pixels." ? 0 : 2;
+            }
+            return 1;
+        };
+        EXPECT_EXIT(std::_Exit(told()), testing::ExitedWithCode(0), "") << road.Name;
+    }
 }
 
 TEST(CanvasPixels, ClipRegionsLimitEveryOperation)
