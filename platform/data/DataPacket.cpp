@@ -713,7 +713,8 @@ void TPacketWidthBound::RaiseRefused(TPacketRowSink& sink, size_t table,
 void TPacketElementCount::Add(uint64_t count)
 {
     if (count > MaxPacketElements - FCount)
-        RaisePacketError(QStringLiteral("o pacote tem mais de %1 elementos em listas").arg(MaxPacketElements));
+        RaisePacketError(
+            QStringLiteral("o pacote tem mais de %1 elementos em listas").arg(MaxPacketElements));
     FCount += count;
 }
 

@@ -794,6 +794,8 @@ private:
     void NestedRows(size_t table, const TPacketColumn& column);
 
     TPacketBytes FOut;
+    // No packet is written that its readers would refuse for its lists.
+    TPacketElementCount FElements;
     TPacketRowSource* FSource = nullptr;
     std::vector<std::vector<size_t>> FNested;
     // The values being written are a replaced version's (see SingleByteText).
@@ -924,9 +926,10 @@ void TBinaryWriter::Properties(const std::vector<TPacketProperty>& properties)
         const TPacketValueOwner owner{"propriedade", property.Name};
         if (IsCompositeKind(property.Kind) || !IsValidKindSize(property.Kind, property.Size) ||
             (property.IsArray && IsVariableLengthKind(property.Kind)) ||
-            (!property.IsArray && property.Values.size() != 1) ||
-            property.Values.size() > std::numeric_limits<uint32_t>::max())
+            (!property.IsArray && property.Values.size() != 1))
             RaisePacketError(QStringLiteral("tipo inválido na %1").arg(owner.Text()));
+        if (property.IsArray)
+            FElements.Add(property.Values.size());
         Name(property.Name, owner);
         TypeWord(property.Kind, property.Size, property.IsArray, property.TypeFlags);
         if (property.IsArray)
@@ -1069,8 +1072,7 @@ void TBinaryWriter::ColumnData(const TPacketColumn& column, const TPacketData& d
         MemberRow(column.Children, rows.front());
         return;
     }
-    if (rows.size() > std::numeric_limits<uint32_t>::max())
-        RaisePacketError(QStringLiteral("linhas demais na coluna %1").arg(column.Name));
+    FElements.Add(rows.size());
     U32(static_cast<uint32_t>(rows.size()));
     for (const TPacketRow& row : rows)
         MemberRow(column.Children, row);

@@ -745,7 +745,8 @@ private:
     void Params(const std::vector<TPacketProperty>& properties);
     void Param(const TPacketProperty& property);
     bool AsAttribute(const TPacketProperty& property, const TPacketColumn* column, QSet<QString>& used) const;
-    QString PropertyText(const TPacketProperty& property) const;
+    // Counts an array's elements against what a packet may hold.
+    QString PropertyText(const TPacketProperty& property);
     void Attribute(QStringView name, QStringView value);
     void Members(const TPacketColumn& column, const TXmlLayout& layout, const QString& name, const TPacketData& data);
     void MemberRow(const std::vector<TPacketColumn>& columns, const TXmlLayout& layout, const TPacketRow& row,
@@ -760,6 +761,8 @@ private:
     TPacketRowSource* FSource = nullptr;
     std::vector<std::vector<size_t>> FNested;
     TXmlOut FOut;
+    // No packet is written that its readers would refuse for its lists.
+    TPacketElementCount FElements;
 };
 
 void TXmlWriter::Attribute(QStringView name, QStringView value)
@@ -771,8 +774,10 @@ void TXmlWriter::Attribute(QStringView name, QStringView value)
     FOut += '"';
 }
 
-QString TXmlWriter::PropertyText(const TPacketProperty& property) const
+QString TXmlWriter::PropertyText(const TPacketProperty& property)
 {
+    if (property.IsArray)
+        FElements.Add(property.Values.size());
     QStringList texts;
     for (const TPacketData& value : property.Values) {
         if (!DataFitsKind(property.Kind, property.Size, value))
@@ -929,7 +934,10 @@ void TXmlWriter::Members(const TPacketColumn& column, const TXmlLayout& layout, 
     if (!DataFitsKind(column.Kind, 0, data))
         RaisePacketError(QStringLiteral("valor da coluna %1 não corresponde ao seu tipo").arg(column.Name));
     const QString element = QStringLiteral("ROW") + name;
-    for (const TPacketRow& row : std::get<std::vector<TPacketRow>>(data))
+    const auto& rows = std::get<std::vector<TPacketRow>>(data);
+    if (column.Kind == pfkArray)
+        FElements.Add(rows.size());
+    for (const TPacketRow& row : rows)
         MemberRow(column.Children, layout, row, element);
 }
 

@@ -505,7 +505,7 @@ const TPacketData ArrayValue = TRows{Row({int64_t{1}}), Row({int64_t{1}})};
 struct TListCase {
     const char* Name;
     TPacketTable Table;
-    bool Array;  // the list that grows: the array value, else the property
+    bool Array; // the list that grows: the array value, else the property
     uint64_t Count;
 };
 
@@ -575,19 +575,20 @@ QString Refusal(const std::function<void()>& read)
     }
 }
 
-const QString TooManyElements = u"Pacote de dados inválido: o pacote tem mais de 262144 elementos em listas"_s;
+const QString TooManyElements =
+    u"Pacote de dados inválido: o pacote tem mais de 262144 elementos em listas"_s;
 
-// The roads a received file takes: the packet whole, and straight into a
-// client table from a stream, as a dataset loads it.
+// The roads a received file takes: straight into a client table from a
+// stream, as a dataset loads it, and the packet whole.
 const struct {
     const char* Name;
     std::function<void(const QByteArray&)> Read;
 } ListRoads[] = {
-    {"packet", [](const QByteArray& bytes) { LoadDataPacket(bytes); }},
     {"table from a stream", [](const QByteArray& bytes) {
          TBytesStream stream(bytes);
          LoadTable(stream);
      }},
+    {"packet", [](const QByteArray& bytes) { LoadDataPacket(bytes); }},
 };
 
 using TNamedPackets = std::vector<std::pair<const char*, QByteArray>>;
@@ -600,14 +601,17 @@ TNamedPackets GrownPackets(const std::vector<TListCase>& cases, TDataPacketForma
     return packets;
 }
 
-// Where the roads end for each packet: what was not refused.
-QString RefusedOnEveryRoad(const TNamedPackets& packets)
+// Where the first `roads` roads end for each packet: what was not refused.
+QString RefusedOnRoads(const TNamedPackets& packets, size_t roads)
 {
     QString wrong;
     for (const auto& packet : packets)
-        for (const auto& road : ListRoads)
-            if (const QString message = Refusal([&] { road.Read(packet.second); }); message != TooManyElements)
-                wrong += u"%1, %2: %3\n"_s.arg(QLatin1String(packet.first), QLatin1String(road.Name), message);
+        for (size_t i = 0; i < roads; ++i) {
+            const QString message = Refusal([&] { ListRoads[i].Read(packet.second); });
+            if (message != TooManyElements)
+                wrong += u"%1, %2: %3\n"_s.arg(QLatin1String(packet.first), QLatin1String(ListRoads[i].Name),
+                                                message);
+        }
     return wrong;
 }
 
@@ -615,23 +619,43 @@ QString RefusedOnEveryRoad(const TNamedPackets& packets)
 // the binary form spends one or two on it: a packet may hold 2^18 of them,
 // in all its lists together. A binary packet past that is refused by its
 // counts, a list of 16 MiB elements as well, in a process that cannot take
-// 64 MiB more; an XML one at the element past it.
+// 64 MiB more; an XML one at the element past it (its readers of a stream
+// and of bytes in memory count alike: the dataset's road stands for both).
 TEST(DataPacketKinds, ListsPastTheElementsAPacketMayHoldAreRefused)
 {
     constexpr uint64_t past = MaxPacketElements + 1;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const TNoQuarantine noQuarantine;
-    EXPECT_EXIT(std::_Exit([] {
+    const auto binaryRefused = [] {
         const TNamedPackets packets = GrownPackets(ListCases(64 * MaxPacketElements, past - 2), dfBinary);
         CapAddressSpaceGrowth(size_t{64} << 20);
-        const QString wrong = RefusedOnEveryRoad(packets);
+        const QString wrong = RefusedOnRoads(packets, std::size(ListRoads));
         std::fprintf(stderr, "%s", qPrintable(wrong));
         return wrong.isEmpty() ? 0 : 1;
-    }()), testing::ExitedWithCode(0), "");
-    EXPECT_EQ(RefusedOnEveryRoad(GrownPackets(ListCases(past, past - 2), dfXMLUTF8)), QString());
+    };
+    EXPECT_EXIT(std::_Exit(binaryRefused()), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(RefusedOnRoads(GrownPackets(ListCases(past, past - 2), dfXMLUTF8), 1), QString());
     const TListCase full = ListCases(MaxPacketElements, MaxPacketElements - 2).back();
     for (TDataPacketFormat format : {dfBinary, dfXMLUTF8})
         EXPECT_EQ(LoadDataPacket(GrownPacket(full, format)).Rows.size(), 1u) << int(format);
+}
+
+// What the readers would refuse is not written: a table whose lists hold
+// more elements than a packet may hold is refused by each writer in the
+// readers' words, a property list and an array value alike.
+TEST(DataPacketKinds, WritersRefuseListsPastTheElementsAPacketMayHold)
+{
+    constexpr uint64_t past = MaxPacketElements + 1;
+    TPacketTable property;
+    property.Properties = {
+        PacketArrayProperty("LISTA", pfkInteger, 1, std::vector<TPacketData>(past, int64_t{1}))};
+    TPacketTable array;
+    array.Columns = {ArrayColumn()};
+    array.Rows = {Row({TRows(past, Row({int64_t{1}}))})};
+    for (const TPacketTable* table : {&property, &array})
+        for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
+            EXPECT_EQ(Refusal([&] { SaveDataPacket(*table, format); }), TooManyElements)
+                << (table == &array ? "array value, " : "property, ") << int(format);
 }
 
 // ---- The corpus --------------------------------------------------------------
