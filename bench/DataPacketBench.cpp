@@ -5,11 +5,13 @@
 // line); a warm-up round first lets the allocator settle after the packets
 // are made. Loads and saves report the packet's bytes per second, appends and
 // walks the items per second. With VELMIRA_BENCH_PACKET naming a packet file,
-// that file is loaded too.
+// that file is loaded too. Packets of long lists load with their peak memory.
 
 #include "bench/CpuTime.h"
 #include "bench/PacketSamples.h"
+#include "bench/PeakMemory.h"
 #include "platform/data/DBClient.h"
+#include "platform/data/DataPacket.h"
 #include "platform/data/Fields.h"
 #include "platform/rtl/Streams.h"
 
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <malloc.h>
 #include <map>
@@ -191,6 +194,63 @@ void BM_WalkItems(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * items->GetRecordCount());
 }
 BENCHMARK(BM_WalkItems)->Arg(dfBinary)->Arg(dfXMLUTF8)->Unit(benchmark::kMillisecond);
+
+// Array-heavy packets: `count` one-byte integers in a table property's
+// list, or in one row's array value, up to the most a packet may hold.
+QByteArray ListPacket(int64_t count, bool array)
+{
+    TPacketColumn column = PacketColumn(QStringLiteral("A"), pfkArray, 0);
+    column.Children = {PacketColumn(QStringLiteral("X"), pfkInteger, 1)};
+    TPacketTable table;
+    table.Columns = {column};
+    if (array) {
+        const TPacketRow element{0, 0, {PacketValue(int64_t{1})}};
+        table.Rows = {TPacketRow{0, 1, {PacketValue(std::vector<TPacketRow>(size_t(count), element))}}};
+    } else {
+        table.Rows = {TPacketRow{0, 1, {PacketNull()}}};
+        table.Properties = {PacketArrayProperty(QStringLiteral("LISTA"), pfkInteger, 1,
+                                                std::vector<TPacketData>(size_t(count), int64_t{1}))};
+    }
+    return SaveDataPacket(table, dfBinary);
+}
+
+// Each load takes the packet into a dataset as a received file is taken,
+// starting with the freed memory given back, so that its peak is its own:
+// time and peak grow with the lists, and the peak over the file's bytes
+// stays where it is.
+void BM_LoadLists(benchmark::State& state)
+{
+    const QByteArray packet = ListPacket(state.range(0), state.range(1) != 0);
+    TBytesStream stream(packet);
+    std::unique_ptr<TComponent> owner;
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        owner.reset();
+        malloc_trim(0);
+        owner = std::make_unique<TComponent>(nullptr);
+        auto* top = new TClientDataSet(owner.get());
+        stream.SetPosition(0);
+        ResetPeakMemory();
+        const double baseline = StatusKilobytes("VmRSS");
+        state.ResumeTiming();
+        top->LoadFromStream(stream);
+        benchmark::DoNotOptimize(top->GetRecordCount());
+        state.PauseTiming();
+        peak = std::max(peak, StatusKilobytes("VmHWM") - baseline);
+        state.ResumeTiming();
+    }
+    state.counters["file_mb"] = double(packet.size()) / (1 << 20);
+    state.counters["peak_mb"] = peak / 1024;
+    state.counters["peak_per_file_byte"] = peak * 1024 / double(packet.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * packet.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LoadLists)
+    ->ArgsProduct({{MaxPacketElements / 8, MaxPacketElements / 4, MaxPacketElements / 2, MaxPacketElements},
+                   {0, 1}})
+    ->ArgNames({"elements", "array"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadPacketFile(benchmark::State& state)
 {
