@@ -8,6 +8,7 @@
 #include "platform/data/DataPacketXml.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "tests/platform/data/DataTestTables.h"
 #include "tests/support/AddressSpaceCap.h"
 #include "tests/support/TestOutput.h"
 
@@ -326,19 +327,6 @@ QByteArray ClaimingProperty()
 {
     return Hex("9619E0BD 0100 0000 18000000 0000 00000000 00000000 0000 0100") + Hex("01") + "P" +
            Hex("0400 4900 FFFFFFFF") + "abc";
-}
-
-// The message a road ends in; "bad_alloc" for a failure to get memory.
-QString RefusalOf(const std::function<void()>& read)
-{
-    try {
-        read();
-        return u"read"_s;
-    } catch (const EDBClient& error) {
-        return error.Message();
-    } catch (const std::bad_alloc&) {
-        return u"bad_alloc"_s;
-    }
 }
 
 // A length the file claims is held against the bytes it has left before any

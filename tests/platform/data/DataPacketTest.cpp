@@ -10,6 +10,7 @@
 #include "platform/data/DataPacketXml.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "tests/platform/data/DataTestTables.h"
 #include "tests/support/AddressSpaceCap.h"
 #include "tests/support/TestOutput.h"
 
@@ -564,17 +565,6 @@ std::vector<TListCase> ListCases(uint64_t count, uint64_t together)
             {"property and array column together", both, true, together}};
 }
 
-// The message a road ends in.
-QString Refusal(const std::function<void()>& read)
-{
-    try {
-        read();
-        return u"read"_s;
-    } catch (const EDBClient& error) {
-        return error.Message();
-    }
-}
-
 const QString TooManyElements =
     u"Pacote de dados inválido: o pacote tem mais de 262144 elementos em listas"_s;
 
@@ -607,7 +597,7 @@ QString RefusedOnRoads(const TNamedPackets& packets, size_t roads)
     QString wrong;
     for (const auto& packet : packets)
         for (size_t i = 0; i < roads; ++i) {
-            const QString message = Refusal([&] { ListRoads[i].Read(packet.second); });
+            const QString message = RefusalOf([&] { ListRoads[i].Read(packet.second); });
             if (message != TooManyElements)
                 wrong += u"%1, %2: %3\n"_s.arg(QLatin1String(packet.first), QLatin1String(ListRoads[i].Name),
                                                 message);
@@ -654,7 +644,7 @@ TEST(DataPacketKinds, WritersRefuseListsPastTheElementsAPacketMayHold)
     array.Rows = {Row({TRows(past, Row({int64_t{1}}))})};
     for (const TPacketTable* table : {&property, &array})
         for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
-            EXPECT_EQ(Refusal([&] { SaveDataPacket(*table, format); }), TooManyElements)
+            EXPECT_EQ(RefusalOf([&] { SaveDataPacket(*table, format); }), TooManyElements)
                 << (table == &array ? "array value, " : "property, ") << int(format);
 }
 

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
+#include <new>
 #include <ostream>
 #include <utility>
 #include "tests/support/QStringPrint.h"
@@ -65,4 +67,18 @@ inline QStringList ColumnValues(TDataSet* table, const QString& field)
         values << table->FieldByName(field)->GetAsString();
     table->First();
     return values;
+}
+
+// The message a road of reading or writing a packet ends in: "read" where it
+// ends in none, "bad_alloc" for a failure to get memory.
+inline QString RefusalOf(const std::function<void()>& road)
+{
+    try {
+        road();
+        return QStringLiteral("read");
+    } catch (const EDBClient& error) {
+        return error.Message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("bad_alloc");
+    }
 }
