@@ -46,6 +46,19 @@ QByteArray OneByteRows(uint32_t rows, const QByteArray& column)
     return packet;
 }
 
+// A packet without columns whose one table property is a list of `count`
+// one-byte integers: as many bytes as elements.
+QByteArray OneByteList(uint32_t count)
+{
+    // Magic, version 1.0, descriptors at 24, no columns or rows, no flags;
+    // one table property, LISTA, an array of i1, and its count.
+    QByteArray packet = QByteArray::fromHex("9619E0BD0100000018000000000000000000000000000000") +
+                        QByteArray::fromHex("0100") + "\x05LISTA" + QByteArray::fromHex("01008100");
+    for (int byte = 0; byte < 4; ++byte)
+        packet += static_cast<char>((count >> (8 * byte)) & 0xFF);
+    return packet + QByteArray(count, '\1');
+}
+
 QString Repeated(const char* text, qsizetype length)
 {
     return QString::fromLatin1(text).repeated(length + 1).left(length);
@@ -492,6 +505,10 @@ TEST_F(PrincipalTest, APacketThatIsNoQuotationIsRefusedAndNothingIsWrittenOrDele
                              QuotationPacket(*quotation, format),
                              quotation == &semChave ? semColuna : semTabela});
     cases.push_back({QStringLiteral("um-milhao.cds"), OneByteRows(1000000, "TITULO"), semTabela});
+    cases.push_back(
+        {QStringLiteral("vinte-milhoes.cds"), OneByteList(20000000), QString(),
+         QStringLiteral("O arquivo %1 não pôde ser lido: está danificado ou não é uma cotação. Detalhe: "
+                        "Pacote de dados inválido: o pacote tem mais de 262144 elementos em listas")});
     cases.push_back({QStringLiteral("vazio.cds"), QByteArray(), QString(), QStringLiteral("O arquivo %1 está vazio: não é uma cotação.")});
     cases.push_back({QStringLiteral("cortado.xml"),
                      QByteArray("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>"), QString(),
