@@ -508,7 +508,7 @@ TEST_F(PrincipalTest, APacketThatIsNoQuotationIsRefusedAndNothingIsWrittenOrDele
     cases.push_back(
         {QStringLiteral("vinte-milhoes.cds"), OneByteList(20000000), QString(),
          QStringLiteral("O arquivo %1 não pôde ser lido: está danificado ou não é uma cotação. Detalhe: "
-                        "Pacote de dados inválido: o pacote tem mais de 262144 elementos em listas")});
+                        "Pacote de dados inválido: o pacote tem mais de 262144 elementos em listas.")});
     cases.push_back({QStringLiteral("vazio.cds"), QByteArray(), QString(), QStringLiteral("O arquivo %1 está vazio: não é uma cotação.")});
     cases.push_back({QStringLiteral("cortado.xml"),
                      QByteArray("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>"), QString(),
