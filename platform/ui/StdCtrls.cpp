@@ -55,6 +55,25 @@ void TButton::SetPressed(bool value)
     Invalidate();
 }
 
+namespace {
+
+// Takes the focus for a press of the left button. The control the focus
+// leaves may keep it, refusing a text it cannot write: the press is then no
+// click, or the button would act on a record that lacks the refused text.
+bool FocusForPress(TWinControl* control)
+{
+    if (!control->CanFocus())
+        return true;
+    control->SetFocus();
+    const TForm* form = GetParentForm(control);
+    if (!form || form->GetActiveControl() == control)
+        return true;
+    control->SetControlState(control->GetControlState() - TControlState{csClicked});
+    return false;
+}
+
+} // namespace
+
 bool IsButtonDialogKey(const TMessage& message, bool active, bool cancel)
 {
     const bool plain = (KeyDataToShiftState(message.LParam) * TShiftState{ssShift, ssCtrl, ssAlt}).Empty();
@@ -111,11 +130,8 @@ void TButton::Dispatch(TMessage& message)
 
 void TButton::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
-    if (button == mbLeft) {
-        if (CanFocus())
-            SetFocus();
+    if (button == mbLeft && FocusForPress(this))
         SetPressed(true);
-    }
     TCustomControl::MouseDown(button, shift, x, y);
 }
 
@@ -892,8 +908,8 @@ void TButtonControl::Dispatch(TMessage& message)
 
 void TButtonControl::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
-    if (button == mbLeft && CanFocus())
-        SetFocus();
+    if (button == mbLeft)
+        FocusForPress(this);
     TCustomControl::MouseDown(button, shift, x, y);
 }
 

@@ -616,25 +616,36 @@ TEST_F(DBGridsTest, ACellTakesNoMoreThanItsFieldHolds)
 
 // A cell whose text its field refuses keeps the focus when another
 // control takes it, as a data edit does: the text waits in its cell, to be
-// corrected, and is written once it is.
+// corrected, and is written once it is. The press that tried to take the
+// focus clicks nothing: a button or a box acts only on a record that holds
+// the text.
 TEST_F(DBGridsTest, ARefusedCellKeepsTheFocus)
 {
-    QStringList errors;
-    RefusePricesAbove100(errors);
-    auto* button = new TButton(Form);
-    button->SetParent(Form);
-    button->SetBounds(10, 150, 75, 25);
-    UiTest::ShowForm(Form);
-    Grid->SetFocus();
-    Grid->SetSelectedIndex(2);
-    UiTest::TypeText(QStringLiteral("150"));
-    UiTest::Click(button);
-    EXPECT_EQ(errors, QStringList(QStringLiteral("Acima de 100")));
-    EXPECT_EQ(Screen()->GetActiveControl(), Grid->GetInplaceEditor());
-    EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "150");
-    UiTest::Key(Qt::Key_End);
-    UiTest::Key(Qt::Key_Backspace);
-    UiTest::Click(button);
-    EXPECT_EQ(Screen()->GetActiveControl(), button);
-    EXPECT_DOUBLE_EQ(Table->FieldByName(QStringLiteral("PRICE"))->GetAsFloat(), 15);
+    for (TWinControl* pressed : {static_cast<TWinControl*>(new TButton(Form)),
+                                 static_cast<TWinControl*>(new TCheckBox(Form))}) {
+        const bool box = dynamic_cast<TCheckBox*>(pressed) != nullptr;
+        SCOPED_TRACE(box ? "check box" : "button");
+        QStringList errors;
+        RefusePricesAbove100(errors);
+        int32_t clicks = 0;
+        pressed->SetParent(Form);
+        pressed->SetBounds(box ? 100 : 10, 150, 75, 25);
+        pressed->OnClick = [&clicks](TObject*) { ++clicks; };
+        UiTest::ShowForm(Form);
+        Grid->SetFocus();
+        Table->Next();
+        Grid->SetSelectedIndex(2);
+        UiTest::TypeText(QStringLiteral("150"));
+        UiTest::Click(pressed);
+        EXPECT_EQ(errors, QStringList(QStringLiteral("Acima de 100")));
+        EXPECT_EQ(Screen()->GetActiveControl(), Grid->GetInplaceEditor());
+        EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "150");
+        EXPECT_EQ(clicks, 0) << "the press acted on a record whose cell was refused";
+        UiTest::Key(Qt::Key_End);
+        UiTest::Key(Qt::Key_Backspace);
+        UiTest::Click(pressed);
+        EXPECT_EQ(Screen()->GetActiveControl(), pressed);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_DOUBLE_EQ(Table->FieldByName(QStringLiteral("PRICE"))->GetAsFloat(), 15);
+    }
 }
