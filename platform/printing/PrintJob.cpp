@@ -366,9 +366,18 @@ struct TPrintJob::TImpl {
         else if (IsPdfPrinter(PrinterName))
             Destination = PdfPrinterFileName(DocumentName);
         if (Destination.isEmpty()) {
-            Pdf = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("velmira-job-XXXXXX.pdf")));
+            // The PDF writer and the spooler reach the job's file by its
+            // name: it lies in the program's own folder, which no other user
+            // can swap for a link, never in the shared temporary folder.
+            QString folder;
+            try {
+                folder = GetPrivateTempPath();
+            } catch (const EInOutError& error) {
+                JobError(error.Message());
+            }
+            Pdf = std::make_unique<QTemporaryFile>(folder + QStringLiteral("velmira-job-XXXXXX.pdf"));
             if (!Pdf->open())
-                JobError(FileCreateErrorMessage(QDir::tempPath(), LocalSystemMessage(Pdf->errorString())));
+                JobError(FileCreateErrorMessage(folder, LocalSystemMessage(Pdf->errorString())));
             Pdf->close();
         } else {
             try {

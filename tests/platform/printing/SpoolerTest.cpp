@@ -7,16 +7,21 @@
 
 #include "PrintingTestSupport.h"
 #include "platform/printing/PaperSizes.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "tests/support/TestAlone.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QThread>
 
 #include <cmath>
 #include <map>
 #include <cups/cups.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -124,6 +129,43 @@ std::optional<TSheet> QueueDefaultSheet(const QString& queue)
 }
 
 } // namespace
+
+// A job for the queue is written to a file of the program's own folder,
+// which no other user can swap for a link; where others may write the
+// temporary folder without the sticky bit, the job is refused in words and
+// nothing of it is left there.
+TEST_F(SpoolerPrinter, AJobsFileLiesWhereNoOtherUserCanSwapIt)
+{
+    const char* alone = "VELMIRA_SPOOLER_JOB_IN_OPEN_FOLDER";
+    const auto jobFiles = [](const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral("velmira-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    if (qEnvironmentVariableIsSet(alone)) {
+        TPrintJob job(Queue, Caps->Defaults);
+        try {
+            job.BeginDoc(QStringLiteral("Velmira spooler test"));
+            ADD_FAILURE() << "the job began in a folder others may swap";
+        } catch (const Exception& error) {
+            EXPECT_TRUE(error.Message().contains(QStringLiteral("não pode ser usada"))) << error.Message().toStdString();
+        }
+        EXPECT_EQ(jobFiles(qEnvironmentVariable(alone)), QStringList());
+        return;
+    }
+    {
+        TPrintJob job(Queue, Caps->Defaults);
+        job.BeginDoc(QStringLiteral("Velmira spooler test"));
+        EXPECT_EQ(QDir::temp().entryList({QStringLiteral("velmira-job-*")}, QDir::Files), QStringList());
+        EXPECT_EQ(QDir(GetPrivateTempPath()).entryList({QStringLiteral("velmira-job-*")}, QDir::Files).size(), 1);
+        job.Abort();
+    }
+    QTemporaryDir open;
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0777), 0);
+    QProcessEnvironment more;
+    more.insert(QStringLiteral("TMPDIR"), open.path());
+    const std::unique_ptr<QProcess> program = StartTestAlone(
+        QStringLiteral("SpoolerPrinter.AJobsFileLiesWhereNoOtherUserCanSwapIt"), alone, open.path(), more);
+    EXPECT_TRUE(PassedAlone(*program));
+}
 
 TEST_F(SpoolerPrinter, APageWithThePrintersDefaultsArrivesOnItsDefaultPaper)
 {
