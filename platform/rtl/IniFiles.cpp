@@ -346,6 +346,9 @@ public:
         QStringList lost;
         for (const auto& [fileName, changes] : files)
             try {
+                // Its folder may have gone since (cleared while the program
+                // ran): made again, as a store's own write makes it.
+                ForceDirectories(ExtractFileDir(fileName));
                 TMemIniFile(fileName, TMemIniFile::TStart::Empty).WriteOver(changes);
             } catch (const Exception& error) {
                 lost << QStringLiteral("%1 alteração(ões) do arquivo de configurações \"%2\" não puderam ser gravadas "

@@ -681,6 +681,29 @@ TEST(IniFiles, AHeldFolderIsWaitedForAgainByTheNextActionAndAtTheEnd)
     EXPECT_TRUE(ReadBytes(fileName).contains("Last="));
 }
 
+// A change kept for the end whose folder has gone since (cleared while the
+// program ran) is written at the end all the same: the folder is made
+// again, as a store's own write makes it.
+TEST(IniFiles, AKeptChangeMakesItsFolderAgainAtTheEnd)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"Folvane"_qs);
+    const QString fileName = folder + u"/Folvane.ini"_qs;
+    {
+        QFile inTheWay(folder);
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    ErrorOutputOf([&] {
+        try {
+            TIniFile(fileName).WriteString(u"S"_qs, u"Kept"_qs, u"yes"_qs);
+        } catch (const Exception&) {
+        }
+    });
+    ASSERT_TRUE(QFile::remove(folder));
+    EXPECT_EQ(WriteKeptIniChanges().filter(fileName), QStringList());
+    EXPECT_TRUE(ReadBytes(fileName).contains("Kept=yes"));
+}
+
 // Two live programs writing one file at once, each change an action of its
 // own, each ending with the program's last write: none of either's changes
 // is lost.
