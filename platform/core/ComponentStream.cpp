@@ -1047,8 +1047,11 @@ void TWriter::WritePrefix(const TFilerFlags& flags, int32_t childPos)
 
 std::optional<TPropValue> TWriter::StoredValue(TPersistent* instance, const TPropInfo* prop) const
 {
-    // The property comes from the instance's own class, so it always accepts it.
-    if (!prop->HasSetter() || !(prop->StoredFn ? prop->StoredFn(*instance) : prop->StoredConst))
+    // The property comes from the instance's own class, so it always accepts
+    // it. An object outside the model (a stream) has nothing a stream could
+    // hold.
+    if (!prop->HasSetter() || prop->Kind == tkPointer ||
+        !(prop->StoredFn ? prop->StoredFn(*instance) : prop->StoredConst))
         return std::nullopt;
     TPropValue value = prop->Getter(*instance);
     if (prop->Kind == tkClass)

@@ -280,6 +280,12 @@ bool IsString(TTypeKind kind)
     return kind == tkString || kind == tkLString || kind == tkWString || kind == tkUString;
 }
 
+// Objects of the model and pointers to others.
+bool IsReference(TTypeKind kind)
+{
+    return kind == tkClass || kind == tkPointer;
+}
+
 bool IsOrdinalSet(const TPropInfo& info)
 {
     return info.Kind == tkSet && info.EnumType->Count() <= MaxOrdinalSetSize;
@@ -356,7 +362,7 @@ bool IsDefaultPropValue(const TPropInfo& info, const TPropValue& value)
 int64_t GetOrdProp(TObject* obj, TPropRef prop)
 {
     const TPropInfo& info = Resolve(obj, prop);
-    Require(info, IsIntegral(info.Kind) || IsOrdinalSet(info) || info.Kind == tkClass);
+    Require(info, IsIntegral(info.Kind) || IsOrdinalSet(info) || IsReference(info.Kind));
     const TPropValue value = Read(obj, info);
     if (info.Kind == tkSet)
         return static_cast<int64_t>(std::get<TSetBits>(value).to_ullong());
@@ -368,11 +374,11 @@ int64_t GetOrdProp(TObject* obj, TPropRef prop)
 void SetOrdProp(TObject* obj, TPropRef prop, int64_t value)
 {
     const TPropInfo& info = Resolve(obj, prop);
-    Require(info, IsIntegral(info.Kind) || IsOrdinalSet(info) || info.Kind == tkClass);
-    if (info.Kind == tkClass) {
+    Require(info, IsIntegral(info.Kind) || IsOrdinalSet(info) || IsReference(info.Kind));
+    if (IsReference(info.Kind)) {
         if (value != 0)
             RaiseInvalidPropValue();
-        Write(obj, info, static_cast<TObject*>(nullptr));
+        Write(obj, info, info.Kind == tkClass ? TPropValue(static_cast<TObject*>(nullptr)) : TPropValue(int64_t{0}));
     } else if (info.Kind == tkSet) {
         if (value < 0 || value >= (int64_t{1} << info.EnumType->Count()))
             RaiseInvalidPropValue();

@@ -1,5 +1,6 @@
 #include "report/foundation/ppFileDevice.h"
 
+#include "platform/core/PointerProp.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringList.h"
@@ -30,7 +31,11 @@
 // ---------------------------------------------------------------------------
 // TppStreamDevice
 
-VELMIRA_CLASS_INFO(TppStreamDevice, table) {}
+VELMIRA_CLASS_INFO(TppStreamDevice, table)
+{
+    table.Property("OutputStream", &TppStreamDevice::GetOutputStream, &TppStreamDevice::SetOutputStream)
+        .TypeName("TStream");
+}
 
 TppStreamDevice::TppStreamDevice(TComponent* aOwner) : TppDevice(aOwner) {}
 
@@ -127,6 +132,8 @@ VELMIRA_CLASS_INFO(TppFileDevice, table)
     table.Property("FileName", &D::GetFileName, &D::SetFileName);
     table.Property("OpenFile", &D::GetOpenFile, &D::SetOpenFile).Default(false);
     table.Property("StartPrintJob", &D::GetStartPrintJob, &D::SetStartPrintJob).Default(true);
+    table.Property("FileStream", &D::GetFileStream).TypeName("TFileReplacement");
+    table.Property("SMTP", &D::GetSMTP);
 }
 
 TppFileDevice::TppFileDevice(TComponent* aOwner)

@@ -15,6 +15,10 @@ VELMIRA_CLASS_INFO(TppRegion, table)
     table.Property("Height", &TppRegion::GetHeight, &TppRegion::SetHeight).Stored(false);
     table.Property("Left", &TppRegion::GetLeft, &TppRegion::SetLeft).Stored(false);
     table.Property("MinHeight", &TppRegion::GetMinHeight, &TppRegion::SetMinHeight).Stored(false);
+    table.Property("OnDrawCommandClick", &TppRegion::OnDrawCommandClick, &TppRegion::OnDrawCommandClick)
+        .TypeName("TppDrawCommandEvent");
+    table.Property("OnDrawCommandCreate", &TppRegion::OnDrawCommandCreate, &TppRegion::OnDrawCommandCreate)
+        .TypeName("TppDrawCommandEvent");
     table.Property("OverFlowOffset", &TppRegion::GetOverFlowOffset, &TppRegion::SetOverFlowOffset).Stored(false);
     table.Property("ParentHeight", &TppRegion::GetParentHeight, &TppRegion::SetParentHeight).Default(false);
     table.Property("ParentWidth", &TppRegion::GetParentWidth, &TppRegion::SetParentWidth).Default(false);

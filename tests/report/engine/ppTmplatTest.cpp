@@ -5,6 +5,7 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppDesignLayer.h"
 #include "report/model/ppMemo.h"
+#include "report/model/ppRegion.h"
 #include "report/model/ppTmplat.h"
 #include "tests/report/engine/EngineFixture.h"
 #include "tests/report/model/PipelineFixture.h"
@@ -12,6 +13,7 @@
 #include "tests/support/TestOutput.h"
 
 #include "platform/core/ObjectText.h"
+#include "platform/core/TypInfo.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
@@ -23,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -674,4 +678,100 @@ TEST(ppTmplatTest, TheSameReportSavesTheSameBytesUnderAnyLocale)
         EXPECT_EQ(target.Saved(format), brazilian) << (format == ftBinary ? "binary" : "text");
     }
     SetFormatSettings(saved);
+}
+
+namespace {
+
+// A form publishing the draw-command handlers its report's components name.
+class TDrawCommandForm : public TComponent {
+    VELMIRA_CLASS(TDrawCommandForm, TComponent)
+
+public:
+    TDrawCommandForm() : TComponent(nullptr), Report(new TppReport(this))
+    {
+        Report->SetName(QStringLiteral("ppReport1"));
+        Report->SetEnableProcessMessages(false);
+    }
+
+    void Created(TObject* Sender, TObject*) { CreatedBy.push_back(Sender); }
+    void Clicked(TObject* Sender, TObject*) { ClickedBy.push_back(Sender); }
+
+    // Every page from the start, each clickable command clicked as it comes.
+    void PrintAndClick()
+    {
+        TppCustomEngine* engine = Report->GetEngine();
+        engine->AfterSendPage = [engine](TObject*) {
+            TppPage* page = engine->GetPage();
+            for (int32_t i = 0; i < page->GetDrawCommandCount(); ++i)
+                if (page->GetDrawCommandForIndex(i)->GetClickable())
+                    page->GetDrawCommandForIndex(i)->DoOnClick();
+        };
+        TppPageRequest request;
+        request.SetPageSetting(psAll);
+        Report->RequestPage(nullptr, &request);
+        engine->AfterSendPage = nullptr;
+    }
+
+    TppReport* Report;
+    std::vector<TObject*> CreatedBy;
+    std::vector<TObject*> ClickedBy;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TDrawCommandForm, table)
+{
+    table.Method("RegionCreate", &TDrawCommandForm::Created);
+    table.Method("RegionClick", &TDrawCommandForm::Clicked);
+    table.Method("LabelCreate", &TDrawCommandForm::Created);
+    table.Method("LabelClick", &TDrawCommandForm::Clicked);
+}
+
+// A region's draw-command handlers are the form's methods as a label's are:
+// the template names them, loads them and each fires once per command.
+TEST(ppTmplatTest, ARegionsDrawCommandHandlersLoadAndFireAsALabelsDo)
+{
+    TDrawCommandForm source;
+    source.Report->SetDefaultBands({btDetail});
+    source.Report->CreateDefaultBands();
+    TppBand* detail = source.Report->GetDetailBand();
+    detail->SetmmHeight(20000);
+    auto* region = new TppRegion(&source);
+    region->SetName(QStringLiteral("ppRegion1"));
+    region->SetBand(detail);
+    region->mmSetBounds(0, 0, 80000, 15000);
+    auto* label = new TppLabel(&source);
+    label->SetName(QStringLiteral("ppLabel1"));
+    label->SetBand(detail);
+    label->mmSetBounds(1000, 1000, 30000, 4000);
+    label->SetCaption(QStringLiteral("Total"));
+    label->SetParent(region);
+    const struct {
+        const char* Name;
+        const char* Create;
+        const char* Click;
+    } handlers[] = {{"ppRegion1", "RegionCreate", "RegionClick"}, {"ppLabel1", "LabelCreate", "LabelClick"}};
+    for (const auto& h : handlers) {
+        TComponent* component = source.FindComponent(QString::fromUtf8(h.Name));
+        SetMethodProp(component, "OnDrawCommandCreate", TMethod{&source, source.MethodAddress(h.Create)});
+        SetMethodProp(component, "OnDrawCommandClick", TMethod{&source, source.MethodAddress(h.Click)});
+    }
+    source.Report->GetTemplate()->SetFormat(ftASCII);
+    TBytesStream saved;
+    source.Report->GetTemplate()->SaveToStream(saved);
+    const QByteArray text = saved.GetBytes();
+
+    TDrawCommandForm target;
+    TBytesStream stream(text);
+    target.Report->GetTemplate()->LoadFromStream(stream);
+    target.PrintAndClick();
+    for (const auto& h : handlers) {
+        SCOPED_TRACE(h.Name);
+        EXPECT_TRUE(text.contains(QByteArray("OnDrawCommandCreate = ") + h.Create + "\r\n"));
+        EXPECT_TRUE(text.contains(QByteArray("OnDrawCommandClick = ") + h.Click + "\r\n"));
+        TComponent* component = target.FindComponent(QString::fromUtf8(h.Name));
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(std::count(target.CreatedBy.begin(), target.CreatedBy.end(), component), 1);
+        EXPECT_EQ(std::count(target.ClickedBy.begin(), target.ClickedBy.end(), component), 1);
+    }
 }

@@ -1,3 +1,4 @@
+#include "platform/core/TypInfo.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
@@ -11,6 +12,7 @@
 #include "report/foundation/ppUtils.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OtherFileSystem.h"
+#include "tests/support/PublishedTable.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -668,3 +671,32 @@ TEST_F(ShellExecTest, AFileFinishedOnAWorkerIsOpenedFromTheMainThread)
 VELMIRA_CLASS_INFO(TLineFileDevice, table) {}
 VELMIRA_CLASS_INFO(TOtherLineFileDevice, table) {}
 VELMIRA_CLASS_INFO(TNoFileDevice, table) {}
+
+// What a file device writes through is published: the stream, the file and
+// the mail sender read by name as the device holds them and are never
+// stored; by name the stream takes only nil, after which pages go nowhere.
+TEST_F(FileDeviceEmailTest, TheDevicesStreamFileAndSenderAreReachedByNameAndNeverStored)
+{
+    PublishedTable::ExpectNames(TppStreamDevice::ClassInfo(), {"OutputStream"});
+    PublishedTable::ExpectNames(TppFileDevice::ClassInfo(), {"AllowEmail", "AllowNewFile", "EndPrintJob", "FileName",
+                                                              "FileStream", "OpenFile", "StartPrintJob", "SMTP",
+                                                              "OutputStream"});
+    TLineFileDevice device;
+    device.SetFileName(Path("Report.pdf"));
+    device.StartJob();
+    Send(device, 1);
+    ASSERT_NE(device.GetFileStream(), nullptr);
+    EXPECT_EQ(GetOrdProp(&device, "OutputStream"), reinterpret_cast<intptr_t>(device.GetOutputStream()));
+    EXPECT_EQ(GetOrdProp(&device, "FileStream"), reinterpret_cast<intptr_t>(device.GetFileStream()));
+    ASSERT_NE(device.GetSMTP(), nullptr);
+    EXPECT_EQ(GetObjectProp(&device, "SMTP"), device.GetSMTP());
+    PublishedTable::ExpectNotWritten(PublishedTable::Written(&device), {"Device1: TLineFileDevice"},
+                                     {"OutputStream", "FileStream", "SMTP"});
+    EXPECT_THROW(SetOrdProp(&device, "OutputStream", 1), EPropertyError);
+    EXPECT_THROW(SetOrdProp(&device, "FileStream", 0), EPropertyError);
+    SetOrdProp(&device, "OutputStream", 0);
+    EXPECT_EQ(device.GetOutputStream(), nullptr);
+    Send(device, 2);
+    device.EndJob();
+    EXPECT_EQ(ReadAll(Path("Report.pdf")), "page 1\n");
+}

@@ -6,6 +6,7 @@
 #include "report/model/ppCtrls.h"
 #include "report/model/ppRegion.h"
 #include "tests/report/model/ReportFixture.h"
+#include "tests/support/PublishedTable.h"
 
 #include <gtest/gtest.h>
 
@@ -107,4 +108,15 @@ TEST_F(ppRegionTest, MembersTravelWithTheirRegionThroughAStream)
     EXPECT_EQ(member->GetRegion(), copy);
     EXPECT_EQ(copy->GetPen()->GetStyle(), psClear);
     EXPECT_EQ(copy->GetmmMinHeight(), region->GetmmMinHeight());
+}
+
+// Every name a stored definition or a script may give a region.
+TEST_F(ppRegionTest, ARegionPublishesEveryNameOfItsDefinition)
+{
+    PublishedTable::ExpectNames(
+        TppRegion::ClassInfo(),
+        {"Anchors", "BottomOffset", "Brush", "Caption", "Height", "KeepTogether", "Left", "MinHeight",
+         "OnDrawCommandClick", "OnDrawCommandCreate", "OverFlowOffset", "ParentHeight", "ParentWidth", "Pen",
+         "ReprintOnOverFlow", "ShiftRelativeTo", "Stretch", "StretchWithParent", "Top", "Transparent", "UserName",
+         "Visible", "Width"});
 }
