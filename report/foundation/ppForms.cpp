@@ -7,6 +7,7 @@
 #include "report/foundation/ppIniStorage.h"
 #include "report/foundation/ppOutputSettings.h"
 #include "report/foundation/ppPDFSettings.h"
+#include "report/foundation/ppPrintr.h"
 #include "report/foundation/ppUnits.h"
 #include "report/foundation/ppUtils.h"
 
@@ -213,7 +214,32 @@ void TppCustomPreviewer::DoShow()
 // ---------------------------------------------------------------------------
 // TppCustomPrintDialog
 
-VELMIRA_CLASS_INFO(TppCustomPrintDialog, table) {}
+VELMIRA_CLASS_INFO(TppCustomPrintDialog, table)
+{
+    using D = TppCustomPrintDialog;
+    table.Property("AllowEmail", &D::GetAllowEmail, &D::SetAllowEmail).Default(false);
+    table.Property("SendEmail", &D::GetSendEmail, &D::SetSendEmail).Default(true);
+    table.Property("AllowOpenFile", &D::GetAllowOpenFile, &D::SetAllowOpenFile).Default(true);
+    table.Property("AllowPrintToArchive", &D::GetAllowPrintToArchive, &D::SetAllowPrintToArchive).Default(false);
+    table.Property("AllowPrintToFile", &D::GetAllowPrintToFile, &D::SetAllowPrintToFile).Default(false);
+    table.Property("ArchiveFileName", &D::GetArchiveFileName, &D::SetArchiveFileName);
+    table.Property("DefaultFileExt", &D::GetDefaultFileExt, &D::SetDefaultFileExt);
+    table.Property("DeviceType", &D::GetDeviceType, &D::SetDeviceType);
+    table.Property("DefaultFileDeviceType", &D::GetDefaultFileDeviceType, &D::SetDefaultFileDeviceType);
+    table.Property("FileFilter", &D::GetFileFilter, &D::SetFileFilter);
+    table.Property("TextFileName", &D::GetTextFileName, &D::SetTextFileName);
+    table.Property("OpenFile", &D::GetOpenFile, &D::SetOpenFile).Default(false);
+    table.Property("PageRequest", &D::GetPageRequest, &D::SetPageRequest);
+    table.Property("Printer", &D::GetPrinter, &D::SetPrinter);
+    table.Property("PrinterChanged", &D::GetPrinterChanged, &D::SetPrinterChanged).Default(false);
+    table.Property("PrintToArchive", &D::GetPrintToArchive, &D::SetPrintToArchive).Default(false);
+    table.Property("PrintToFile", &D::GetPrintToFile, &D::SetPrintToFile).Default(false);
+    table.Property("DesignState", &D::GetDesignState, &D::SetDesignState).Default(TppDesignStates{});
+    table.Property("PDFSettings", &D::GetPDFSettings, &D::SetPDFSettings);
+    table.Property("RTFSettings", &D::GetRTFSettings, &D::SetRTFSettings);
+    table.Property("XLSSettings", &D::GetXLSSettings, &D::SetXLSSettings);
+    table.Property("BackgroundPrintSettings", &D::GetBackgroundPrintSettings, &D::SetBackgroundPrintSettings);
+}
 
 TppCustomPrintDialog::TppCustomPrintDialog(TComponent* aOwner)
     : TppForm(aOwner), FPDFSettings(std::make_unique<TppPDFSettings>()),
@@ -407,7 +433,10 @@ void TppCustomTemplateErrorDialog::SetErrorMessage(const QString&)
     Abstract("TppCustomTemplateErrorDialog.SetErrorMessage");
 }
 
-VELMIRA_CLASS_INFO(TppCustomEmailDialog, table) {}
+VELMIRA_CLASS_INFO(TppCustomEmailDialog, table)
+{
+    table.Property("EmailSettings", &TppCustomEmailDialog::GetEmailSettings, &TppCustomEmailDialog::SetEmailSettings);
+}
 
 TppCustomEmailDialog::TppCustomEmailDialog(TComponent* aOwner)
     : TppForm(aOwner), FEmailSettings(std::make_unique<TppEmailSettings>())

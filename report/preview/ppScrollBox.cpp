@@ -7,7 +7,14 @@
 // ---------------------------------------------------------------------------
 // TppScrollBox
 
-VELMIRA_CLASS_INFO(TppScrollBox, table) {}
+VELMIRA_CLASS_INFO(TppScrollBox, table)
+{
+    using B = TppScrollBox;
+    table.Property("OnScrollInView", &B::OnScrollInView, &B::OnScrollInView).TypeName("TppScrollInViewEvent");
+    table.Property("OnVerticalScroll", &B::OnVerticalScroll, &B::OnVerticalScroll).TypeName("TppVerticalScrollEvent");
+    table.Property("OnHorizontalScroll", &B::OnHorizontalScroll, &B::OnHorizontalScroll)
+        .TypeName("TppHorizontalScrollEvent");
+}
 
 TppScrollBox::TppScrollBox(TComponent* aOwner) : TScrollBox(aOwner) {}
 

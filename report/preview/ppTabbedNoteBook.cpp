@@ -1,5 +1,6 @@
 #include "report/preview/ppTabbedNoteBook.h"
 
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Notebook.h"
 #include "report/preview/ppWKVPanel.h"
 #include "report/toolbar/ppWKV.h"
@@ -78,7 +79,19 @@ void TppTabSet::Dispatch(TMessage& message)
 // ---------------------------------------------------------------------------
 // TppTabbedNoteBook
 
-VELMIRA_CLASS_INFO(TppTabbedNoteBook, table) {}
+VELMIRA_CLASS_INFO(TppTabbedNoteBook, table)
+{
+    using N = TppTabbedNoteBook;
+    // The pages, their tabs and the tab set's images are made in code once
+    // the notebook exists, so a stream has nothing to select or show
+    // them on: the selection and the images are not stored.
+    table.Property("ActivePage", &N::GetActivePage, &N::SetActivePage).Stored(false);
+    table.Property("ActivePageIndex", &N::GetActivePageIndex, &N::SetActivePageIndex).Stored(false);
+    table.Property("Images", &N::GetImages, &N::SetImages).Stored(false);
+    table.Property("PageCount", &N::GetPageCount);
+    table.Property("OnTabChanged", &N::OnTabChanged, &N::OnTabChanged);
+    table.Property("OnTabChanging", &N::OnTabChanging, &N::OnTabChanging).TypeName("TppTabChangingEvent");
+}
 
 TppTabbedNoteBook::TppTabbedNoteBook(TComponent* aOwner) : TppCommunicator(aOwner) {}
 

@@ -72,6 +72,13 @@ TppViewerPaintBox::TppViewerPaintBox(TComponent* aOwner) : TPaintBox(aOwner) {}
 VELMIRA_CLASS_INFO(TppViewer, table)
 {
     using V = TppViewer;
+    table.Property("Alignment", &V::GetAlignment, &V::SetAlignment).Default(taCenter);
+    table.Property("BevelInner", &V::GetBevelInner, &V::SetBevelInner).Default(bvNone);
+    table.Property("BevelOuter", &V::GetBevelOuter, &V::SetBevelOuter).Default(bvRaised);
+    table.Property("BevelWidth", &V::GetBevelWidth, &V::SetBevelWidth).Default(1);
+    table.Property("BorderWidth", &V::GetBorderWidth, &V::SetBorderWidth).Default(0);
+    table.Property("BorderStyle", &V::GetBorderStyle, &V::SetBorderStyle).Default(bsNone);
+    table.Property("Ctl3D", &V::GetCtl3D, &V::SetCtl3D).Default(true);
     table.Property("DeadSpace", &V::GetDeadSpace, &V::SetDeadSpace);
     table.Property("MouseMode", &V::GetMouseMode, &V::SetMouseMode).Default(vmmScroll);
     table.Property("PageColor", &V::GetPageColor, &V::SetPageColor);
@@ -80,8 +87,17 @@ VELMIRA_CLASS_INFO(TppViewer, table)
     table.Property("PageSeparation", &V::GetPageSeparation, &V::SetPageSeparation).Default(2);
     table.Property("PageBorder", &V::GetPageBorder, &V::SetPageBorder);
     table.Property("SinglePageOnly", &V::GetSinglePageOnly, &V::SetSinglePageOnly).Default(false);
+    table.Property("ParentCtl3D", &V::GetParentCtl3D, &V::SetParentCtl3D).Default(true);
+    table.Property("Report", &V::GetReport, &V::SetReport);
     table.Property("ZoomPercentage", &V::GetZoomPercentage, &V::SetZoomPercentage);
     table.Property("ZoomSetting", &V::GetZoomSetting, &V::SetZoomSetting);
+    table.Property("OnDragDrop", &V::OnDragDrop, &V::OnDragDrop);
+    table.Property("OnDragOver", &V::OnDragOver, &V::OnDragOver);
+    table.Property("OnPageChange", &V::OnPageChange, &V::OnPageChange);
+    table.Property("OnPrintStateChange", &V::OnPrintStateChange, &V::OnPrintStateChange);
+    table.Property("OnHyperlinkClick", &V::OnHyperlinkClick, &V::OnHyperlinkClick)
+        .TypeName("TppHyperLinkClickEvent");
+    table.Property("OnStatusChange", &V::OnStatusChange, &V::OnStatusChange);
 }
 
 TppViewer::TppViewer(TComponent* aOwner)
@@ -225,6 +241,19 @@ void TppViewer::CreatePaintControls()
     FSaveCursor = GetCursor();
     FEraseBackground = true;
     Invalidate();
+}
+
+void TppViewer::SetCtl3D(bool aValue)
+{
+    FCtl3D = aValue;
+    FParentCtl3D = false;
+}
+
+void TppViewer::SetParentCtl3D(bool aValue)
+{
+    FParentCtl3D = aValue;
+    if (aValue)
+        FCtl3D = true;
 }
 
 void TppViewer::ConnectDevice()

@@ -95,6 +95,14 @@ public:
     void SetSinglePageOnly(bool aValue);
     TppProducer* GetReport() const { return FProducer; }
     void SetReport(TppProducer* aValue);
+    // Windows' sunken look of 3-D controls, and whether the viewer takes it
+    // from its parent. The viewer's border is drawn the same either way
+    // here, so both only keep what a stored definition says; setting
+    // Ctl3D stops following the parent, whose controls are always 3-D.
+    bool GetCtl3D() const { return FCtl3D; }
+    void SetCtl3D(bool aValue);
+    bool GetParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool aValue);
     bool GetDesignViewer() const { return FDesignViewer; }
     void SetDesignViewer(bool aValue) { FDesignViewer = aValue; }
 
@@ -263,6 +271,8 @@ private:
     bool FEraseBackground = true;
     bool FInitialized = false;
     bool FDestroying = false;
+    bool FCtl3D = true;
+    bool FParentCtl3D = true;
     std::deque<std::function<void()>> FWaitingOutputs;
     // An output waiting is posted or going.
     bool FOutputGoing = false;

@@ -5,7 +5,9 @@
 #include "report/preview/ppOutlineNotebook.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/core/Classes.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Notebook.h"
 #include "report/foundation/ppDrwCmd.h"
 #include "report/foundation/ppOutlineNode.h"
@@ -13,9 +15,11 @@
 #include "report/foundation/ppPrinterSetup.h"
 #include "report/foundation/ppRTTI.h"
 #include "report/preview/ppOutlineViewer.h"
+#include "report/preview/ppTabbedNoteBook.h"
 #include "report/preview/ppThumbnailViewer.h"
 #include "report/preview/ppViewr.h"
 #include "report/toolbar/ppPopupMenuBase.h"
+#include "tests/support/PublishedTable.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +134,58 @@ TEST_F(ppOutlinePanesTest, TheNotebookSwitchesPagesWithItsTabsWithoutWrappingAro
     EXPECT_EQ(book.GetTabSet()->GetTabs()->GetCount(), 2);
     EXPECT_EQ(book.GetCaptions(book.GetActivePageIndex()), book.GetActivePage()->GetCaption());
     EXPECT_EQ(book.GetPageList()->GetActivePage(), book.GetActivePage());
+}
+
+namespace {
+
+// A form with a published handler for each of the notebook's events.
+class TNotebookHandlers : public TComponent {
+    VELMIRA_CLASS(TNotebookHandlers, TComponent)
+
+public:
+    using TComponent::TComponent;
+
+    void TabChanging(TObject*, int32_t aNewIndex, bool&) { Calls.push_back(QStringLiteral("changing %1").arg(aNewIndex)); }
+    void TabChanged(TObject*) { Calls.push_back(QStringLiteral("changed")); }
+
+    QStringList Calls;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TNotebookHandlers, table)
+{
+    table.Method("TabChanging", &TNotebookHandlers::TabChanging);
+    table.Method("TabChanged", &TNotebookHandlers::TabChanged);
+}
+
+// The notebook's events bind by name and fire around a tab change; its
+// pages, selection and images are reached by name but never stored, since
+// code makes them after the notebook.
+TEST_F(ppOutlinePanesTest, TheNotebooksEventsBindByNameAndItsPagesAreReachedByName)
+{
+    PublishedTable::ExpectNames(TppTabbedNoteBook::ClassInfo(), {"ActivePage", "ActivePageIndex", "Images",
+                                                                  "PageCount", "OnTabChanged", "OnTabChanging"});
+    RegisterClasses({TppTabbedNoteBook::ClassInfo()});
+    TNotebookHandlers form(nullptr);
+    const PublishedTable::TPlace place{"Form1: TNotebookHandlers", "Book1: TppTabbedNoteBook"};
+    PublishedTable::ExpectReadBack(&form, place, {{"OnTabChanged", "TabChanged"}, {"OnTabChanging", "TabChanging"}});
+    auto* book = dynamic_cast<TppTabbedNoteBook*>(form.FindComponent(QStringLiteral("Book1")));
+    ASSERT_NE(book, nullptr);
+    book->Initialize(Form);
+    book->AddPage(QStringLiteral("A"));
+    TPage* second = book->AddPage(QStringLiteral("B"));
+    form.Calls.clear();
+    SetOrdProp(book, "ActivePageIndex", 1);
+    EXPECT_EQ(form.Calls, QStringList({"changing 1", "changed"}));
+    EXPECT_EQ(GetObjectProp(book, "ActivePage"), second);
+    EXPECT_EQ(GetOrdProp(book, "PageCount"), 2);
+    TImageList images(nullptr);
+    SetObjectProp(book, "Images", &images);
+    EXPECT_EQ(book->GetTabSet()->GetImages(), &images);
+    PublishedTable::ExpectNotWritten(PublishedTable::Written(&form), place,
+                                     {"ActivePage", "ActivePageIndex", "Images", "PageCount"});
+    SetObjectProp(book, "Images", nullptr);
 }
 
 // --- The outline viewer

@@ -18,6 +18,7 @@
 #include "report/preview/PreviewClasses.h"
 #include "report/toolbar/ppWKDReg.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/support/PublishedTable.h"
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
@@ -736,3 +737,74 @@ TEST_F(ppPrintDialogTest, OptionsAreWrittenEvenWhenTheFileIsRefused)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The names a stored definition or a script gives the dialog
+
+// Every name is published; a definition's values read back as written (the
+// printer, a plain object, is never written), and the reference to the
+// page request is kept while the settings objects are copied into the
+// dialog's own.
+TEST_F(ppPrintDialogTest, TheDialogsDefinitionReadsBackAndItsSettingsAreCopiedIn)
+{
+    for (TClass dialogClass : {TppCustomPrintDialog::ClassInfo(), TppPrintDialog::ClassInfo()})
+        PublishedTable::ExpectNames(
+            dialogClass, {"AllowEmail", "SendEmail", "AllowOpenFile", "AllowPrintToArchive", "AllowPrintToFile",
+                          "ArchiveFileName", "DefaultFileExt", "DeviceType", "DefaultFileDeviceType", "FileFilter",
+                          "TextFileName", "OpenFile", "PageRequest", "Printer", "PrinterChanged", "PrintToArchive",
+                          "PrintToFile", "DesignState", "PDFSettings", "RTFSettings", "XLSSettings",
+                          "BackgroundPrintSettings"});
+    auto* dialog = new TppPrintDialog(&App.App());
+    dialog->SetPrinter(&Printer);
+    const PublishedTable::TPlace place{"ppPrintDialog1: TppPrintDialog"};
+    const QByteArray written = PublishedTable::ExpectReadBack(dialog, place,
+                                                              {{"AllowEmail", "True"},
+                                                               {"SendEmail", "False"},
+                                                               {"AllowOpenFile", "False"},
+                                                               {"AllowPrintToArchive", "True"},
+                                                               {"AllowPrintToFile", "True"},
+                                                               {"ArchiveFileName", "'proposta.raf'"},
+                                                               {"DefaultFileExt", "'pdf'"},
+                                                               {"DeviceType", "'PDF'"},
+                                                               {"DefaultFileDeviceType", "'RTF'"},
+                                                               {"FileFilter", "'PDF|*.pdf'"},
+                                                               {"TextFileName", "'proposta.pdf'"},
+                                                               {"OpenFile", "True"},
+                                                               {"PageRequest.PageSetting", "psPageList"},
+                                                               {"PrinterChanged", "True"},
+                                                               {"PrintToArchive", "True"},
+                                                               {"PrintToFile", "True"},
+                                                               {"DesignState", "[pppcDesigning]"},
+                                                               {"PDFSettings.Author", "'Velmira'"},
+                                                               {"RTFSettings.CacheToFile", "True"},
+                                                               {"XLSSettings.Title", "'Proposta'"},
+                                                               {"BackgroundPrintSettings.Enabled", "True"}});
+    PublishedTable::ExpectNotWritten(written, place, {"Printer"});
+
+    TppPDFSettings pdf;
+    pdf.SetAuthor(QStringLiteral("Outro"));
+    TppRTFSettings rtf;
+    rtf.SetCacheToFile(false);
+    TppXLSSettings xls;
+    xls.SetTitle(QStringLiteral("Outra"));
+    TppBackgroundPrintSettings background;
+    const struct {
+        const char* Name;
+        TPersistent* Given;
+        bool Kept;
+    } objects[] = {{"PageRequest", &Request, true},
+                   {"PDFSettings", &pdf, false},
+                   {"RTFSettings", &rtf, false},
+                   {"XLSSettings", &xls, false},
+                   {"BackgroundPrintSettings", &background, false}};
+    for (const auto& object : objects) {
+        SCOPED_TRACE(object.Name);
+        TObject* own = GetObjectProp(dialog, object.Name);
+        SetObjectProp(dialog, object.Name, object.Given);
+        EXPECT_EQ(GetObjectProp(dialog, object.Name), object.Kept ? object.Given : own);
+    }
+    EXPECT_EQ(dialog->GetPDFSettings()->GetAuthor(), QStringLiteral("Outro"));
+    EXPECT_FALSE(dialog->GetRTFSettings()->GetCacheToFile());
+    EXPECT_EQ(dialog->GetXLSSettings()->GetTitle(), QStringLiteral("Outra"));
+    EXPECT_FALSE(dialog->GetBackgroundPrintSettings()->GetEnabled());
+}

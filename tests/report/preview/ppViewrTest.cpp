@@ -24,12 +24,17 @@
 #include "report/preview/ppThreadedPageCache.h"
 #include "tests/report/preview/PreviewFixture.h"
 #include "tests/report/preview/ViewerOnFormFixture.h"
+#include "tests/support/PublishedTable.h"
 #include "tests/support/ui/UiHarness.h"
+
+#include "platform/ui/StdCtrls.h"
 
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -827,4 +832,168 @@ TEST_F(ppViewrTest, NoticesPostedByTheWorkerNeverRunInsideTheViewersDestruction)
     Viewer = nullptr;
     UiTest::ProcessEvents();
     EXPECT_FALSE(report.Report->GetPublisher()->GetBusy());
+}
+
+// ---------------------------------------------------------------------------
+// The names a stored definition or a script gives the viewer
+
+namespace {
+
+// A form holding a viewer and a scroll box, with a published handler for
+// each of their events; each call is counted under the event's name.
+class TViewerHandlers : public TComponent {
+    VELMIRA_CLASS(TViewerHandlers, TComponent)
+
+public:
+    using TComponent::TComponent;
+
+    void PageChanged(TObject*) { Calls.push_back("OnPageChange"); }
+    void PrintStateChanged(TObject*) { Calls.push_back("OnPrintStateChange"); }
+    void StatusChanged(TObject*) { Calls.push_back("OnStatusChange"); }
+    void LinkClicked(TObject*, QString& aAddress, bool& aHandled)
+    {
+        Calls.push_back("OnHyperlinkClick");
+        aAddress = QStringLiteral("seen");
+        aHandled = true;
+    }
+    void DraggedOver(TObject*, TObject*, int32_t, int32_t, TDragState, bool& aAccept)
+    {
+        Calls.push_back("OnDragOver");
+        aAccept = true;
+    }
+    void Dropped(TObject*, TObject*, int32_t, int32_t) { Calls.push_back("OnDragDrop"); }
+    void ScrolledVertically(TObject*, int16_t aPosition, TppVerticalScrollEventType aType)
+    {
+        if (aPosition == 40 && aType == vsThumbTrack)
+            Calls.push_back("OnVerticalScroll");
+    }
+    void ScrolledHorizontally(TObject*, int16_t aPosition, TppHorizontalScrollEventType aType)
+    {
+        if (aPosition == 30 && aType == hsThumbPos)
+            Calls.push_back("OnHorizontalScroll");
+    }
+    void ScrollingInView(TObject*, TControl*, bool& aAccept)
+    {
+        Calls.push_back("OnScrollInView");
+        aAccept = false;
+    }
+
+    std::vector<std::string> Calls;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TViewerHandlers, table)
+{
+    using H = TViewerHandlers;
+    table.Method("PageChanged", &H::PageChanged);
+    table.Method("PrintStateChanged", &H::PrintStateChanged);
+    table.Method("StatusChanged", &H::StatusChanged);
+    table.Method("LinkClicked", &H::LinkClicked);
+    table.Method("DraggedOver", &H::DraggedOver);
+    table.Method("Dropped", &H::Dropped);
+    table.Method("ScrolledVertically", &H::ScrolledVertically);
+    table.Method("ScrolledHorizontally", &H::ScrolledHorizontally);
+    table.Method("ScrollingInView", &H::ScrollingInView);
+}
+
+// Every name of the viewer's definition is published; its stored values and
+// its report read back as they were written, and its events bind to the
+// form's methods by name and fire from the viewer and its paint box.
+TEST_F(ppViewrTest, TheViewersDefinitionReadsBackAndItsEventsBindByName)
+{
+    PublishedTable::ExpectNames(
+        TppViewer::ClassInfo(),
+        {"Align", "Alignment", "Anchors", "BevelInner", "BevelOuter", "BevelWidth", "BorderWidth", "BorderStyle", "Color",
+         "Ctl3D", "DeadSpace", "MouseMode", "PageColor", "PageDisplay", "PageIncrement", "PageSeparation", "PageBorder",
+         "SinglePageOnly", "ParentCtl3D", "ParentShowHint", "PopupMenu", "ShowHint", "Report", "Visible",
+         "ZoomPercentage", "ZoomSetting", "OnClick", "OnDblClick", "OnDragDrop", "OnDragOver", "OnMouseDown",
+         "OnMouseMove", "OnMouseUp", "OnPageChange", "OnPrintStateChange", "OnResize", "OnHyperlinkClick",
+         "OnStatusChange"});
+    TViewerHandlers form(nullptr);
+    auto* report = new TppReport(&form);
+    report->SetName(QStringLiteral("ppReport1"));
+    const PublishedTable::TPlace place{"Form1: TViewerHandlers", "Viewer1: TppViewer"};
+    PublishedTable::ExpectReadBack(&form, place,
+                                   {{"Alignment", "taLeftJustify"},
+                                    {"BevelInner", "bvLowered"},
+                                    {"BevelOuter", "bvNone"},
+                                    {"BevelWidth", "2"},
+                                    {"BorderWidth", "3"},
+                                    {"BorderStyle", "bsSingle"},
+                                    {"Ctl3D", "False"},
+                                    {"ParentCtl3D", "False"},
+                                    {"Report", "ppReport1"},
+                                    {"OnDragDrop", "Dropped"},
+                                    {"OnDragOver", "DraggedOver"},
+                                    {"OnPageChange", "PageChanged"},
+                                    {"OnPrintStateChange", "PrintStateChanged"},
+                                    {"OnHyperlinkClick", "LinkClicked"},
+                                    {"OnStatusChange", "StatusChanged"}});
+    auto* viewer = dynamic_cast<TppViewer*>(form.FindComponent(QStringLiteral("Viewer1")));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->GetReport(), report);
+    viewer->DoOnPageChange();
+    viewer->DoOnPrintStateChange();
+    viewer->DoOnStatusChange();
+    QString address = QStringLiteral("https://example.com");
+    bool handled = false;
+    viewer->OnHyperlinkClick(viewer, address, handled);
+    EXPECT_TRUE(handled && address == QStringLiteral("seen"));
+    // The paint box made at loading takes the viewer's drag handlers.
+    bool accept = false;
+    viewer->GetPaintBox()->DragOver(viewer, 1, 1, dsDragMove, accept);
+    EXPECT_TRUE(accept);
+    viewer->GetPaintBox()->DragDrop(viewer, 1, 1);
+    EXPECT_EQ(form.Calls, (std::vector<std::string>{"OnPageChange", "OnPrintStateChange", "OnStatusChange",
+                                                   "OnHyperlinkClick", "OnDragOver", "OnDragDrop"}));
+    viewer->SetReport(nullptr);
+}
+
+// Ctl3D set by itself stops following the parent; following the parent
+// again brings back the parent's 3-D look.
+TEST_F(ppViewrTest, Ctl3DAndParentCtl3DFollowEachOther)
+{
+    const struct {
+        const char* Set;
+        bool Value;
+        bool Ctl3D;
+        bool ParentCtl3D;
+    } steps[] = {{"Ctl3D", false, false, false}, {"ParentCtl3D", true, true, true},
+                 {"Ctl3D", true, true, false},   {"ParentCtl3D", false, true, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Set);
+        SetOrdProp(Viewer, step.Set, step.Value);
+        EXPECT_EQ(Viewer->GetCtl3D(), step.Ctl3D);
+        EXPECT_EQ(Viewer->GetParentCtl3D(), step.ParentCtl3D);
+    }
+}
+
+// The scroll box's three events bind by name and fire: the bars' messages
+// with their positions, and a child taking the focus, which the handler
+// keeps from scrolling.
+TEST_F(ppViewrTest, TheScrollBoxsEventsBindByNameAndFire)
+{
+    PublishedTable::ExpectNames(TppScrollBox::ClassInfo(), {"OnScrollInView", "OnVerticalScroll", "OnHorizontalScroll"});
+    TViewerHandlers form(nullptr);
+    const PublishedTable::TPlace place{"Form1: TViewerHandlers", "ScrollBox1: TppScrollBox"};
+    PublishedTable::ExpectReadBack(&form, place,
+                                   {{"OnScrollInView", "ScrollingInView"},
+                                    {"OnVerticalScroll", "ScrolledVertically"},
+                                    {"OnHorizontalScroll", "ScrolledHorizontally"}});
+    auto* box = dynamic_cast<TppScrollBox*>(form.FindComponent(QStringLiteral("ScrollBox1")));
+    ASSERT_NE(box, nullptr);
+    form.RemoveComponent(box);
+    Form->InsertComponent(box);
+    box->SetParent(Form);
+    box->SetBounds(0, 0, 100, 100);
+    box->BringToFront();
+    auto* edit = new TEdit(Form);
+    edit->SetParent(box);
+    edit->SetBounds(0, 400, 80, 20);
+    box->Perform(WM_VSCROLL, SB_THUMBTRACK | (40u << 16));
+    box->Perform(WM_HSCROLL, SB_THUMBPOSITION | (30u << 16));
+    edit->SetFocus();
+    EXPECT_EQ(box->GetVertScrollBar()->GetPosition(), 0) << "the handler refused the scroll";
+    EXPECT_EQ(form.Calls, (std::vector<std::string>{"OnVerticalScroll", "OnHorizontalScroll", "OnScrollInView"}));
 }
