@@ -1288,6 +1288,19 @@ VELMIRA_CLASS_INFO(TppStMaxiCodeBarcode, table)
     table.Property("CarrierServiceClass", &T::GetCarrierServiceClass, &T::SetCarrierServiceClass);
     table.Property("HorPixelsPerMM", &T::GetHorPixelsPerMM, &T::SetHorPixelsPerMM);
     table.Property("VerPixelsPerMM", &T::GetVerPixelsPerMM, &T::SetVerPixelsPerMM);
+    table.Property("BarHeight", &T::GetBarHeight, &T::SetBarHeight);
+    table.Property("BarWidth", &T::GetBarWidth, &T::SetBarWidth);
+    table.Property("QuietZone", &T::GetQuietZone, &T::SetQuietZone);
+    // Kept and stored; the escapes of the data are read whatever it says.
+    table.Property("ExtendedSyntax", &T::GetExtendedSyntax, &T::SetExtendedSyntax);
+    table.Property("Caption", &T::GetCaption, &T::SetCaption);
+    table.Property("CaptionLayout", &T::GetCaptionLayout, &T::SetCaptionLayout);
+    table.Property("Alignment", &T::GetAlignment, &T::SetAlignment);
+    table.Property("BackgroundColor", &T::GetBackgroundColor, &T::SetBackgroundColor).TypeName("TColor");
+    table.Property("Data", &T::GetData, &T::SetData);
+    table.Property("Bitmap", &T::GetBitmap, &T::SetBitmap);
+    table.Property("BarCodeHeight", &T::GetBarCodeHeight);
+    table.Property("BarCodeWidth", &T::GetBarCodeWidth);
 }
 
 TppStMaxiCodeBarcode::TppStMaxiCodeBarcode(TComponent* aOwner) : TppStCustom2DBarcode(aOwner)

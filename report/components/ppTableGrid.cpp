@@ -107,6 +107,7 @@ VELMIRA_CLASS_INFO(TppTableCellAttributes, table)
     table.Property("Padding", &T::GetPadding, &T::SetPadding);
     table.Property("RowSpan", &T::GetRowSpan, &T::SetRowSpan);
     table.Property("Transparent", &T::GetTransparent, &T::SetTransparent);
+    table.Property("OnChange", &T::OnChange, &T::OnChange);
 }
 
 TppTableCellAttributes::TppTableCellAttributes()

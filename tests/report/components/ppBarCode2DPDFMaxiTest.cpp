@@ -4,6 +4,7 @@
 #include "platform/graphics/Metafile.h"
 
 #include "SymbolImages.h"
+#include "tests/support/PublishedTable.h"
 #include "tests/support/TestOutput.h"
 
 #include <QClipboard>
@@ -692,3 +693,40 @@ TEST(PDFMaxiEncoder, StandsAloneAsAMetafileAFileAndOnTheClipboard)
 
 } // namespace
 
+
+// Every name of the MaxiCode encoder's definition is published; its stored
+// values read back as written, the sizes it answers are never written, and
+// a length it refuses by name leaves the one it had.
+TEST(PDFMaxiEncoder, TheMaxiCodeDefinitionReadsBackByItsNames)
+{
+    PublishedTable::ExpectNames(
+        TppStMaxiCodeBarcode::ClassInfo(),
+        {"Mode", "AutoScale", "CarrierCountryCode", "CarrierPostalCode", "CarrierServiceClass", "HorPixelsPerMM",
+         "VerPixelsPerMM", "BarHeight", "BarWidth", "QuietZone", "ExtendedSyntax", "Caption", "CaptionLayout",
+         "Alignment", "BackgroundColor", "Color", "Data", "Font", "Bitmap", "BarCodeHeight", "BarCodeWidth", "Height",
+         "Width"});
+    TppStMaxiCodeBarcode encoder(nullptr);
+    const PublishedTable::TPlace place{"Maxi1: TppStMaxiCodeBarcode"};
+    const QByteArray written = PublishedTable::ExpectReadBack(&encoder, place,
+                                                              {{"AutoScale", "False"},
+                                                               {"BarHeight", "3000"},
+                                                               {"BarWidth", "2500"},
+                                                               {"QuietZone", "400"},
+                                                               {"ExtendedSyntax", "False"},
+                                                               {"Caption", "'Velmira'"},
+                                                               {"CaptionLayout", "tlTop"},
+                                                               {"Alignment", "taCenter"},
+                                                               {"BackgroundColor", "clYellow"},
+                                                               {"Data", "'PROPOSTA 42'"}});
+    PublishedTable::ExpectNotWritten(written, place, {"BarCodeHeight", "BarCodeWidth"});
+    EXPECT_EQ(GetOrdProp(&encoder, "BarCodeWidth"), encoder.GetBarCodeWidth());
+    EXPECT_EQ(GetOrdProp(&encoder, "BarCodeHeight"), encoder.GetBarCodeHeight());
+    const int32_t width = encoder.GetWidth();
+    for (const char* name : {"QuietZone", "BarWidth", "BarHeight"}) {
+        SCOPED_TRACE(name);
+        const int64_t before = GetOrdProp(&encoder, name);
+        EXPECT_THROW(SetOrdProp(&encoder, name, -1), E2DBarcodeError);
+        EXPECT_EQ(GetOrdProp(&encoder, name), before);
+        EXPECT_EQ(encoder.GetWidth(), width);
+    }
+}

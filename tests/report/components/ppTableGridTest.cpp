@@ -5,6 +5,7 @@
 #include "report/components/ppTableGrid.h"
 
 #include "platform/core/ComponentStream.h"
+#include "platform/core/TypInfo.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/Streams.h"
 #include "report/engine/ppReport.h"
@@ -14,8 +15,11 @@
 #include "report/model/ppBands.h"
 #include "report/model/ppCtrls.h"
 #include "tests/report/foundation/ppPrinterTestSupport.h"
+#include "tests/support/PublishedTable.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -490,4 +494,49 @@ TEST_F(ppTableGridTest, AnAlignedCellThatPrintsNothingLeavesThePositionWhereItBe
         else
             EXPECT_GT(cell->GetCurrentPosition(), rowTop);
     }
+}
+
+namespace {
+
+// Publishes the handler an attributes object's OnChange is bound to by name.
+class TAttributesListener : public TComponent {
+    VELMIRA_CLASS(TAttributesListener, TComponent)
+
+public:
+    using TComponent::TComponent;
+    void Changed(TObject* Sender) { Senders.push_back(Sender); }
+    std::vector<TObject*> Senders;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TAttributesListener, table)
+{
+    table.Method("Changed", &TAttributesListener::Changed);
+}
+
+// The attributes' OnChange is published: bound by name, it hears each
+// change while the attributes are active, naming the property, and
+// nothing while they are not.
+TEST_F(ppTableGridTest, CellAttributesTellTheirChangesToAHandlerBoundByName)
+{
+    PublishedTable::ExpectNames(TppTableCellAttributes::ClassInfo(),
+                                {"AlignChildren", "Border", "Brush", "ColSpan", "Gradient", "Padding", "RowSpan",
+                                 "Transparent", "OnChange"});
+    TAttributesListener listener(nullptr);
+    TppTableCellAttributes attributes;
+    SetMethodProp(&attributes, "OnChange", TMethod{&listener, listener.MethodAddress(QStringLiteral("Changed"))});
+    EXPECT_EQ(GetMethodProp(&attributes, "OnChange").Name(), QStringLiteral("Changed"));
+    const struct {
+        bool Active;
+        size_t Heard;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const auto& c : cases) {
+        listener.Senders.clear();
+        attributes.SetActive(c.Active);
+        attributes.SetColSpan(attributes.GetColSpan() + 1);
+        EXPECT_EQ(listener.Senders.size(), c.Heard) << c.Active;
+    }
+    EXPECT_EQ(listener.Senders, std::vector<TObject*>{&attributes});
+    EXPECT_EQ(attributes.GetUpdatePropName(), QStringLiteral("ColSpan"));
 }
