@@ -5,10 +5,19 @@
 #include "report/toolbar/ppToolResources.h"
 
 VELMIRA_CLASS_INFO(TppEmailSubMenu, table) { Q_UNUSED(table); }
-VELMIRA_CLASS_INFO(TppEmailFileMenu, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppEmailFileMenu, table)
+{
+    table.Property("OnItemClick", &TppEmailFileMenu::OnItemClick, &TppEmailFileMenu::OnItemClick).TypeName("TNotifyEvent");
+}
 VELMIRA_CLASS_INFO(TppEmailReportMenu, table) { Q_UNUSED(table); }
-VELMIRA_CLASS_INFO(TppEmailOptionsMenu, table) { Q_UNUSED(table); }
-VELMIRA_CLASS_INFO(TppEmailConnectionMenu, table) { Q_UNUSED(table); }
+VELMIRA_CLASS_INFO(TppEmailOptionsMenu, table)
+{
+    table.Property("OnItemClick", &TppEmailOptionsMenu::OnItemClick, &TppEmailOptionsMenu::OnItemClick).TypeName("TNotifyEvent");
+}
+VELMIRA_CLASS_INFO(TppEmailConnectionMenu, table)
+{
+    table.Property("OnItemClick", &TppEmailConnectionMenu::OnItemClick, &TppEmailConnectionMenu::OnItemClick).TypeName("TNotifyEvent");
+}
 VELMIRA_CLASS_INFO(TppEmailMenu, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppEmailToolbar, table) { Q_UNUSED(table); }
 

@@ -6,6 +6,7 @@
 #include "MailSinkSupport.h"
 #include "MailTestSupport.h"
 
+#include "platform/core/TypInfo.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -20,11 +21,13 @@
 #include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppUnits.h"
 #include "tests/support/FakeComposer.h"
+#include "tests/support/PublishedTable.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QTimer>
 
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -477,4 +480,62 @@ TEST_F(ppEmailDialogTest, TheEmailerSendsWhatTheWindowSays)
     EXPECT_TRUE(arguments.contains(QStringLiteral("Enviada pela janela")));
     EXPECT_TRUE(arguments.contains(QStringLiteral("Prezados,\r\nsegue a proposta.\r\n--\r\nFornecedora São João\r\n")))
         << arguments.join(u'|').toStdString();
+}
+
+namespace {
+
+// Publishes the handler the menus' OnItemClick is bound to by name.
+class TMenuHandlers : public TComponent {
+    VELMIRA_CLASS(TMenuHandlers, TComponent)
+
+public:
+    using TComponent::TComponent;
+    void ItemClicked(TObject* Sender) { Senders.push_back(Sender); }
+    std::vector<TObject*> Senders;
+};
+
+} // namespace
+
+VELMIRA_CLASS_INFO(TMenuHandlers, table)
+{
+    table.Method("ItemClicked", &TMenuHandlers::ItemClicked);
+}
+
+// The window's settings are published: a definition's values read back,
+// and settings given by name are copied into the window's own and shown.
+// The File, Options and Connection menus publish OnItemClick, which a
+// handler bound by name hears before the window acts on the item.
+TEST_F(ppEmailDialogTest, TheSettingsAndTheMenusClicksAreReachedByName)
+{
+    for (TClass dialogClass : {TppCustomEmailDialog::ClassInfo(), TppEmailDialog::ClassInfo()})
+        PublishedTable::ExpectNames(dialogClass, {"EmailSettings"});
+    for (TClass menuClass :
+         {TppEmailFileMenu::ClassInfo(), TppEmailOptionsMenu::ClassInfo(), TppEmailConnectionMenu::ClassInfo()})
+        PublishedTable::ExpectNames(menuClass, {"OnItemClick"});
+    TppEmailDialog* dialog = Open();
+    PublishedTable::ExpectReadBack(dialog, {"ppEmailDialog1: TppEmailDialog"},
+                                   {{"EmailSettings.Subject", "'Proposta 42'"}, {"EmailSettings.DeleteFile", "False"}});
+    TppEmailSettings settings;
+    FillSettings(settings);
+    TObject* own = GetObjectProp(dialog, "EmailSettings");
+    SetObjectProp(dialog, "EmailSettings", &settings);
+    EXPECT_EQ(GetObjectProp(dialog, "EmailSettings"), own);
+    EXPECT_EQ(dialog->GetSubjectEditBox()->GetText(), QStringLiteral("Proposta nº 42"));
+
+    TMenuHandlers handlers(nullptr);
+    TppEmailMenu* menu = dialog->GetMenu();
+    TppWKVItem* newItem = menu->GetFileMenu()->GetNew();
+    TppWKVItem* preview = menu->GetOptionsMenu()->GetPreview();
+    const struct {
+        TppEmailSubMenu* Menu;
+        TppWKVItem* Item;
+    } menus[] = {{menu->GetFileMenu(), newItem}, {menu->GetOptionsMenu(), preview}};
+    for (const auto& m : menus) {
+        SetMethodProp(m.Menu, "OnItemClick", TMethod{&handlers, handlers.MethodAddress(QStringLiteral("ItemClicked"))});
+        m.Item->Click();
+    }
+    EXPECT_EQ(handlers.Senders, (std::vector<TObject*>{newItem, preview}));
+    SetMethodProp(menu->GetConnectionMenu(), "OnItemClick",
+                  TMethod{&handlers, handlers.MethodAddress(QStringLiteral("ItemClicked"))});
+    EXPECT_EQ(GetMethodProp(menu->GetConnectionMenu(), "OnItemClick").Name(), QStringLiteral("ItemClicked"));
 }
