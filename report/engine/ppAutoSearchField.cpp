@@ -338,6 +338,9 @@ TppDataPipeline* TppPipelineReference::Find(TppDataPipelineList* aPipelineList) 
 VELMIRA_CLASS_INFO(TppLookupSettings, table)
 {
     using S = TppLookupSettings;
+    // Streamed as the pipeline's name (DataPipelineName), resolved once the
+    // report's pipelines are there.
+    table.Property("DataPipeline", &S::GetDataPipeline, &S::SetDataPipeline).Stored(false);
     table.Property("NameField", &S::GetNameField, &S::SetNameField);
     table.Property("DisplayType", &S::GetDisplayType, &S::SetDisplayType);
     table.Property("SortOrder", &S::GetSortOrder, &S::SetSortOrder);

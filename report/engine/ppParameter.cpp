@@ -49,6 +49,9 @@ Variant DateTypeDefault(TppDataType aDataType)
 VELMIRA_CLASS_INFO(TppAutoSearchSettings, table)
 {
     using S = TppAutoSearchSettings;
+    // Streamed as the pipeline's name (DataPipelineName), resolved once the
+    // report's pipelines are there.
+    table.Property("DataPipeline", &S::GetDataPipeline, &S::SetDataPipeline).Stored(false);
     table.Property("Enabled", &S::GetEnabled, &S::SetEnabled).Default(false);
     table.Property("FieldAlias", &S::GetFieldAlias, &S::SetFieldAlias);
     table.Property("LogicalPrefix", &S::GetLogicalPrefix, &S::SetLogicalPrefix);

@@ -2,11 +2,15 @@
 
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/core/TypInfo.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Forms.h"
 #include "report/engine/ppReport.h"
+#include "report/model/ppDB.h"
+#include "tests/report/model/PipelineFixture.h"
+#include "tests/support/PublishedTable.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -536,3 +540,38 @@ TEST(ppParameterTest, OddStoredParametersReadSafely)
 }
 
 } // namespace
+
+// The search and lookup settings publish their pipeline: set and read by
+// name, stored only under its name (DataPipelineName), and dropped when the
+// pipeline goes.
+TEST(ppParameterTest, TheSettingsPipelineIsReachedByNameAndStoredByItsName)
+{
+    PublishedTable::ExpectNames(TppAutoSearchSettings::ClassInfo(),
+                                {"DataPipeline", "Enabled", "FieldAlias", "LogicalPrefix", "Mandatory",
+                                 "SearchExpression", "SearchOperator", "ShowAllValues"});
+    PublishedTable::ExpectNames(TppLookupSettings::ClassInfo(),
+                                {"DataPipeline", "NameField", "DisplayType", "SortOrder", "ValueField"});
+    TPipelineForm form;
+    TPipelineTable cities = form.AddTable(QStringLiteral("Cidades"), {{"NOME", ftString, 20}},
+                                          {{Variant(QStringLiteral("Recife"))}});
+    auto* parameter = new TppParameter(form.Form());
+    parameter->SetName(QStringLiteral("pCidade"));
+    const struct {
+        QByteArray Path;
+        TPersistent* Settings;
+    } settings[] = {{"AutoSearchSettings", parameter->GetAutoSearchSettings()},
+                    {"LookupSettings", parameter->GetLookupSettings()}};
+    for (const auto& s : settings)
+        SetObjectProp(s.Settings, "DataPipeline", cities.Pipeline);
+    const QByteArray written = PublishedTable::Written(parameter);
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.Path.constData());
+        EXPECT_EQ(GetObjectProp(s.Settings, "DataPipeline"), cities.Pipeline);
+        EXPECT_TRUE(written.contains(s.Path + ".DataPipelineName = '" + cities.Pipeline->GetName().toUtf8() + "'"))
+            << written.constData();
+        EXPECT_FALSE(written.contains(s.Path + ".DataPipeline = "));
+    }
+    delete cities.Pipeline;
+    for (const auto& s : settings)
+        EXPECT_EQ(GetObjectProp(s.Settings, "DataPipeline"), nullptr) << s.Path.constData();
+}
