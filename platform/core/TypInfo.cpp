@@ -378,7 +378,8 @@ void SetOrdProp(TObject* obj, TPropRef prop, int64_t value)
     if (IsReference(info.Kind)) {
         if (value != 0)
             RaiseInvalidPropValue();
-        Write(obj, info, info.Kind == tkClass ? TPropValue(static_cast<TObject*>(nullptr)) : TPropValue(int64_t{0}));
+        Write(obj, info,
+              info.Kind == tkClass ? TPropValue(static_cast<TObject*>(nullptr)) : TPropValue(int64_t{0}));
     } else if (info.Kind == tkSet) {
         if (value < 0 || value >= (int64_t{1} << info.EnumType->Count()))
             RaiseInvalidPropValue();

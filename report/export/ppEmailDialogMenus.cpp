@@ -7,16 +7,19 @@
 VELMIRA_CLASS_INFO(TppEmailSubMenu, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppEmailFileMenu, table)
 {
-    table.Property("OnItemClick", &TppEmailFileMenu::OnItemClick, &TppEmailFileMenu::OnItemClick).TypeName("TNotifyEvent");
+    table.Property("OnItemClick", &TppEmailFileMenu::OnItemClick, &TppEmailFileMenu::OnItemClick)
+        .TypeName("TNotifyEvent");
 }
 VELMIRA_CLASS_INFO(TppEmailReportMenu, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppEmailOptionsMenu, table)
 {
-    table.Property("OnItemClick", &TppEmailOptionsMenu::OnItemClick, &TppEmailOptionsMenu::OnItemClick).TypeName("TNotifyEvent");
+    table.Property("OnItemClick", &TppEmailOptionsMenu::OnItemClick, &TppEmailOptionsMenu::OnItemClick)
+        .TypeName("TNotifyEvent");
 }
 VELMIRA_CLASS_INFO(TppEmailConnectionMenu, table)
 {
-    table.Property("OnItemClick", &TppEmailConnectionMenu::OnItemClick, &TppEmailConnectionMenu::OnItemClick).TypeName("TNotifyEvent");
+    table.Property("OnItemClick", &TppEmailConnectionMenu::OnItemClick, &TppEmailConnectionMenu::OnItemClick)
+        .TypeName("TNotifyEvent");
 }
 VELMIRA_CLASS_INFO(TppEmailMenu, table) { Q_UNUSED(table); }
 VELMIRA_CLASS_INFO(TppEmailToolbar, table) { Q_UNUSED(table); }

@@ -220,7 +220,8 @@ VELMIRA_CLASS_INFO(TppCustomPrintDialog, table)
     table.Property("AllowEmail", &D::GetAllowEmail, &D::SetAllowEmail).Default(false);
     table.Property("SendEmail", &D::GetSendEmail, &D::SetSendEmail).Default(true);
     table.Property("AllowOpenFile", &D::GetAllowOpenFile, &D::SetAllowOpenFile).Default(true);
-    table.Property("AllowPrintToArchive", &D::GetAllowPrintToArchive, &D::SetAllowPrintToArchive).Default(false);
+    table.Property("AllowPrintToArchive", &D::GetAllowPrintToArchive, &D::SetAllowPrintToArchive)
+        .Default(false);
     table.Property("AllowPrintToFile", &D::GetAllowPrintToFile, &D::SetAllowPrintToFile).Default(false);
     table.Property("ArchiveFileName", &D::GetArchiveFileName, &D::SetArchiveFileName);
     table.Property("DefaultFileExt", &D::GetDefaultFileExt, &D::SetDefaultFileExt);
@@ -435,7 +436,8 @@ void TppCustomTemplateErrorDialog::SetErrorMessage(const QString&)
 
 VELMIRA_CLASS_INFO(TppCustomEmailDialog, table)
 {
-    table.Property("EmailSettings", &TppCustomEmailDialog::GetEmailSettings, &TppCustomEmailDialog::SetEmailSettings);
+    table.Property("EmailSettings", &TppCustomEmailDialog::GetEmailSettings,
+                   &TppCustomEmailDialog::SetEmailSettings);
 }
 
 TppCustomEmailDialog::TppCustomEmailDialog(TComponent* aOwner)

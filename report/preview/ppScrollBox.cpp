@@ -11,7 +11,8 @@ VELMIRA_CLASS_INFO(TppScrollBox, table)
 {
     using B = TppScrollBox;
     table.Property("OnScrollInView", &B::OnScrollInView, &B::OnScrollInView).TypeName("TppScrollInViewEvent");
-    table.Property("OnVerticalScroll", &B::OnVerticalScroll, &B::OnVerticalScroll).TypeName("TppVerticalScrollEvent");
+    table.Property("OnVerticalScroll", &B::OnVerticalScroll, &B::OnVerticalScroll)
+        .TypeName("TppVerticalScrollEvent");
     table.Property("OnHorizontalScroll", &B::OnHorizontalScroll, &B::OnHorizontalScroll)
         .TypeName("TppHorizontalScrollEvent");
 }

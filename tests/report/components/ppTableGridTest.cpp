@@ -521,11 +521,12 @@ VELMIRA_CLASS_INFO(TAttributesListener, table)
 TEST_F(ppTableGridTest, CellAttributesTellTheirChangesToAHandlerBoundByName)
 {
     PublishedTable::ExpectNames(TppTableCellAttributes::ClassInfo(),
-                                {"AlignChildren", "Border", "Brush", "ColSpan", "Gradient", "Padding", "RowSpan",
-                                 "Transparent", "OnChange"});
+                                {"AlignChildren", "Border", "Brush", "ColSpan", "Gradient", "Padding",
+                                 "RowSpan", "Transparent", "OnChange"});
     TAttributesListener listener(nullptr);
     TppTableCellAttributes attributes;
-    SetMethodProp(&attributes, "OnChange", TMethod{&listener, listener.MethodAddress(QStringLiteral("Changed"))});
+    SetMethodProp(&attributes, "OnChange",
+                  TMethod{&listener, listener.MethodAddress(QStringLiteral("Changed"))});
     EXPECT_EQ(GetMethodProp(&attributes, "OnChange").Name(), QStringLiteral("Changed"));
     const struct {
         bool Active;

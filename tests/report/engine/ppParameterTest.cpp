@@ -567,7 +567,8 @@ TEST(ppParameterTest, TheSettingsPipelineIsReachedByNameAndStoredByItsName)
     for (const auto& s : settings) {
         SCOPED_TRACE(s.Path.constData());
         EXPECT_EQ(GetObjectProp(s.Settings, "DataPipeline"), cities.Pipeline);
-        EXPECT_TRUE(written.contains(s.Path + ".DataPipelineName = '" + cities.Pipeline->GetName().toUtf8() + "'"))
+        EXPECT_TRUE(
+            written.contains(s.Path + ".DataPipelineName = '" + cities.Pipeline->GetName().toUtf8() + "'"))
             << written.constData();
         EXPECT_FALSE(written.contains(s.Path + ".DataPipeline = "));
     }

@@ -509,12 +509,13 @@ TEST_F(ppEmailDialogTest, TheSettingsAndTheMenusClicksAreReachedByName)
 {
     for (TClass dialogClass : {TppCustomEmailDialog::ClassInfo(), TppEmailDialog::ClassInfo()})
         PublishedTable::ExpectNames(dialogClass, {"EmailSettings"});
-    for (TClass menuClass :
-         {TppEmailFileMenu::ClassInfo(), TppEmailOptionsMenu::ClassInfo(), TppEmailConnectionMenu::ClassInfo()})
+    for (TClass menuClass : {TppEmailFileMenu::ClassInfo(), TppEmailOptionsMenu::ClassInfo(),
+                             TppEmailConnectionMenu::ClassInfo()})
         PublishedTable::ExpectNames(menuClass, {"OnItemClick"});
     TppEmailDialog* dialog = Open();
-    PublishedTable::ExpectReadBack(dialog, {"ppEmailDialog1: TppEmailDialog"},
-                                   {{"EmailSettings.Subject", "'Proposta 42'"}, {"EmailSettings.DeleteFile", "False"}});
+    PublishedTable::ExpectReadBack(
+        dialog, {"ppEmailDialog1: TppEmailDialog"},
+        {{"EmailSettings.Subject", "'Proposta 42'"}, {"EmailSettings.DeleteFile", "False"}});
     TppEmailSettings settings;
     FillSettings(settings);
     TObject* own = GetObjectProp(dialog, "EmailSettings");
@@ -531,7 +532,8 @@ TEST_F(ppEmailDialogTest, TheSettingsAndTheMenusClicksAreReachedByName)
         TppWKVItem* Item;
     } menus[] = {{menu->GetFileMenu(), newItem}, {menu->GetOptionsMenu(), preview}};
     for (const auto& m : menus) {
-        SetMethodProp(m.Menu, "OnItemClick", TMethod{&handlers, handlers.MethodAddress(QStringLiteral("ItemClicked"))});
+        SetMethodProp(m.Menu, "OnItemClick",
+                      TMethod{&handlers, handlers.MethodAddress(QStringLiteral("ItemClicked"))});
         m.Item->Click();
     }
     EXPECT_EQ(handlers.Senders, (std::vector<TObject*>{newItem, preview}));

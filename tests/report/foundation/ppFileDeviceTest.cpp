@@ -678,9 +678,9 @@ VELMIRA_CLASS_INFO(TNoFileDevice, table) {}
 TEST_F(FileDeviceEmailTest, TheDevicesStreamFileAndSenderAreReachedByNameAndNeverStored)
 {
     PublishedTable::ExpectNames(TppStreamDevice::ClassInfo(), {"OutputStream"});
-    PublishedTable::ExpectNames(TppFileDevice::ClassInfo(), {"AllowEmail", "AllowNewFile", "EndPrintJob", "FileName",
-                                                              "FileStream", "OpenFile", "StartPrintJob", "SMTP",
-                                                              "OutputStream"});
+    PublishedTable::ExpectNames(TppFileDevice::ClassInfo(),
+                                {"AllowEmail", "AllowNewFile", "EndPrintJob", "FileName", "FileStream",
+                                 "OpenFile", "StartPrintJob", "SMTP", "OutputStream"});
     TLineFileDevice device;
     device.SetFileName(Path("Report.pdf"));
     device.StartJob();

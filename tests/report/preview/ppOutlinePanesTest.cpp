@@ -145,7 +145,10 @@ class TNotebookHandlers : public TComponent {
 public:
     using TComponent::TComponent;
 
-    void TabChanging(TObject*, int32_t aNewIndex, bool&) { Calls.push_back(QStringLiteral("changing %1").arg(aNewIndex)); }
+    void TabChanging(TObject*, int32_t aNewIndex, bool&)
+    {
+        Calls.push_back(QStringLiteral("changing %1").arg(aNewIndex));
+    }
     void TabChanged(TObject*) { Calls.push_back(QStringLiteral("changed")); }
 
     QStringList Calls;
@@ -164,12 +167,14 @@ VELMIRA_CLASS_INFO(TNotebookHandlers, table)
 // code makes them after the notebook.
 TEST_F(ppOutlinePanesTest, TheNotebooksEventsBindByNameAndItsPagesAreReachedByName)
 {
-    PublishedTable::ExpectNames(TppTabbedNoteBook::ClassInfo(), {"ActivePage", "ActivePageIndex", "Images",
-                                                                  "PageCount", "OnTabChanged", "OnTabChanging"});
+    PublishedTable::ExpectNames(
+        TppTabbedNoteBook::ClassInfo(),
+        {"ActivePage", "ActivePageIndex", "Images", "PageCount", "OnTabChanged", "OnTabChanging"});
     RegisterClasses({TppTabbedNoteBook::ClassInfo()});
     TNotebookHandlers form(nullptr);
     const PublishedTable::TPlace place{"Form1: TNotebookHandlers", "Book1: TppTabbedNoteBook"};
-    PublishedTable::ExpectReadBack(&form, place, {{"OnTabChanged", "TabChanged"}, {"OnTabChanging", "TabChanging"}});
+    PublishedTable::ExpectReadBack(&form, place,
+                                   {{"OnTabChanged", "TabChanged"}, {"OnTabChanging", "TabChanging"}});
     auto* book = dynamic_cast<TppTabbedNoteBook*>(form.FindComponent(QStringLiteral("Book1")));
     ASSERT_NE(book, nullptr);
     book->Initialize(Form);
