@@ -550,6 +550,36 @@ constexpr int32_t ppWKSplitDistance = 10;
 
 VELMIRA_CLASS_INFO(TppWKCustomDockableWindow, table)
 {
+    using W = TppWKCustomDockableWindow;
+    table.Property("Width", &W::GetWidth, &W::SetWidth).Stored(&W::IsSizeStored);
+    table.Property("Height", &W::GetHeight, &W::SetHeight).Stored(&W::IsSizeStored);
+    table.Property("ActivateParent", &W::GetActivateParent, &W::SetActivateParent).Default(true);
+    table.Property("AutoResize", &W::GetAutoResize, &W::SetAutoResize).Default(true);
+    table.Property("BorderStyle", &W::GetBorderStyle, &W::SetBorderStyle).Default(bsSingle).TypeName("TBorderStyle");
+    table.Property("CloseButtonWhenDocked", &W::GetCloseButtonWhenDocked, &W::SetCloseButtonWhenDocked)
+        .Default(false);
+    table.Property("CurrentDock", &W::GetCurrentDock, &W::SetCurrentDock);
+    table.Property("DblClickUndock", &W::GetDblClickUndock, &W::SetDblClickUndock).Default(true);
+    table.Property("DefaultDock", &W::GetDefaultDock, &W::SetDefaultDock);
+    table.Property("DockableTo", &W::GetDockableTo, &W::SetDockableTo)
+        .Default(TppWKDockableTo{dpTop, dpBottom, dpLeft, dpRight});
+    table.Property("DragHandleStyle", &W::GetDragHandleStyle, &W::SetDragHandleStyle).Default(dhSingle);
+    table.Property("FloatingMode", &W::GetFloatingMode, &W::SetFloatingMode).Default(fmOnTopOfParentForm);
+    table.Property("HideWhenInactive", &W::GetHideWhenInactive, &W::SetHideWhenInactive).Default(true);
+    table.Property("LastDock", &W::GetLastDock, &W::SetLastDock).Stored(&W::IsLastDockStored);
+    table.Property("Resizable", &W::GetResizable, &W::SetResizable).Default(true);
+    table.Property("ShowCaption", &W::GetShowCaption, &W::SetShowCaption).Default(true);
+    table.Property("SmoothDrag", &W::GetSmoothDrag, &W::SetSmoothDrag).Default(true);
+    table.Property("UseLastDock", &W::GetUseLastDock, &W::SetUseLastDock).Default(true);
+    table.Property("OnClose", &W::OnClose, &W::OnClose);
+    table.Property("OnCloseQuery", &W::OnCloseQuery, &W::OnCloseQuery);
+    table.Property("OnDockChanged", &W::OnDockChanged, &W::OnDockChanged);
+    table.Property("OnDockChanging", &W::OnDockChanging, &W::OnDockChanging);
+    table.Property("OnDockChangingHidden", &W::OnDockChangingHidden, &W::OnDockChangingHidden);
+    table.Property("OnMove", &W::OnMove, &W::OnMove);
+    table.Property("OnRecreated", &W::OnRecreated, &W::OnRecreated);
+    table.Property("OnRecreating", &W::OnRecreating, &W::OnRecreating);
+    table.Property("OnVisibleChanged", &W::OnVisibleChanged, &W::OnVisibleChanged);
     table.Property("DockPos", &TppWKCustomDockableWindow::GetDockPos, &TppWKCustomDockableWindow::SetDockPos)
         .Default(-1);
     table.Property("DockRow", &TppWKCustomDockableWindow::GetDockRow, &TppWKCustomDockableWindow::SetDockRow)
@@ -852,6 +882,23 @@ void TppWKCustomDockableWindow::SetDragHandleStyle(TppWKDragHandleStyle value)
     RecalcNCArea();
 }
 
+void TppWKCustomDockableWindow::SetBorderStyle(TFormBorderStyle value)
+{
+    if (value == FBorderStyle)
+        return;
+    FBorderStyle = value;
+    RecalcNCArea();
+}
+
+void TppWKCustomDockableWindow::SetResizable(bool value)
+{
+    if (value == FResizable)
+        return;
+    FResizable = value;
+    if (FFloatParent)
+        FFloatParent->FitContent({GetWidth(), GetHeight()});
+}
+
 void TppWKCustomDockableWindow::SetShowCaption(bool value)
 {
     FShowCaption = value;
@@ -1072,9 +1119,13 @@ void TppWKCustomDockableWindow::SetBounds(int32_t left, int32_t top, int32_t wid
 void TppWKCustomDockableWindow::BoundsChanged(const TRect& oldBounds)
 {
     TCustomControl::BoundsChanged(oldBounds);
-    if (GetBoundsRect().TopLeft() != oldBounds.TopLeft() && FDocked && FCurrentDock &&
-        FCurrentDock->IsBackgroundShown())
+    if (GetBoundsRect().TopLeft() == oldBounds.TopLeft())
+        return;
+    if (FDocked && FCurrentDock && FCurrentDock->IsBackgroundShown())
         Invalidate();
+    // A change of place tells of the move itself once it is done.
+    if (OnMove && !FChangingParent && !GetComponentState().Contains(csLoading))
+        OnMove(this);
 }
 
 void TppWKCustomDockableWindow::DefineProperties(TFiler* filer)
@@ -1249,7 +1300,12 @@ void TppWKCustomDockableWindow::DrawDockedNCArea(TCanvas& canvas)
         FCurrentDock->PaintBackground(canvas, FCurrentDock->BackgroundRect(FCurrentDock->ClientToScreen(GetBoundsRect().TopLeft())));
     else
         canvas.FillSolidRect(r, ColorToRGB(GetColor()));
-    DrawEdge(canvas, r, BDR_RAISEDINNER, BF_RECT);
+    if (FBorderStyle == bsSingle) {
+        DrawEdge(canvas, r, BDR_RAISEDINNER, BF_RECT);
+    } else {
+        canvas.GetBrush()->SetColor(clWindow);
+        canvas.FrameRect(r);
+    }
     if (!FCurrentDock || !FCurrentDock->GetAllowDrag() || FDragHandleStyle == dhNone)
         return;
     const bool vertical = FCurrentDock->IsVertical();
@@ -1406,6 +1462,11 @@ void TppWKCustomDockableWindow::Dispatch(TMessage& message)
         // The frame's context menu is the window's own.
         Perform(WM_CONTEXTMENU, 0, message.LParam);
         return;
+    case CM_TEXTCHANGED:
+        // The floating caption is the window's text.
+        if (FFloatParent)
+            FFloatParent->SetText(GetText());
+        break;
     case WM_NCMOUSEMOVE:
         // Moving into the client area leaves the close button without
         // leaving the window.

@@ -242,7 +242,8 @@ public:
     bool GetFullSize() const { return FFullSize; }
     void SetFullSize(bool value);
     bool GetResizable() const { return FResizable; }
-    void SetResizable(bool value) { FResizable = value; }
+    // The floating frame takes the sizing border or loses it at once.
+    void SetResizable(bool value);
     bool GetShowCaption() const { return FShowCaption; }
     void SetShowCaption(bool value);
     bool GetSmoothDrag() const { return FSmoothDrag; }
@@ -261,6 +262,9 @@ public:
     }
     bool GetActivateParent() const { return FActivateParent; }
     void SetActivateParent(bool value) { FActivateParent = value; }
+    // bsSingle draws the docked frame raised; any other style a flat frame.
+    TFormBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle value);
 
     // --- Frames
     int32_t NonClientWidth();
@@ -352,6 +356,12 @@ public:
     // At design time moving a docked window picks the row under its middle
     // and the position along the row.
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    // The dock holds the size of a docked window and the frame that of a
+    // floating one: the size is stored only for a window on a form.
+    bool IsSizeStored() const { return !FDocked && !FFloating; }
+    // The current dock is the window's place; the last one is stored only
+    // for a window away from every dock.
+    bool IsLastDockStored() const { return !FCurrentDock; }
 
 protected:
     void DefineProperties(TFiler* filer) override;
@@ -401,6 +411,7 @@ private:
     bool FShowCaption = true;
     bool FStretch = false;
     bool FUseLastDock = true;
+    TFormBorderStyle FBorderStyle = bsSingle;
     TppWKDockMode FDockMode = dmCanFloat;
     TppWKDragHandleStyle FDragHandleStyle = dhSingle;
     TppWKDockableTo FDockableTo{dpTop, dpBottom, dpLeft, dpRight};

@@ -36,6 +36,11 @@ VELMIRA_CLASS_INFO(TppWKEditItem, table)
         .Default(false);
     table.Property("MaxLength", &TppWKEditItem::GetMaxLength, &TppWKEditItem::SetMaxLength).Default(0);
     table.Property("Text", &TppWKEditItem::GetText, &TppWKEditItem::SetText);
+    table.Property("EditOptions", &TppWKEditItem::GetEditOptions, &TppWKEditItem::SetEditOptions)
+        .Default(TppWKEditItemOptions{});
+    table.Property("OnAcceptText", &TppWKEditItem::OnAcceptText, &TppWKEditItem::OnAcceptText);
+    table.Property("OnBeginEdit", &TppWKEditItem::OnBeginEdit, &TppWKEditItem::OnBeginEdit);
+    table.Property("OnSelect", &TppWKEditItem::OnSelect, &TppWKEditItem::OnSelect);
 }
 
 VELMIRA_CLASS_INFO(TppWKEditItemViewer, table)

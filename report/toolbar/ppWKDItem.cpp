@@ -181,8 +181,10 @@ VELMIRA_CLASS_INFO(TppWKCustomItem, table)
     table.Property("InheritOptions", &TppWKCustomItem::GetInheritOptions, &TppWKCustomItem::SetInheritOptions)
         .Default(true);
     table.Property("LinkSubitems", &TppWKCustomItem::GetLinkSubitems, &TppWKCustomItem::SetLinkSubitems);
-    table.Property("MaskOptions", &TppWKCustomItem::GetMaskOptions, &TppWKCustomItem::SetMaskOptions);
-    table.Property("Options", &TppWKCustomItem::GetOptions, &TppWKCustomItem::SetOptions);
+    table.Property("MaskOptions", &TppWKCustomItem::GetMaskOptions, &TppWKCustomItem::SetMaskOptions)
+        .Default(TppWKItemOptions{});
+    table.Property("Options", &TppWKCustomItem::GetOptions, &TppWKCustomItem::SetOptions)
+        .Default(TppWKItemOptions{});
     table.Property("ShortCut", &TppWKCustomItem::GetShortCut, &TppWKCustomItem::SetShortCut)
         .Default(scNone)
         .Stored(&TppWKCustomItem::IsShortCutStored);

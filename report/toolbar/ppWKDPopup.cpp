@@ -902,8 +902,10 @@ void TppWKView::EnterToolbarLoop(const TppWKEnterToolbarLoopOptions& options)
 VELMIRA_CLASS_INFO(TppWKPopupMenu, table)
 {
     table.Property("Images", &TppWKPopupMenu::GetImages, &TppWKPopupMenu::SetImages);
+    table.Property("Items", &TppWKPopupMenu::GetItems);
     table.Property("LinkSubitems", &TppWKPopupMenu::GetLinkSubitems, &TppWKPopupMenu::SetLinkSubitems);
-    table.Property("Options", &TppWKPopupMenu::GetOptions, &TppWKPopupMenu::SetOptions);
+    table.Property("Options", &TppWKPopupMenu::GetOptions, &TppWKPopupMenu::SetOptions)
+        .Default(TppWKItemOptions{});
 }
 
 TppWKPopupMenu::TppWKPopupMenu(TComponent* owner)

@@ -106,8 +106,9 @@ void RunDoneAction(const TppWKDoneActionData& data);
 // Makes the root item of a popup menu.
 using TppWKRootItemClass = TppWKRootItem* (*)(TComponent* owner);
 
-// A popup menu whose entries are an item tree.
-class TppWKPopupMenu : public TPopupMenu {
+// A popup menu whose entries are an item tree; items stored under the menu
+// come back into its tree.
+class TppWKPopupMenu : public TPopupMenu, public IppWKItems {
     VELMIRA_CLASS(TppWKPopupMenu, TPopupMenu)
 
 public:
@@ -115,6 +116,7 @@ public:
     ~TppWKPopupMenu() override;
 
     TppWKRootItem* GetItems() const { return FItem; }
+    TppWKCustomItem* ItemsRoot() override { return FItem; }
     TCustomImageList* GetImages() const { return FItem->GetSubMenuImages(); }
     void SetImages(TCustomImageList* value) { FItem->SetSubMenuImages(value); }
     TppWKCustomItem* GetLinkSubitems() const { return FItem->GetLinkSubitems(); }

@@ -205,6 +205,18 @@ bool ShortCutHook(TMessage& message)
 
 VELMIRA_CLASS_INFO(TppWKCustomToolbar, table)
 {
+    using T = TppWKCustomToolbar;
+    table.Property("ChevronHint", &T::GetChevronHint, &T::SetChevronHint).Stored(&T::IsChevronHintStored);
+    table.Property("ChevronPriorityForNewItems", &T::GetChevronPriorityForNewItems,
+                   &T::SetChevronPriorityForNewItems)
+        .Default(wkcpHighest);
+    table.Property("Images", &T::GetImages, &T::SetImages);
+    table.Property("Items", &T::GetItems);
+    table.Property("LinkSubitems", &T::GetLinkSubitems, &T::SetLinkSubitems);
+    table.Property("Options", &T::GetOptions, &T::SetOptions).Default(TppWKItemOptions{});
+    table.Property("ProcessShortCuts", &T::GetProcessShortCuts, &T::SetProcessShortCuts).Default(false);
+    table.Property("UpdateActions", &T::GetUpdateActions, &T::SetUpdateActions).Default(true);
+    table.Property("OnShortCut", &T::OnShortCut, &T::OnShortCut);
     table.Property("ChevronMoveItems", &TppWKCustomToolbar::GetChevronMoveItems,
                    &TppWKCustomToolbar::SetChevronMoveItems)
         .Default(true);

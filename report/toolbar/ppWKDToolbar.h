@@ -12,6 +12,10 @@
 
 VELMIRA_ENUM(TppWKChevronPriorityForNewItems, uint8_t, wkcpHighest, wkcpLowest)
 
+// The chevron's hint and its size along the toolbar.
+extern const QString SppWKMoreButtons;
+constexpr int32_t ppWKChevronSize = 12;
+
 class TppWKCustomToolbar;
 
 class TppWKToolbarView : public TppWKView {
@@ -87,6 +91,7 @@ public:
     TppWKChevronItem* GetChevronItem() const { return FChevronItem; }
     const QString& GetChevronHint() const { return FChevronItem->GetHint(); }
     void SetChevronHint(const QString& value);
+    bool IsChevronHintStored() const { return GetChevronHint() != SppWKMoreButtons; }
     bool GetChevronMoveItems() const { return FChevronMoveItems; }
     void SetChevronMoveItems(bool value);
     TppWKChevronPriorityForNewItems GetChevronPriorityForNewItems() const { return FChevronPriorityForNewItems; }
@@ -95,6 +100,10 @@ public:
     void SetFloatingWidth(int32_t value);
     TCustomImageList* GetImages() const { return FItem->GetSubMenuImages(); }
     void SetImages(TCustomImageList* value) { FItem->SetSubMenuImages(value); }
+    TppWKCustomItem* GetLinkSubitems() const { return FItem->GetLinkSubitems(); }
+    void SetLinkSubitems(TppWKCustomItem* value) { FItem->SetLinkSubitems(value); }
+    const TppWKItemOptions& GetOptions() const { return FItem->GetOptions(); }
+    void SetOptions(const TppWKItemOptions& value) { FItem->SetOptions(value); }
     bool GetMenuBar() const { return FMenuBar; }
     void SetMenuBar(bool value);
     bool GetProcessShortCuts() const { return FProcessShortCuts; }
@@ -188,6 +197,4 @@ private:
     void UnwrapControl(TControl* control);
 };
 
-// The chevron's hint and its size along the toolbar.
-extern const QString SppWKMoreButtons;
-constexpr int32_t ppWKChevronSize = 12;
+

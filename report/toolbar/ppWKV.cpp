@@ -214,7 +214,7 @@ VELMIRA_CLASS_INFO(TFontSettings, table)
     table.Property("Underline", &TFontSettings::GetUnderline, &TFontSettings::SetUnderline).Default(tsDefault);
     table.Property("StrikeOut", &TFontSettings::GetStrikeOut, &TFontSettings::SetStrikeOut).Default(tsDefault);
     table.Property("Size", &TFontSettings::GetSize, &TFontSettings::SetSize).Default(100);
-    table.Property("Color", &TFontSettings::GetColor, &TFontSettings::SetColor).Default(clNone);
+    table.Property("Color", &TFontSettings::GetColor, &TFontSettings::SetColor).Default(clNone).TypeName("TColor");
     table.Property("Name", &TFontSettings::GetName, &TFontSettings::SetName);
 }
 
@@ -295,6 +295,10 @@ void TFontSettings::Assign(TPersistent* source)
 
 VELMIRA_CLASS_INFO(TppWKVCustomItem, table)
 {
+    table.Property("FontSettings", &TppWKVCustomItem::GetFontSettings, &TppWKVCustomItem::SetFontSettings);
+    table.Property("OnAdjustFont", &TppWKVCustomItem::OnAdjustFont, &TppWKVCustomItem::OnAdjustFont);
+    table.Property("OnDrawImage", &TppWKVCustomItem::OnDrawImage, &TppWKVCustomItem::OnDrawImage);
+    table.Property("OnSelect", &TppWKVCustomItem::OnSelect, &TppWKVCustomItem::OnSelect);
     table.Property("Layout", &TppWKVCustomItem::GetLayout, &TppWKVCustomItem::SetLayout).Default(wkvlAuto);
     table.Property("MinHeight", &TppWKVCustomItem::GetMinHeight, &TppWKVCustomItem::SetMinHeight).Default(0);
     table.Property("MinWidth", &TppWKVCustomItem::GetMinWidth, &TppWKVCustomItem::SetMinWidth).Default(0);
@@ -315,6 +319,7 @@ VELMIRA_CLASS_INFO(TppWKVSubmenuItem, table)
         .Default(false);
     table.Property("ToolBoxPopup", &TppWKVSubmenuItem::GetToolBoxPopup, &TppWKVSubmenuItem::SetToolBoxPopup)
         .Default(false);
+    table.Property("OnPopup", &TppWKVSubmenuItem::OnPopup, &TppWKVSubmenuItem::OnPopup);
 }
 
 VELMIRA_CLASS_INFO(TppWKVSeparatorItem, table)
@@ -1183,6 +1188,12 @@ void TppWKVChevronItemViewer::PaintItem(TCanvas& canvas, const TRect& clientArea
 
 VELMIRA_CLASS_INFO(TppWKVToolbar, table)
 {
+    table.Property("Caption", &TppWKVToolbar::GetCaption, &TppWKVToolbar::SetCaption);
+    table.Property("DblClickUndock", &TppWKVToolbar::GetDblClickUndock, &TppWKVToolbar::SetDblClickUndock)
+        .Default(false);
+    table.Property("OnContextPopup", &TppWKVToolbar::OnContextPopup, &TppWKVToolbar::OnContextPopup);
+    table.Property("OnDragDrop", &TppWKVToolbar::OnDragDrop, &TppWKVToolbar::OnDragDrop);
+    table.Property("OnDragOver", &TppWKVToolbar::OnDragOver, &TppWKVToolbar::OnDragOver);
     table.Property("ItemTransparency", &TppWKVToolbar::GetItemTransparency, &TppWKVToolbar::SetItemTransparency)
         .Default(itAuto);
     table.Property("SnapDistance", &TppWKVToolbar::GetSnapDistance, &TppWKVToolbar::SetSnapDistance).Default(0);
@@ -1315,7 +1326,7 @@ void TppWKVToolbar::GetToolbarInfo(TppWKVToolbarInfo& info)
         info.CloseButtonState = CDBS_VISIBLE | (GetCloseButtonDown()    ? CDBS_PRESSED
                                                 : GetCloseButtonHover() ? CDBS_HOT
                                                                         : 0);
-    info.BorderStyle = bsSingle;
+    info.BorderStyle = GetBorderStyle();
     Theme().GetViewBorder(info.ViewType, info.BorderSize);
     info.EffectiveColor = FEffectiveColor;
 }

@@ -4,6 +4,7 @@
 #include "platform/graphics/TextDraw.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/InputQueue.h"
+#include "report/toolbar/ppWKVPublish.h"
 #include "report/toolbar/ppWKVUtils.h"
 
 #include <algorithm>
@@ -18,12 +19,18 @@ VELMIRA_CLASS_INFO(TppWKVControlMargins, table)
 
 VELMIRA_CLASS_INFO(TppWKVPanelObject, table)
 {
-    (void)table;
+    // The panel's own events, which its hot tracking fires.
+    table.Property("OnMouseEnter", &TppWKVPanelObject::OnMouseEnter, &TppWKVPanelObject::OnMouseEnter);
+    table.Property("OnMouseLeave", &TppWKVPanelObject::OnMouseLeave, &TppWKVPanelObject::OnMouseLeave);
 }
 
 VELMIRA_CLASS_INFO(TppWKVAlignmentPanel, table)
 {
-    (void)table;
+    using P = TppWKVAlignmentPanel;
+    table.Property("AutoSize", &P::GetAutoSize, &P::SetAutoSize).Default(false);
+    table.Property("Margins", &P::GetMargins, &P::SetMargins);
+    PublishDragProperties(table);
+    PublishDragAndDockEvents(table);
 }
 
 VELMIRA_CLASS_INFO(TppWKVTextObject, table)
@@ -44,7 +51,32 @@ VELMIRA_CLASS_INFO(TppWKVCustomButton, table)
 
 VELMIRA_CLASS_INFO(TppWKVButton, table)
 {
-    (void)table;
+    using B = TppWKVButton;
+    table.Property("Alignment", &B::GetAlignment, &B::SetAlignment).Default(taCenter);
+    table.Property("AllowAllUnchecked", &B::GetAllowAllUnchecked, &B::SetAllowAllUnchecked).Default(false);
+    table.Property("AutoSize", &B::GetAutoSize, &B::SetAutoSize).Default(true);
+    table.Property("BiDiMode", &B::GetBiDiMode, &B::SetBiDiMode)
+        .Default(bdLeftToRight)
+        .Stored(&B::IsBiDiModeStored);
+    table.Property("ButtonStyle", &B::GetButtonStyle, &B::SetButtonStyle).Default(bsNormal);
+    table.Property("Caption", &B::GetCaption, &B::SetCaption);
+    table.Property("DropDownCombo", &B::GetDropdownCombo, &B::SetDropdownCombo).Default(false);
+    table.Property("DropDownMenu", &B::GetDropdownMenu, &B::SetDropdownMenu);
+    table.Property("GlyphSpacing", &B::GetGlyphSpacing, &B::SetGlyphSpacing).Default(4);
+    table.Property("Images", &B::GetImages, &B::SetImages);
+    table.Property("Layout", &B::GetLayout, &B::SetLayout).Default(blGlyphLeft);
+    table.Property("Margins", [](B& button) { return button.GetMargins(); }, &B::SetMargins);
+    table.Property("ModalResult", &B::GetModalResult, &B::SetModalResult).Default(mrNone).TypeName("TModalResult");
+    table.Property("ParentBiDiMode", &B::GetParentBiDiMode, &B::SetParentBiDiMode).Default(true);
+    table.Property("RepeatDelay", &B::GetRepeatDelay, &B::SetRepeatDelay).Default(400);
+    table.Property("RepeatInterval", &B::GetRepeatInterval, &B::SetRepeatInterval).Default(100);
+    table.Property("ShowAccelChar", &B::GetShowAccelChar, &B::SetShowAccelChar).Default(true);
+    table.Property("SmartFocus", &B::GetSmartFocus, &B::SetSmartFocus).Default(true);
+    table.Property("Wrapping", &B::GetWrapping, &B::SetWrapping).Default(twNone).TypeName("TTextWrapping");
+    table.Property("OnContextPopup", &B::OnContextPopup, &B::OnContextPopup);
+    table.Property("OnDropDown", &B::OnDropDown, &B::OnDropDown);
+    PublishDragProperties(table);
+    PublishDragAndDockEvents(table);
 }
 
 namespace {
@@ -328,6 +360,67 @@ void TppWKVAlignmentPanel::AdjustClientRect(TRect& rect)
     rect = FMargins.Inset(rect);
 }
 
+void TppWKVAlignmentPanel::SetAutoSize(bool value)
+{
+    if (value == FAutoSize)
+        return;
+    FAutoSize = value;
+    if (value)
+        AdjustToChildren();
+}
+
+void TppWKVAlignmentPanel::AlignControls(TControl* control, TRect& rect)
+{
+    TppWKVPanelObject::AlignControls(control, rect);
+    if (FAutoSize)
+        AdjustToChildren();
+}
+
+void TppWKVAlignmentPanel::AdjustToChildren()
+{
+    if (FAutoSizing || GetComponentState().Contains(csLoading))
+        return;
+    bool heightFromAligned = false, widthFromAligned = false, placedFreely = false;
+    int32_t freeRight = 0, freeBottom = 0;
+    for (int32_t i = 0; i < GetControlCount(); ++i) {
+        const TControl* control = GetControl(i);
+        if (!control->GetVisible())
+            continue;
+        switch (control->GetAlign()) {
+        case alTop:
+        case alBottom:
+            heightFromAligned = true;
+            break;
+        case alLeft:
+        case alRight:
+            widthFromAligned = true;
+            break;
+        case alClient:
+            heightFromAligned = widthFromAligned = true;
+            break;
+        default:
+            placedFreely = true;
+            freeRight = std::max(freeRight, control->GetLeft() + control->GetWidth());
+            freeBottom = std::max(freeBottom, control->GetTop() + control->GetHeight());
+            break;
+        }
+    }
+    const int32_t width = widthFromAligned   ? GetMinWidth()
+                          : placedFreely ? freeRight + FMargins.GetRight()
+                                         : GetWidth();
+    const int32_t height = heightFromAligned  ? GetMinHeight()
+                           : placedFreely ? freeBottom + FMargins.GetBottom()
+                                          : GetHeight();
+    FAutoSizing = true;
+    try {
+        SetBounds(GetLeft(), GetTop(), width, height);
+    } catch (...) {
+        FAutoSizing = false;
+        throw;
+    }
+    FAutoSizing = false;
+}
+
 int32_t TppWKVAlignmentPanel::GetMinHeight()
 {
     int32_t result = FMargins.GetTop() + FMargins.GetBottom();
@@ -543,12 +636,55 @@ void TppWKVCustomButton::SetButtonStyle(TButtonStyle value)
 
 void TppWKVCustomButton::SetChecked(bool value)
 {
+    if (GetComponentState().Contains(csLoading)) {
+        FChecked = value;
+        return;
+    }
     if (value == FChecked || (value && FGroupIndex == 0) || (!value && !FAllowAllUnchecked))
         return;
     FChecked = value;
     if (value)
         UpdateGroup();
     Invalidate();
+}
+
+void TppWKVCustomButton::Loaded()
+{
+    TppWKVTextObject::Loaded();
+    if (FChecked && FGroupIndex == 0)
+        FChecked = false;
+    else if (FChecked)
+        UpdateGroup();
+    if (FParentBiDiMode)
+        AdoptParentBiDiMode();
+}
+
+void TppWKVCustomButton::SetParentBiDiMode(bool value)
+{
+    FParentBiDiMode = value;
+    if (value)
+        AdoptParentBiDiMode();
+}
+
+void TppWKVCustomButton::SetBiDiMode(TBiDiMode value)
+{
+    FParentBiDiMode = false;
+    TppWKVTextObject::SetBiDiMode(value);
+}
+
+void TppWKVCustomButton::SetParent(TWinControl* value)
+{
+    TppWKVTextObject::SetParent(value);
+    if (FParentBiDiMode)
+        AdoptParentBiDiMode();
+}
+
+void TppWKVCustomButton::AdoptParentBiDiMode()
+{
+    // The platform tells no child of a later change of its parent's mode;
+    // the button takes it when it is placed, loaded or told to follow.
+    if (TWinControl* parent = GetParent())
+        TppWKVTextObject::SetBiDiMode(parent->GetBiDiMode());
 }
 
 void TppWKVCustomButton::UpdateGroup()
@@ -782,8 +918,16 @@ void TppWKVCustomButton::Paint()
         TRect imageRect = Bounds(imageAt.X, imageAt.Y, imageW, imageH);
         theme.PaintImage(canvas, imageRect, info, FImages, FImageIndex);
     }
-    if (caption)
-        DoDrawText(canvas, textRect, (TextFlags() & ~(DT_CENTER | DT_RIGHT)) | DT_NOCLIP | DT_CENTER);
+    if (caption) {
+        // Beside the image the text keeps to it; above or below it the
+        // text takes the button's justification.
+        uint32_t flags = TextFlags();
+        if (FLayout == blGlyphLeft)
+            flags &= ~(DT_CENTER | DT_RIGHT);
+        else if (FLayout == blGlyphRight)
+            flags = (flags & ~DT_CENTER) | DT_RIGHT;
+        DoDrawText(canvas, textRect, flags | DT_NOCLIP);
+    }
 }
 
 void TppWKVCustomButton::Click()
@@ -894,11 +1038,23 @@ void TppWKVCustomButton::RepeatTick()
         return;
     }
     FRepeatTimer->SetInterval(static_cast<uint32_t>(FRepeatInterval));
-    if (FPushed && PointInButton(ScreenToClient(GetCursorPos()))) {
+    if (!PointInButton(ScreenToClient(GetCursorPos()))) {
+        // Paused until the mouse comes back inside.
+        FRepeatTimer->SetEnabled(false);
+        return;
+    }
+    if (FPushed) {
         auto timer = std::move(FRepeatTimer);
         Click();
         FRepeatTimer = std::move(timer);
     }
+}
+
+void TppWKVCustomButton::MouseMove(TShiftState shift, int32_t x, int32_t y)
+{
+    TppWKVTextObject::MouseMove(shift, x, y);
+    if (FRepeatTimer && !FRepeatTimer->GetEnabled() && PointInButton({x, y}))
+        FRepeatTimer->SetEnabled(true);
 }
 
 void TppWKVCustomButton::StopRepeat() { FRepeatTimer.reset(); }
@@ -922,6 +1078,15 @@ void TppWKVCustomButton::Dispatch(TMessage& message)
         break;
     case WM_CANCELMODE:
         StopRepeat();
+        break;
+    case WM_LBUTTONDBLCLK:
+        // A second press in quick succession clicks on its release as the
+        // first did (the press itself may click at once and clear it).
+        if (GetControlStyle().Contains(csClickEvents)) {
+            TControlState state = GetControlState();
+            state.Include(csClicked);
+            SetControlState(state);
+        }
         break;
     case CM_DIALOGCHAR:
         if (GetShowAccelChar() && IsAccel(QChar(static_cast<char16_t>(message.WParam)), GetText()) && GetEnabled() &&

@@ -102,14 +102,27 @@ public:
     explicit TppWKVAlignmentPanel(TComponent* owner);
 
     TppWKVControlMargins* GetMargins() { return &FMargins; }
+    void SetMargins(TppWKVControlMargins* value) { FMargins.Assign(value); }
+    // The panel takes the size its children need along each side where
+    // they ask for one (see AdjustToChildren).
+    bool GetAutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
     int32_t GetMinHeight() override;
     int32_t GetMinWidth() override;
 
 protected:
     void AdjustClientRect(TRect& rect) override;
+    void AlignControls(TControl* control, TRect& rect) override;
 
 private:
+    // Along a side with children aligned to it or to the client area, the
+    // least size they need (GetMinWidth, GetMinHeight); along a side
+    // without, the far edge of the children placed freely, plus the margin.
+    void AdjustToChildren();
+
     TppWKVControlMargins FMargins;
+    bool FAutoSize = false;
+    bool FAutoSizing = false;
 };
 
 class TppWKVTextObject : public TppWKVPanelObject {
@@ -120,6 +133,7 @@ public:
 
     TppWKVControlMargins* GetMargins() { return &FMargins; }
     const TppWKVControlMargins* GetMargins() const { return &FMargins; }
+    void SetMargins(TppWKVControlMargins* value) { FMargins.Assign(value); }
     TTextTruncation GetWrapping() const { return FWrapping; }
     void SetWrapping(TTextTruncation value);
     bool GetShowAccelChar() const { return FShowAccelChar; }
@@ -163,6 +177,7 @@ public:
     explicit TppWKVCustomButton(TComponent* owner);
     ~TppWKVCustomButton() override;
 
+    TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);
     bool GetAllowAllUnchecked() const { return FAllowAllUnchecked; }
     void SetAllowAllUnchecked(bool value);
@@ -195,6 +210,13 @@ public:
     int32_t GetRepeatInterval() const { return FRepeatInterval; }
     void SetRepeatInterval(int32_t value) { FRepeatInterval = value; }
     bool GetMenuVisible() const { return FMenuVisible; }
+    // Right-to-left reading and mirrored justification follow the parent's
+    // mode while ParentBiDiMode is set; a mode of the button's own clears it.
+    bool GetParentBiDiMode() const { return FParentBiDiMode; }
+    void SetParentBiDiMode(bool value);
+    void SetBiDiMode(TBiDiMode value);
+    bool IsBiDiModeStored() const { return !FParentBiDiMode; }
+    void SetParent(TWinControl* value) override;
 
     virtual bool DoDropDown();
     // Answers whether a drop-down menu is set.
@@ -215,8 +237,13 @@ protected:
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void Paint() override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    // Back inside the button, a paused auto-repeat goes on.
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void Notification(TComponent* component, TOperation operation) override;
+    // A stored check mark is taken once the group is known: a button of no
+    // group is unchecked, a checked one unchecks the rest of its group.
+    void Loaded() override;
 
 private:
     bool SplitWithMenu() const { return FDropdownCombo && FDropdownMenu; }
@@ -231,6 +258,7 @@ private:
     void SuppressPendingClick();
     void StopRepeat();
     void Resized();
+    void AdoptParentBiDiMode();
 
     bool FAllowAllUnchecked = false;
     int32_t FBorderSize = 4;
@@ -250,6 +278,7 @@ private:
     int32_t FRepeatDelay = 400;
     int32_t FRepeatInterval = 100;
     std::unique_ptr<TTimer> FRepeatTimer;
+    bool FParentBiDiMode = true;
 };
 
 class TppWKVButton : public TppWKVCustomButton {

@@ -14,6 +14,12 @@ VELMIRA_CLASS_INFO(TppWKVEdit, table)
 
 VELMIRA_CLASS_INFO(TppWKVEditItem, table)
 {
+    using E = TppWKVEditItem;
+    table.Property("Alignment", &E::GetAlignment, &E::SetAlignment).Default(taLeftJustify);
+    table.Property("EditorFontSettings", &E::GetEditorFontSettings, &E::SetEditorFontSettings);
+    table.Property("FontSettings", &E::GetFontSettings, &E::SetFontSettings);
+    table.Property("PasswordChar", &E::GetPasswordChar, &E::SetPasswordChar).Default(QChar());
+    table.Property("OnChange", &E::OnChange, &E::OnChange);
     table.Property("ReadOnly", &TppWKVEditItem::GetReadOnly, &TppWKVEditItem::SetReadOnly).Default(false);
     table.Property("ShowImage", &TppWKVEditItem::GetShowImage, &TppWKVEditItem::SetShowImage).Default(false);
 }

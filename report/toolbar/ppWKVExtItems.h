@@ -26,7 +26,9 @@ public:
     TAlignment GetAlignment() const { return FAlignment; }
     void SetAlignment(TAlignment value);
     TFontSettings* GetEditorFontSettings() { return &FEditorFontSettings; }
+    void SetEditorFontSettings(TFontSettings* value) { FEditorFontSettings.Assign(value); }
     TFontSettings* GetFontSettings() { return &FFontSettings; }
+    void SetFontSettings(TFontSettings* value) { FFontSettings.Assign(value); }
     QChar GetPasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(QChar value);
     bool GetReadOnly() const { return FReadOnly; }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/SystemMetrics.h"
+#include "report/toolbar/ppWKVPublish.h"
 
 #include <algorithm>
 
@@ -20,6 +21,13 @@ VELMIRA_CLASS_INFO(TppWKVStatusPanel, table)
                    &TppWKVStatusPanel::SetStretchPriority)
         .Default(0);
     table.Property("Tag", &TppWKVStatusPanel::GetTag, &TppWKVStatusPanel::SetTag).Default(0);
+    table.Property("Alignment", &TppWKVStatusPanel::GetAlignment, &TppWKVStatusPanel::SetAlignment)
+        .Default(taLeftJustify);
+    table.Property("Control", &TppWKVStatusPanel::GetControl, &TppWKVStatusPanel::SetControl);
+    table.Property("FontSettings", &TppWKVStatusPanel::GetFontSettings, &TppWKVStatusPanel::SetFontSettings);
+    table.Property("Hint", &TppWKVStatusPanel::GetHint, &TppWKVStatusPanel::SetHint);
+    table.Property("TextTruncation", &TppWKVStatusPanel::GetTextTruncation, &TppWKVStatusPanel::SetTextTruncation)
+        .Default(twNone);
 }
 
 VELMIRA_CLASS_INFO(TppWKVStatusPanels, table)
@@ -34,7 +42,23 @@ VELMIRA_CLASS_INFO(TppWKVCustomStatusBar, table)
 
 VELMIRA_CLASS_INFO(TppWKVStatusBar, table)
 {
-    (void)table;
+    using B = TppWKVStatusBar;
+    table.Property("Action", &B::GetAction, &B::SetAction);
+    table.Property("Align", &B::GetAlign, &B::SetAlign).Default(alBottom);
+    table.Property("DoubleBuffered", &B::GetDoubleBuffered, &B::SetDoubleBuffered).Default(true);
+    table.Property("FixAlign", &B::GetFixAlign, &B::SetFixAlign).Default(false);
+    table.Property("Images", &B::GetImages, &B::SetImages);
+    table.Property("Panels", &B::GetPanels, &B::SetPanels);
+    table.Property("SimplePanel", &B::GetSimplePanel, &B::SetSimplePanel).Default(false);
+    table.Property("SimpleText", &B::GetSimpleText, &B::SetSimpleText);
+    table.Property("SizeGrip", &B::GetSizeGrip, &B::SetSizeGrip).Default(true);
+    table.Property("UseSystemFont", &B::GetUseSystemFont, &B::SetUseSystemFont).Default(false);
+    table.Property("OnAdjustContentRect", &B::OnAdjustContentRect, &B::OnAdjustContentRect);
+    table.Property("OnAdjustFont", &B::OnAdjustFont, &B::OnAdjustFont);
+    table.Property("OnPanelClick", &B::OnPanelClick, &B::OnPanelClick);
+    table.Property("OnPanelDblClick", &B::OnPanelDblClick, &B::OnPanelDblClick);
+    PublishDragProperties(table);
+    PublishDragAndDockEvents(table);
 }
 
 namespace {
@@ -160,6 +184,21 @@ void TppWKVStatusPanel::SetControl(TControl* value)
         previous->Invalidate();
 }
 
+void TppWKVStatusPanel::Assign(TPersistent* source)
+{
+    auto* other = dynamic_cast<TppWKVStatusPanel*>(source);
+    if (!other) {
+        TCollectionItem::Assign(source);
+        return;
+    }
+    SetViewPriority(other->FViewPriority);
+    TppWKVCustomStatusBar* bar = StatusBar();
+    TComponent* owner = bar ? bar->GetOwner() : nullptr;
+    TComponent* found =
+        owner && other->FControl ? owner->FindComponent(other->FControl->GetName()) : nullptr;
+    SetControl(dynamic_cast<TControl*>(found));
+}
+
 QString TppWKVStatusPanel::GetDisplayName() const
 {
     if (!FText.isEmpty())
@@ -230,6 +269,14 @@ void TppWKVCustomStatusBar::SetSizeGrip(bool value)
 {
     FSizeGrip = value;
     Invalidate();
+}
+
+void TppWKVCustomStatusBar::SetVisible(bool value)
+{
+    if (value && !GetVisible() && FFixAlign)
+        if (TWinControl* parent = GetParent())
+            SetTop(parent->GetClientHeight());
+    TCustomControl::SetVisible(value);
 }
 
 void TppWKVCustomStatusBar::SetUseSystemFont(bool value)

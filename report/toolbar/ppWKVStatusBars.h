@@ -30,6 +30,7 @@ public:
     bool GetFramed() const { return FFramed; }
     void SetFramed(bool value);
     TFontSettings* GetFontSettings() { return &FFontSettings; }
+    void SetFontSettings(TFontSettings* value) { FFontSettings.Assign(value); }
     const QString& GetHint() const { return FHint; }
     void SetHint(const QString& value) { FHint = value; }
     int32_t GetImageIndex() const { return FImageIndex; }
@@ -57,6 +58,9 @@ public:
     bool GetVisible() const { return CachedVisible; }
     QString GetDisplayName() const override;
     TppWKVCustomStatusBar* StatusBar() const;
+    // From another panel only its view priority and its control, the one
+    // of the same name among the components of this bar's owner.
+    void Assign(TPersistent* source) override;
 
 private:
     friend class TppWKVCustomStatusBar;
@@ -110,6 +114,7 @@ public:
     ~TppWKVCustomStatusBar() override;
 
     TppWKVStatusPanels* GetPanels() const { return FPanels.get(); }
+    void SetPanels(TppWKVStatusPanels* value) { FPanels->Assign(value); }
     TCustomImageList* GetImages() const { return FImages; }
     void SetImages(TCustomImageList* value);
     bool GetSimplePanel() const { return FSimplePanel; }
@@ -120,6 +125,11 @@ public:
     void SetSizeGrip(bool value);
     bool GetUseSystemFont() const { return FUseSystemFont; }
     void SetUseSystemFont(bool value);
+    // Shown again, the bar goes below the other controls at its parent's
+    // bottom edge.
+    bool GetFixAlign() const { return FFixAlign; }
+    void SetFixAlign(bool value) { FFixAlign = value; }
+    void SetVisible(bool value) override;
 
     TppWKVStatusPanel* GetPanelAt(const TPoint& point) const;
     TppWKVStatusPanel* GetPanelAt(int32_t x, int32_t y) const { return GetPanelAt(TPoint{x, y}); }
@@ -164,6 +174,7 @@ private:
     bool FSizeGrip = true;
     int32_t FUpdateCount = 0;
     bool FUseSystemFont = false;
+    bool FFixAlign = false;
     TppWKVMargins CachedPanelMargins;
     // A drag of the size grip: where it began and the form's size then.
     bool FGripDragging = false;

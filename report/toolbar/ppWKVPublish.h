@@ -1,0 +1,31 @@
+#pragma once
+// The platform's control properties that the themed controls publish beside
+// their own, so that a stored definition or a script names them as on any
+// other control of the program.
+
+#include "platform/core/TypInfo.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/SizeConstraints.h"
+
+// The size limits and how a press drags the control. A drag only moves
+// between the program's own controls here; dkDock lets a drag dock the
+// control as a floating window docks on Windows.
+template <class C> void PublishDragProperties(TClassBuilder<C>& table)
+{
+    table.Property("Constraints", &C::GetConstraints, &C::SetConstraints);
+    table.Property("DragCursor", &C::GetDragCursor, &C::SetDragCursor).Default(crDrag).TypeName("TCursor");
+    table.Property("DragKind", &C::GetDragKind, &C::SetDragKind).Default(dkDrag);
+    table.Property("DragMode", &C::GetDragMode, &C::SetDragMode).Default(dmManual);
+}
+
+// The events of a drag that reaches the control and of one that it starts
+// or ends, dock drags among them.
+template <class C> void PublishDragAndDockEvents(TClassBuilder<C>& table)
+{
+    table.Property("OnDragDrop", &C::OnDragDrop, &C::OnDragDrop);
+    table.Property("OnDragOver", &C::OnDragOver, &C::OnDragOver);
+    table.Property("OnEndDock", &C::OnEndDock, &C::OnEndDock);
+    table.Property("OnEndDrag", &C::OnEndDrag, &C::OnEndDrag);
+    table.Property("OnStartDock", &C::OnStartDock, &C::OnStartDock);
+    table.Property("OnStartDrag", &C::OnStartDrag, &C::OnStartDrag);
+}

@@ -1,0 +1,435 @@
+// What the toolbar classes publish: every name a stored definition or a
+// report's script may use is found; a stored definition naming each with a
+// value of its own reads back as it was written, events kept by their
+// handlers' names; handlers bound by name fire; and what the setters do
+// happens when the value comes from a definition as when code sets it.
+
+#include "report/toolbar/ppWKDExtItems.h"
+#include "report/toolbar/ppWKV.h"
+#include "report/toolbar/ppWKVDkPanels.h"
+#include "report/toolbar/ppWKVExtItems.h"
+#include "report/toolbar/ppWKVStatusBars.h"
+
+#include "RecordingTheme.h"
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
+#include "platform/core/TypInfo.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/support/ui/UiHarness.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Handlers a stored definition or a script binds events to by name.
+class THandlers : public TComponent {
+    VELMIRA_CLASS(THandlers, TComponent)
+
+public:
+    using TComponent::TComponent;
+
+    void Avisar(TObject* sender) { Heard.append(static_cast<TComponent*>(sender)->GetName()); }
+
+    QStringList Heard;
+};
+
+VELMIRA_CLASS_INFO(THandlers, table)
+{
+    table.Method("Avisar", &THandlers::Avisar);
+}
+
+struct TPublished {
+    TClass Class;
+    QStringList Names;
+};
+
+// The names each class publishes, as its definition and the scripts use them.
+const TPublished Published[] = {
+    {TppWKVToolbar::ClassInfo(),
+     {"ActivateParent", "Align", "AutoResize", "BorderStyle", "Caption", "ChevronHint", "ChevronMoveItems",
+      "ChevronPriorityForNewItems", "CloseButton", "CloseButtonWhenDocked", "Color", "CurrentDock",
+      "DblClickUndock", "DefaultDock", "DockableTo", "DockMode", "DockPos", "DockRow", "DragHandleStyle",
+      "FloatingMode", "Font", "FullSize", "HideWhenInactive", "Images", "Items", "ItemTransparency", "LastDock",
+      "LinkSubitems", "MenuBar", "Options", "ParentFont", "ParentShowHint", "PopupMenu", "ProcessShortCuts",
+      "Resizable", "ShowCaption", "ShowHint", "ShrinkMode", "SmoothDrag", "SnapDistance", "Stretch",
+      "SystemFont", "TabOrder", "TabStop", "UpdateActions", "UseLastDock", "Visible", "OnClose", "OnCloseQuery",
+      "OnContextPopup", "OnDockChanged", "OnDockChanging", "OnDockChangingHidden", "OnDragDrop", "OnDragOver",
+      "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnMove", "OnRecreated", "OnRecreating", "OnResize",
+      "OnShortCut", "OnVisibleChanged"}},
+    {TppWKVButton::ClassInfo(),
+     {"Align",        "Alignment",     "AllowAllUnchecked", "Anchors",        "AutoSize",     "BiDiMode",
+      "BorderSize",   "ButtonStyle",   "Caption",           "Checked",        "Constraints",  "DragCursor",
+      "DragKind",     "DragMode",      "DropDownCombo",     "DropDownMenu",   "Enabled",      "Font",
+      "GlyphSpacing", "GroupIndex",    "ImageIndex",        "Images",         "Layout",       "Margins",
+      "ModalResult",  "ParentBiDiMode", "ParentFont",       "ParentShowHint", "PopupMenu",    "RepeatDelay",
+      "RepeatInterval", "Repeating",   "ShowAccelChar",     "ShowHint",       "SmartFocus",   "TabOrder",
+      "TabStop",      "Visible",       "Wrapping",          "OnClick",        "OnContextPopup", "OnDblClick",
+      "OnDragDrop",   "OnDragOver",    "OnDropDown",        "OnEndDock",      "OnEndDrag",    "OnMouseDown",
+      "OnMouseEnter", "OnMouseLeave",  "OnMouseMove",       "OnMouseUp",      "OnStartDock",  "OnStartDrag"}},
+    {TppWKVAlignmentPanel::ClassInfo(),
+     {"Align", "Anchors", "AutoSize", "Color", "Constraints", "DragCursor", "DragKind", "DragMode", "Enabled",
+      "Font", "Margins", "ParentColor", "ParentFont", "PopupMenu", "ShowHint", "TabOrder", "TabStop", "Visible",
+      "OnClick", "OnDblClick", "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnMouseDown",
+      "OnMouseEnter", "OnMouseLeave", "OnMouseMove", "OnMouseUp", "OnStartDock", "OnStartDrag"}},
+    {TppWKEditItem::ClassInfo(),
+     {"Action", "AutoCheck", "Caption", "Checked", "DisplayMode", "Enabled", "GroupIndex", "HelpContext", "Hint",
+      "ImageIndex", "ShortCut", "Visible", "OnClick", "OnSelect", "CharCase", "EditCaption", "EditOptions",
+      "EditWidth", "MaxLength", "Text", "OnAcceptText", "OnBeginEdit"}},
+    {TppWKVEditItem::ClassInfo(),
+     {"Alignment", "EditorFontSettings", "ExtendedAccept", "FontSettings", "ImageIndex", "Images", "PasswordChar",
+      "ReadOnly", "ShowImage", "OnChange", "OnSelect"}},
+    {TppWKVStatusBar::ClassInfo(),
+     {"Action",    "Align",       "Anchors",     "Constraints",        "DoubleBuffered", "FixAlign",
+      "Font",      "Images",      "Panels",      "ParentFont",         "PopupMenu",      "ShowHint",
+      "SimplePanel", "SimpleText", "SizeGrip",   "UseSystemFont",      "Visible",        "OnAdjustContentRect",
+      "OnAdjustFont", "OnClick",  "OnDblClick",  "OnDragDrop",         "OnDragOver",     "OnEndDock",
+      "OnEndDrag", "OnMouseDown", "OnPanelClick", "OnPanelDblClick",   "OnResize",       "OnStartDock",
+      "OnStartDrag"}},
+    {TppWKVStatusPanel::ClassInfo(),
+     {"Alignment", "Text", "Control", "Enabled", "Framed", "FontSettings", "Hint", "ImageIndex", "MaxSize",
+      "Separator", "ViewPriority", "Width", "StretchPriority", "Tag", "TextTruncation"}},
+    {TppWKVItem::ClassInfo(),
+     {"Action", "AutoCheck", "Caption", "Checked", "DisplayMode", "Enabled", "FontSettings", "GroupIndex",
+      "HelpContext", "Hint", "ImageIndex", "Images", "InheritOptions", "Layout", "MaskOptions", "MinHeight",
+      "MinWidth", "OnAdjustFont", "OnClick", "OnDrawImage", "OnSelect", "Options", "ShortCut", "Stretch",
+      "Visible"}},
+    {TppWKVSubmenuItem::ClassInfo(),
+     {"FontSettings", "OnAdjustFont", "OnDrawImage", "OnSelect", "AlwaysSelectFirst", "DropdownCombo",
+      "LinkSubitems", "OnPopup", "SubMenuImages", "ToolBoxPopup"}},
+    {TppWKPopupMenu::ClassInfo(), {"Images", "Items", "LinkSubitems", "Options"}},
+};
+
+TEST(PublishedNames, EveryNameTheClassesPublishIsFound)
+{
+    for (const TPublished& c : Published)
+        for (const QString& name : c.Names)
+            EXPECT_NE(GetPropInfo(c.Class, name), nullptr) << c.Class->ClassName().toStdString() << "."
+                                                           << name.toStdString();
+}
+
+// Definitions naming every property of their own with a value other than
+// its default, the events with handlers of the template's names.
+const char* const StoredDefinitions[] = {
+    // Toolbars, in docks and on the form, with items of every kind.
+    "object Janela: TForm\n"
+    "  object Imagens: TImageList\n"
+    "  end\n"
+    "  object Topo: TppWKVDock\n"
+    "    object Barra: TppWKVToolbar\n"
+    "      ActivateParent = False\n"
+    "      AutoResize = False\n"
+    "      BorderStyle = bsNone\n"
+    "      CloseButtonWhenDocked = True\n"
+    "      DefaultDock = Baixo\n"
+    "      DockableTo = [dpTop, dpBottom]\n"
+    "      DragHandleStyle = dhDouble\n"
+    "      FloatingMode = fmOnTopOfAllForms\n"
+    "      HideWhenInactive = False\n"
+    "      Resizable = False\n"
+    "      ShowCaption = False\n"
+    "      SmoothDrag = False\n"
+    "      UseLastDock = False\n"
+    "      OnClose = BarraClose\n"
+    "      OnCloseQuery = BarraCloseQuery\n"
+    "      OnDockChanged = BarraDockChanged\n"
+    "      OnDockChanging = BarraDockChanging\n"
+    "      OnDockChangingHidden = BarraDockChangingHidden\n"
+    "      OnMove = BarraMove\n"
+    "      OnRecreated = BarraRecreated\n"
+    "      OnRecreating = BarraRecreating\n"
+    "      OnVisibleChanged = BarraVisibleChanged\n"
+    "      ChevronHint = 'Mais|'\n"
+    "      ChevronPriorityForNewItems = wkcpLowest\n"
+    "      Images = Imagens\n"
+    "      LinkSubitems = Salvar\n"
+    "      Options = [wkoShowHint]\n"
+    "      ProcessShortCuts = True\n"
+    "      UpdateActions = False\n"
+    "      OnShortCut = BarraShortCut\n"
+    "      Caption = 'Ferramentas'\n"
+    "      DblClickUndock = True\n"
+    "      OnContextPopup = BarraContextPopup\n"
+    "      OnDragDrop = BarraDragDrop\n"
+    "      OnDragOver = BarraDragOver\n"
+    "    end\n"
+    "  end\n"
+    "  object Baixo: TppWKVDock\n"
+    "    Position = dpBottom\n"
+    "    object Outra: TppWKVToolbar\n"
+    "      object Salvar: TppWKVSubmenuItem\n"
+    "        FontSettings.Bold = tsTrue\n"
+    "        OnAdjustFont = SalvarAdjustFont\n"
+    "        OnDrawImage = SalvarDrawImage\n"
+    "        OnSelect = SalvarSelect\n"
+    "        OnPopup = SalvarPopup\n"
+    "        object Abrir: TppWKVItem\n"
+    "          FontSettings.Size = 120\n"
+    "          OnSelect = AbrirSelect\n"
+    "        end\n"
+    "      end\n"
+    "      object Pagina: TppWKVEditItem\n"
+    "        EditOptions = [wkoUseEditWhenVertical]\n"
+    "        OnAcceptText = PaginaAcceptText\n"
+    "        OnBeginEdit = PaginaBeginEdit\n"
+    "        OnSelect = PaginaSelect\n"
+    "        Alignment = taCenter\n"
+    "        EditorFontSettings.Italic = tsTrue\n"
+    "        FontSettings.Color = clRed\n"
+    "        PasswordChar = '*'\n"
+    "        OnChange = PaginaChange\n"
+    "      end\n"
+    "      object Zoom: TppWKEditItem\n"
+    "        EditOptions = [wkoUseEditWhenVertical]\n"
+    "        OnAcceptText = ZoomAcceptText\n"
+    "        OnBeginEdit = ZoomBeginEdit\n"
+    "        OnSelect = ZoomSelect\n"
+    "      end\n"
+    "    end\n"
+    "  end\n"
+    "  object Solta: TppWKVToolbar\n"
+    "    LastDock = Baixo\n"
+    "  end\n"
+    "  object Menu: TppWKPopupMenu\n"
+    "    Images = Imagens\n"
+    "    Options = [wkoDefault]\n"
+    "    object Copiar: TppWKVItem\n"
+    "      OnSelect = CopiarSelect\n"
+    "    end\n"
+    "  end\n"
+    "end\n",
+    // A status bar with a panel hosting a control.
+    "object Janela: TForm\n"
+    "  object Imagens: TImageList\n"
+    "  end\n"
+    "  object Acoes: TActionList\n"
+    "    object Acao: TAction\n"
+    "      Caption = 'Estado'\n"
+    "    end\n"
+    "  end\n"
+    "  object Status: TppWKVStatusBar\n"
+    "    Action = Acao\n"
+    "    Align = alTop\n"
+    "    DoubleBuffered = False\n"
+    "    FixAlign = True\n"
+    "    Images = Imagens\n"
+    "    Panels = <\n"
+    "      item\n"
+    "        Alignment = taRightJustify\n"
+    "        Control = Campo\n"
+    "        FontSettings.Italic = tsTrue\n"
+    "        Hint = 'Pagina atual'\n"
+    "        TextTruncation = twEndEllipsis\n"
+    "      end>\n"
+    "    SimplePanel = True\n"
+    "    SimpleText = 'Pronto'\n"
+    "    SizeGrip = False\n"
+    "    UseSystemFont = True\n"
+    "    OnAdjustContentRect = StatusAdjustContentRect\n"
+    "    OnAdjustFont = StatusAdjustFont\n"
+    "    OnPanelClick = StatusPanelClick\n"
+    "    OnPanelDblClick = StatusPanelDblClick\n"
+    "    Constraints.MinHeight = 18\n"
+    "    DragCursor = -21\n"
+    "    DragKind = dkDock\n"
+    "    DragMode = dmAutomatic\n"
+    "    OnDragDrop = StatusDragDrop\n"
+    "    OnDragOver = StatusDragOver\n"
+    "    OnEndDock = StatusEndDock\n"
+    "    OnEndDrag = StatusEndDrag\n"
+    "    OnStartDock = StatusStartDock\n"
+    "    OnStartDrag = StatusStartDrag\n"
+    "    object Campo: TEdit\n"
+    "    end\n"
+    "  end\n"
+    "end\n",
+    // A panel holding a checked radio button with a split menu; the check
+    // comes before the group it needs, as definitions list them.
+    "object Janela: TForm\n"
+    "  object Imagens: TImageList\n"
+    "  end\n"
+    "  object Menu: TppWKVPopupMenu\n"
+    "  end\n"
+    "  object Painel: TppWKVAlignmentPanel\n"
+    "    OnMouseEnter = PainelMouseEnter\n"
+    "    OnMouseLeave = PainelMouseLeave\n"
+    "    AutoSize = True\n"
+    "    Margins.Left = 3\n"
+    "    Margins.Top = 4\n"
+    "    Constraints.MaxHeight = 200\n"
+    "    DragCursor = -21\n"
+    "    DragKind = dkDock\n"
+    "    DragMode = dmAutomatic\n"
+    "    OnDragDrop = PainelDragDrop\n"
+    "    OnDragOver = PainelDragOver\n"
+    "    OnEndDock = PainelEndDock\n"
+    "    OnEndDrag = PainelEndDrag\n"
+    "    OnStartDock = PainelStartDock\n"
+    "    OnStartDrag = PainelStartDrag\n"
+    "    object Botao: TppWKVButton\n"
+    "      OnMouseEnter = BotaoMouseEnter\n"
+    "      OnMouseLeave = BotaoMouseLeave\n"
+    "      Checked = True\n"
+    "      GroupIndex = 2\n"
+    "      ImageIndex = 1\n"
+    "      Repeating = True\n"
+    "      Alignment = taRightJustify\n"
+    "      AllowAllUnchecked = True\n"
+    "      AutoSize = False\n"
+    "      BiDiMode = bdRightToLeft\n"
+    "      ButtonStyle = bsFlat\n"
+    "      Caption = '&Procurar'\n"
+    "      DropDownCombo = True\n"
+    "      DropDownMenu = Menu\n"
+    "      GlyphSpacing = 6\n"
+    "      Images = Imagens\n"
+    "      Layout = blGlyphTop\n"
+    "      Margins.Right = 2\n"
+    "      ModalResult = 1\n"
+    "      ParentBiDiMode = False\n"
+    "      RepeatDelay = 300\n"
+    "      RepeatInterval = 50\n"
+    "      ShowAccelChar = False\n"
+    "      SmartFocus = False\n"
+    "      Wrapping = twWrap\n"
+    "      OnContextPopup = BotaoContextPopup\n"
+    "      OnDropDown = BotaoDropDown\n"
+    "      Constraints.MinWidth = 40\n"
+    "      DragCursor = -21\n"
+    "      DragKind = dkDock\n"
+    "      DragMode = dmAutomatic\n"
+    "      OnDragDrop = BotaoDragDrop\n"
+    "      OnDragOver = BotaoDragOver\n"
+    "      OnEndDock = BotaoEndDock\n"
+    "      OnEndDrag = BotaoEndDrag\n"
+    "      OnStartDock = BotaoStartDock\n"
+    "      OnStartDrag = BotaoStartDrag\n"
+    "    end\n"
+    "  end\n"
+    "end\n",
+};
+
+// The text of each component the form owns, written with the form as its
+// root (references by plain name): the platform writes no control under its
+// parent control, so each is written on its own.
+QByteArray TextOf(TForm* form)
+{
+    QByteArray text;
+    for (int32_t i = 0; i < form->GetComponentCount(); ++i) {
+        TMemoryStream stream;
+        TWriter writer(stream);
+        writer.SetRoot(form);
+        writer.WriteSignature();
+        writer.WriteComponent(form->GetComponent(i));
+        text += ObjectBinaryToText(QByteArray(static_cast<const char*>(stream.Memory()),
+                                              static_cast<qsizetype>(stream.GetSize())));
+    }
+    return text;
+}
+
+// Reads a definition into the form as the templates read theirs: handlers
+// the form lacks keep their names.
+void ReadInto(TForm* form, const QByteArray& text)
+{
+    TBytesStream stream(ObjectTextToBinary(text));
+    TReader reader(stream);
+    reader.SetPlaceholderMethods(true);
+    reader.ReadRootComponent(form);
+}
+
+QSet<QString> TrimmedLines(const QByteArray& text)
+{
+    QSet<QString> lines;
+    for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n')))
+        lines.insert(line.trimmed());
+    return lines;
+}
+
+class Published : public ::testing::Test {
+protected:
+    Published()
+    {
+        RegisterClasses({TImageList::ClassInfo(), TEdit::ClassInfo()});
+        FForm = FApp.App().CreateForm<TForm>();
+        FForm->SetBounds(100, 100, 500, 300);
+    }
+
+    template <class T> T* Find(const char* name) const
+    {
+        return dynamic_cast<T*>(FForm->FindComponent(QString::fromUtf8(name)));
+    }
+
+    UiTest::TUiApp FApp;
+    TForm* FForm = nullptr;
+};
+
+} // namespace
+
+TEST_F(Published, AStoredDefinitionReadsBackAsItWasWritten)
+{
+    for (const char* definition : StoredDefinitions) {
+        SCOPED_TRACE(definition);
+        auto* form = FApp.App().CreateForm<TForm>();
+        ReadInto(form, definition);
+        QSet<QString> written = TrimmedLines(TextOf(form));
+        // The form holds the components and is not written itself.
+        written.insert(QStringLiteral("object Janela: TForm"));
+        for (const QString& line : TrimmedLines(definition))
+            EXPECT_TRUE(written.contains(line)) << line.toStdString();
+        delete form;
+    }
+}
+
+TEST_F(Published, TheValuesOfADefinitionAreTheComponentsValues)
+{
+    ReadInto(FForm, StoredDefinitions[0]);
+    auto* bar = Find<TppWKVToolbar>("Barra");
+    auto* lower = Find<TppWKVDock>("Baixo");
+    ASSERT_TRUE(bar && lower);
+    EXPECT_EQ(bar->GetCurrentDock(), Find<TppWKVDock>("Topo")) << "docked where the definition nests it";
+    EXPECT_EQ(bar->GetText(), QStringLiteral("Ferramentas"));
+    EXPECT_EQ(bar->GetDefaultDock(), lower);
+    EXPECT_EQ(bar->GetItems()->GetLinkSubitems(), Find<TppWKCustomItem>("Salvar"));
+    EXPECT_EQ(bar->GetItems()->GetSubMenuImages(), Find<TCustomImageList>("Imagens"));
+    EXPECT_EQ(bar->GetChevronItem()->GetHint(), QStringLiteral("Mais|"));
+    auto* loose = Find<TppWKVToolbar>("Solta");
+    EXPECT_EQ(loose->GetLastDock(), lower);
+    EXPECT_TRUE(loose->GetUseLastDock());
+    EXPECT_EQ(GetMethodProp(bar, "OnClose").Name(), QStringLiteral("BarraClose"));
+    EXPECT_EQ(Find<TppWKVEditItem>("Pagina")->GetPasswordChar(), QChar(u'*'));
+    EXPECT_EQ(Find<TppWKVEditItem>("Pagina")->GetEditorFontSettings()->GetItalic(), tsTrue);
+    EXPECT_EQ(Find<TppWKVEditItem>("Pagina")->GetFontSettings()->GetColor(), clRed);
+    EXPECT_EQ(Find<TppWKVSubmenuItem>("Salvar")->GetFontSettings()->GetBold(), tsTrue);
+    // Items stored under a popup menu are its entries again.
+    auto* menu = Find<TppWKPopupMenu>("Menu");
+    ASSERT_EQ(menu->GetItems()->GetCount(), 1);
+    EXPECT_EQ(menu->GetItems()->GetItem(0), Find<TppWKCustomItem>("Copiar"));
+}
+
+TEST_F(Published, AStoredCheckComesBeforeItsGroupAndHolds)
+{
+    ReadInto(FForm, StoredDefinitions[2]);
+    auto* button = Find<TppWKVButton>("Botao");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->GetChecked());
+    EXPECT_EQ(button->GetGroupIndex(), 2);
+    EXPECT_EQ(button->GetBiDiMode(), bdRightToLeft);
+    EXPECT_EQ(button->GetDropdownMenu(), Find<TPopupMenu>("Menu"));
+    // Without a group the stored check does not hold.
+    auto* form = FApp.App().CreateForm<TForm>();
+    ReadInto(form, "object Outra: TForm\n"
+                   "  object Solto: TppWKVButton\n"
+                   "    Checked = True\n"
+                   "  end\n"
+                   "end\n");
+    EXPECT_FALSE(dynamic_cast<TppWKVButton*>(form->FindComponent(QStringLiteral("Solto")))->GetChecked());
+    delete form;
+}
