@@ -888,6 +888,7 @@ void TppWKCustomDockableWindow::SetBorderStyle(TFormBorderStyle value)
         return;
     FBorderStyle = value;
     RecalcNCArea();
+    Invalidate();
 }
 
 void TppWKCustomDockableWindow::SetResizable(bool value)

@@ -433,3 +433,210 @@ TEST_F(Published, AStoredCheckComesBeforeItsGroupAndHolds)
     EXPECT_FALSE(dynamic_cast<TppWKVButton*>(form->FindComponent(QStringLiteral("Solto")))->GetChecked());
     delete form;
 }
+
+TEST_F(Published, HandlersBoundByNameHearTheirEvents)
+{
+    auto* handlers = new THandlers(FForm);
+    auto* dock = new TppWKVDock(FForm);
+    dock->SetName(QStringLiteral("Doca"));
+    dock->SetParent(FForm);
+    auto* bar = new TppWKVToolbar(FForm);
+    bar->SetName(QStringLiteral("Barra"));
+    bar->SetParent(FForm);
+    auto* button = new TppWKVButton(FForm);
+    button->SetName(QStringLiteral("Botao"));
+    button->SetParent(FForm);
+    button->SetBounds(200, 100, 80, 24);
+    UiTest::ShowForm(FForm);
+    const TMethod notify{handlers, handlers->MethodAddress(QStringLiteral("Avisar"))};
+    // Into the dock and back onto the form: a change of place each time.
+    auto moveOver = [&] { bar->SetParent(bar->GetParent() == dock ? static_cast<TWinControl*>(FForm) : dock); };
+    struct Case {
+        TComponent* Source;
+        const char* Event;
+        std::function<void()> Action;
+    };
+    const Case cases[] = {
+        {bar, "OnMove", [&] { bar->SetBounds(bar->GetLeft() + 10, bar->GetTop() + 5, 60, 24); }},
+        {bar, "OnVisibleChanged", [&] { bar->SetVisible(!bar->GetVisible()); }},
+        {bar, "OnRecreating", moveOver},
+        {bar, "OnRecreated", moveOver},
+        {bar, "OnDockChanged", moveOver},
+        {bar, "OnClose", [&] { bar->CloseByButton(); }},
+        {button, "OnMouseEnter", [&] { UiTest::MouseMove(button, {10, 10}); }},
+        {button, "OnMouseLeave", [&] { button->MouseLeft(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Event);
+        bar->SetVisible(true);
+        SetMethodProp(c.Source, c.Event, notify);
+        handlers->Heard.clear();
+        c.Action();
+        EXPECT_EQ(handlers->Heard.value(0), c.Source->GetName());
+        SetMethodProp(c.Source, c.Event, TMethod{});
+    }
+}
+
+TEST_F(Published, WhatTheToolbarsSettersDo)
+{
+    auto* top = new TppWKDock(FForm);
+    top->SetParent(FForm);
+    auto* left = new TppWKDock(FForm);
+    left->SetPosition(dpLeft);
+    left->SetParent(FForm);
+    auto* bar = new TppWKCustomToolbar(FForm);
+    bar->GetItems()->Add(new TppWKCustomItem(FForm));
+    bar->SetParent(top);
+    UiTest::ShowForm(FForm);
+
+    // A dock outside DockableTo refuses the toolbar.
+    EXPECT_TRUE(bar->AcceptsDock(left));
+    bar->SetDockableTo({dpTop, dpBottom});
+    EXPECT_FALSE(bar->AcceptsDock(left));
+    EXPECT_TRUE(bar->AcceptsDock(top));
+
+    // The docked frame: raised (its far edge in the shadow colour), or flat
+    // in the window colour.
+    auto farCorner = [&] {
+        UiTest::ProcessEvents();
+        const TRect r = bar->GetBoundsRect();
+        return UiTest::PixelColor(UiTest::Grab(top), r.Right - 1, r.Bottom - 1);
+    };
+    EXPECT_EQ(farCorner(), ColorToRGB(clBtnShadow));
+    bar->SetBorderStyle(bsNone);
+    EXPECT_EQ(farCorner(), ColorToRGB(clWindow));
+
+    // The floating frame shows the caption and its sizing border follows
+    // Resizable.
+    bar->SetFloatingPosition({300, 300});
+    bar->SetFloating(true);
+    bar->SetCaption(QStringLiteral("Formatos"));
+    EXPECT_EQ(bar->GetFloatParent()->GetText(), QStringLiteral("Formatos"));
+    const int32_t width = bar->GetFloatParent()->GetWidth();
+    bar->SetResizable(false);
+    EXPECT_EQ(bar->GetFloatParent()->GetWidth(), width - 2);
+    EXPECT_EQ(bar->GetFloatParent()->GetClientWidth(), bar->GetWidth());
+}
+
+TEST_F(Published, TheThemedToolbarTellsTheThemeItsBorderStyle)
+{
+    auto* dock = new TppWKVDock(FForm);
+    dock->SetParent(FForm);
+    auto* bar = new TppWKVToolbar(FForm);
+    bar->SetParent(dock);
+    TppWKVToolbarInfo info;
+    bar->GetToolbarInfo(info);
+    EXPECT_EQ(info.BorderStyle, bsSingle);
+    bar->SetBorderStyle(bsNone);
+    bar->GetToolbarInfo(info);
+    EXPECT_EQ(info.BorderStyle, bsNone);
+}
+
+TEST_F(Published, WhatTheButtonsSettersDo)
+{
+    auto* button = new TppWKVButton(FForm);
+    button->SetParent(FForm);
+    button->SetBounds(10, 10, 160, 40);
+    button->SetAutoSize(false);
+    button->SetText(QStringLiteral("Buscar"));
+    TCustomImageList images(FForm);
+    images.SetSize(16, 16);
+    button->SetImages(&images);
+    button->SetImageIndex(0);
+    button->SetAlignment(taRightJustify);
+    UiTest::ShowForm(FForm);
+
+    // Beside the image the text keeps to it; above it the text takes the
+    // button's justification.
+    auto captionFlags = [&](TButtonLayout layout) {
+        button->SetLayout(layout);
+        TRecordingTheme::Log().clear();
+        button->Invalidate();
+        UiTest::Grab(FForm);
+        const QStringList painted = TRecordingTheme::Log().filter(QStringLiteral("PaintCaption"));
+        const QString entry = painted.value(0);
+        const qsizetype at = entry.indexOf(QStringLiteral("flags=0x"));
+        return at < 0 ? ~0u : entry.mid(at + 8).section(QLatin1Char(' '), 0, 0).toUInt(nullptr, 16);
+    };
+    EXPECT_EQ(captionFlags(blGlyphLeft) & (DT_CENTER | DT_RIGHT), 0u);
+    EXPECT_EQ(captionFlags(blGlyphRight) & (DT_CENTER | DT_RIGHT), uint32_t(DT_RIGHT));
+    EXPECT_EQ(captionFlags(blGlyphTop) & (DT_CENTER | DT_RIGHT), uint32_t(DT_RIGHT));
+    button->SetAlignment(taCenter);
+    EXPECT_EQ(captionFlags(blGlyphBottom) & (DT_CENTER | DT_RIGHT), uint32_t(DT_CENTER));
+
+    // The mode follows the parent's until the button takes one of its own.
+    auto* panel = new TppWKVAlignmentPanel(FForm);
+    panel->SetParent(FForm);
+    panel->SetBiDiMode(bdRightToLeft);
+    button->SetParent(panel);
+    EXPECT_EQ(button->GetBiDiMode(), bdRightToLeft);
+    button->SetBiDiMode(bdLeftToRight);
+    EXPECT_FALSE(button->GetParentBiDiMode());
+    button->SetParent(FForm);
+    button->SetParent(panel);
+    EXPECT_EQ(button->GetBiDiMode(), bdLeftToRight);
+    button->SetParentBiDiMode(true);
+    EXPECT_EQ(button->GetBiDiMode(), bdRightToLeft);
+}
+
+TEST_F(Published, ADoubleClickOnAButtonClicksTwice)
+{
+    auto* button = new TppWKVButton(FForm);
+    button->SetParent(FForm);
+    button->SetBounds(10, 10, 80, 24);
+    int32_t clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    UiTest::ShowForm(FForm);
+    UiTest::DoubleClick(button, {20, 10});
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(Published, WhatThePanelsAndTheStatusBarsSettersDo)
+{
+    // An auto-sized panel takes the height its top-aligned children need.
+    auto* panel = new TppWKVAlignmentPanel(FForm);
+    panel->SetParent(FForm);
+    panel->SetBounds(0, 0, 200, 100);
+    panel->GetMargins()->SetTop(3);
+    panel->GetMargins()->SetBottom(5);
+    auto* child = new TppWKVAlignmentPanel(FForm);
+    child->SetParent(panel);
+    child->SetHeight(30);
+    child->SetAlign(alTop);
+    panel->SetAutoSize(true);
+    EXPECT_EQ(panel->GetHeight(), 3 + 30 + 5);
+    EXPECT_EQ(panel->GetWidth(), 200);
+    child->SetHeight(40);
+    EXPECT_EQ(panel->GetHeight(), 3 + 40 + 5);
+
+    // FixAlign: shown again, the bar goes below the controls at the bottom.
+    auto* bar = new TppWKVStatusBar(FForm);
+    bar->SetParent(FForm);
+    auto* other = new TppWKVAlignmentPanel(FForm);
+    other->SetParent(FForm);
+    other->SetHeight(20);
+    other->SetAlign(alBottom);
+    UiTest::ShowForm(FForm);
+    bar->SetFixAlign(true);
+    bar->SetVisible(false);
+    bar->SetVisible(true);
+    EXPECT_EQ(bar->GetTop() + bar->GetHeight(), FForm->GetClientHeight());
+    EXPECT_LT(other->GetTop(), bar->GetTop());
+
+    // A bar's panels copied from another's: the view priority and the
+    // control of the same name among this bar's owner's components.
+    auto* edit = new TEdit(FForm);
+    edit->SetName(QStringLiteral("Campo"));
+    TppWKVStatusBar source(nullptr);
+    TEdit sourceEdit(nullptr);
+    sourceEdit.SetName(QStringLiteral("Campo"));
+    TppWKVStatusPanel* panelSource = source.GetPanels()->Add();
+    panelSource->SetViewPriority(40);
+    panelSource->SetControl(&sourceEdit);
+    bar->SetPanels(source.GetPanels());
+    ASSERT_EQ(bar->GetPanels()->GetCount(), 1);
+    EXPECT_EQ(bar->GetPanels()->GetItems(0)->GetViewPriority(), 40);
+    EXPECT_EQ(bar->GetPanels()->GetItems(0)->GetControl(), edit);
+    EXPECT_EQ(edit->GetParent(), bar);
+    sourceEdit.SetParent(nullptr);
+}
