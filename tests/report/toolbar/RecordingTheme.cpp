@@ -4,6 +4,10 @@
 #include "platform/graphics/TextDraw.h"
 #include "platform/ui/ImgList.h"
 
+#include <QStringList>
+
+#include <map>
+
 namespace {
 
 // Distinct colours per part, so screenshots show which call painted where.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <vector>
 
 class TRecordingVisualStyles : public IppWKVVisualStyles {
 public:

@@ -8,7 +8,11 @@
 #include "report/toolbar/ppToolGlyphs.h"
 #include "tests/support/TestOutput.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 

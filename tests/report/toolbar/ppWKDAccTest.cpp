@@ -6,9 +6,14 @@
 #include "tests/support/ui/UiHarness.h"
 
 #include <QAccessible>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TppWKArrangeBar Bar(int32_t row, int32_t pos, int32_t length, int32_t across = 20,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(ppWKDDrag, DragRectKeepsTheGrabPointUnderTheCursor)
 {
     const TppWKGrab grab{{10, 5}, 99, 21};

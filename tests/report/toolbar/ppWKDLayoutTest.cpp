@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 TppWKLayoutInput Button(int32_t w = 20, int32_t h = 20)

@@ -12,7 +12,14 @@
 
 #include "tests/support/ui/UiHarness.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 
 namespace {

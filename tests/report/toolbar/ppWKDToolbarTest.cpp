@@ -12,13 +12,19 @@
 #include "report/foundation/ppIniStorage.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 

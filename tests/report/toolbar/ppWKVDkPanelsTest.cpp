@@ -10,7 +10,11 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 

@@ -8,9 +8,15 @@
 #include "tests/support/ui/UiHarness.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
+#include <QStringList>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "report/toolbar/ppWKVThemes.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QColor>
 #include <QPalette>
 #include <QStyle>
 

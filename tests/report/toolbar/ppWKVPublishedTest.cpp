@@ -21,11 +21,13 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {

@@ -8,7 +8,11 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "report/toolbar/ppWKDCommon.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -9,7 +9,11 @@
 #include "report/toolbar/ppWKDCommon.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
+#include <array>
+#include <optional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace {
 
