@@ -421,6 +421,16 @@ void TppWKVAlignmentPanel::AdjustToChildren()
     FAutoSizing = false;
 }
 
+void TppWKVAlignmentPanel::Paint()
+{
+    TppWKVPanelObject::Paint();
+    if (!GetComponentState().Contains(csDesigning))
+        return;
+    TCanvas& canvas = *GetCanvas();
+    canvas.GetBrush()->SetData(CreateDitherBrush(clBtnFace, clBtnShadow));
+    canvas.FrameRect(GetClientRect());
+}
+
 int32_t TppWKVAlignmentPanel::GetMinHeight()
 {
     int32_t result = FMargins.GetTop() + FMargins.GetBottom();
@@ -890,9 +900,13 @@ void TppWKVCustomButton::Paint()
         const int32_t textH = measured.Height();
         if (FLayout == blGlyphLeft || FLayout == blGlyphRight) {
             const int32_t block = imageW + spacing + textW;
-            int32_t left = GetTextAlignment() == taLeftJustify    ? r.Left
-                           : GetTextAlignment() == taRightJustify ? r.Right - block
-                                                                  : r.Left + (r.Width() - block) / 2;
+            // Right to left, the block keeps to the other side.
+            TAlignment justify = GetTextAlignment();
+            if (UseRightToLeftAlignment() && justify != taCenter)
+                justify = justify == taLeftJustify ? taRightJustify : taLeftJustify;
+            int32_t left = justify == taLeftJustify    ? r.Left
+                           : justify == taRightJustify ? r.Right - block
+                                                       : r.Left + (r.Width() - block) / 2;
             left = std::max(left, r.Left);
             const int32_t top = r.Top + (r.Height() - textH) / 2;
             if (FLayout == blGlyphLeft) {

@@ -113,6 +113,8 @@ public:
 protected:
     void AdjustClientRect(TRect& rect) override;
     void AlignControls(TControl* control, TRect& rect) override;
+    // Being designed, a dithered frame shows where the panel lies.
+    void Paint() override;
 
 private:
     // Along a side with children aligned to it or to the client area, the

@@ -22,6 +22,7 @@
 #include "tests/support/ui/UiHarness.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSet>
 #include <QStringList>
 
@@ -566,6 +567,23 @@ TEST_F(Published, WhatTheButtonsSettersDo)
     button->SetAlignment(taCenter);
     EXPECT_EQ(captionFlags(blGlyphBottom) & (DT_CENTER | DT_RIGHT), uint32_t(DT_CENTER));
 
+    // Right to left, a left-justified block of image and text keeps to the
+    // right side.
+    auto imageLeft = [&] {
+        TRecordingTheme::Log().clear();
+        button->Invalidate();
+        UiTest::Grab(FForm);
+        const QString entry = TRecordingTheme::Log().filter(QStringLiteral("PaintImage")).value(0);
+        return entry.section(QLatin1Char('('), 1).section(QLatin1Char(','), 0, 0).toInt();
+    };
+    button->SetLayout(blGlyphLeft);
+    button->SetAlignment(taLeftJustify);
+    EXPECT_LT(imageLeft(), button->GetWidth() / 2);
+    button->SetBiDiMode(bdRightToLeft);
+    EXPECT_GT(imageLeft(), button->GetWidth() / 2);
+    button->SetBiDiMode(bdLeftToRight);
+    button->SetParentBiDiMode(true);
+
     // The mode follows the parent's until the button takes one of its own.
     auto* panel = new TppWKVAlignmentPanel(FForm);
     panel->SetParent(FForm);
@@ -610,6 +628,18 @@ TEST_F(Published, WhatThePanelsAndTheStatusBarsSettersDo)
     EXPECT_EQ(panel->GetWidth(), 200);
     child->SetHeight(40);
     EXPECT_EQ(panel->GetHeight(), 3 + 40 + 5);
+
+    // Being designed, the panel shows a dithered frame of the button face
+    // and shadow colours.
+    panel->SetDesigning(true);
+    panel->Invalidate();
+    const QImage designed = UiTest::Grab(panel);
+    const int32_t bottom = panel->GetHeight() - 1;
+    const TColor first = UiTest::PixelColor(designed, 10, bottom);
+    EXPECT_NE(first, UiTest::PixelColor(designed, 11, bottom));
+    EXPECT_EQ(first, UiTest::PixelColor(designed, 12, bottom));
+    EXPECT_TRUE(first == ColorToRGB(clBtnFace) || first == ColorToRGB(clBtnShadow));
+    panel->SetDesigning(false);
 
     // FixAlign: shown again, the bar goes below the controls at the bottom.
     auto* bar = new TppWKVStatusBar(FForm);
