@@ -7,9 +7,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/SizeConstraints.h"
 
-// The size limits and how a press drags the control. A drag only moves
-// between the program's own controls here; dkDock lets a drag dock the
-// control as a floating window docks on Windows.
+// The size limits and how a press drags the control: DragMode dmAutomatic
+// starts a drag on a left press, DragKind dkDock makes it a dock drag that
+// the program's own dock sites take (a drag never leaves the program).
 template <class C> void PublishDragProperties(TClassBuilder<C>& table)
 {
     table.Property("Constraints", &C::GetConstraints, &C::SetConstraints);

@@ -45,6 +45,8 @@ VELMIRA_CLASS_INFO(TppWKVStatusBar, table)
     using B = TppWKVStatusBar;
     table.Property("Action", &B::GetAction, &B::SetAction);
     table.Property("Align", &B::GetAlign, &B::SetAlign).Default(alBottom);
+    // Every window here paints through a back buffer: the flag is only kept
+    // and written back.
     table.Property("DoubleBuffered", &B::GetDoubleBuffered, &B::SetDoubleBuffered).Default(true);
     table.Property("FixAlign", &B::GetFixAlign, &B::SetFixAlign).Default(false);
     table.Property("Images", &B::GetImages, &B::SetImages);
