@@ -492,11 +492,26 @@ TEST_F(Published, WhatTheToolbarsSettersDo)
     bar->SetParent(top);
     UiTest::ShowForm(FForm);
 
-    // A dock outside DockableTo refuses the toolbar.
+    // A dock outside DockableTo refuses the toolbar, also when a stored
+    // place names it.
     EXPECT_TRUE(bar->AcceptsDock(left));
     bar->SetDockableTo({dpTop, dpBottom});
     EXPECT_FALSE(bar->AcceptsDock(left));
     EXPECT_TRUE(bar->AcceptsDock(top));
+    top->SetName(QStringLiteral("Topo"));
+    left->SetName(QStringLiteral("Esquerda"));
+    bar->SetName(QStringLiteral("Barra"));
+    TppWKReadPositionData stored;
+    stored.ReadIntProc = [](const QString&, const QString&, int32_t current, void*) { return current; };
+    stored.ReadStringProc = [](const QString&, const QString& value, const QString& current, void*) {
+        return value == QStringLiteral("DockedTo") ? QStringLiteral("Esquerda") : current;
+    };
+    ppWKCustomLoadPositions(FForm, stored);
+    EXPECT_EQ(bar->GetCurrentDock(), top);
+    bar->SetDockableTo({dpTop, dpLeft});
+    ppWKCustomLoadPositions(FForm, stored);
+    EXPECT_EQ(bar->GetCurrentDock(), left);
+    bar->SetCurrentDock(top);
 
     // The docked frame: raised (its far edge in the shadow colour), or flat
     // in the window colour.
