@@ -4,18 +4,21 @@
 // handlers' names; handlers bound by name fire; and what the setters do
 // happens when the value comes from a definition as when code sets it.
 
+#include "report/toolbar/ppWKDDock.h"
 #include "report/toolbar/ppWKDExtItems.h"
+#include "report/toolbar/ppWKDPopup.h"
+#include "report/toolbar/ppWKDToolbar.h"
 #include "report/toolbar/ppWKV.h"
 #include "report/toolbar/ppWKVDkPanels.h"
 #include "report/toolbar/ppWKVExtItems.h"
 #include "report/toolbar/ppWKVStatusBars.h"
+#include "report/toolbar/ppWKVThemes.h"
 
 #include "RecordingTheme.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
 #include "platform/core/TypInfo.h"
 #include "platform/rtl/Streams.h"
-#include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
@@ -29,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
