@@ -11,11 +11,13 @@
 #include "tests/support/ui/UiHarness.h"
 
 #include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
