@@ -1341,20 +1341,103 @@ TOpenFolder OpenTempFolder(const QString& folder)
     return {path, handle};
 }
 
-// Refuses a folder others may write without the sticky bit for files used
-// again by their names: anyone may then rename or remove its entries and
-// put a link in their place, so that a name stands for another file, as
-// root's perhaps, at its next use.
+// Whether others may rename or remove the folder's entries: they may write
+// it, and it lacks the sticky bit that keeps each entry its owner's.
+bool OthersMaySwapEntries(const struct stat& folder)
+{
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
+}
+
+// Why another user could swap the entry on the way to a folder, which
+// lies at `shown`: it is theirs (root's and the user's own are no
+// stranger's), or it is a folder they may write without the sticky bit.
+// Empty where neither holds.
+QString SwapReason(const struct stat& entry, const QByteArray& shown)
+{
+    const QString name = QFile::decodeName(shown);
+    if (entry.st_uid != ::geteuid() && entry.st_uid != 0)
+        return QStringLiteral("\"%1\" é de outro usuário").arg(name);
+    if (S_ISDIR(entry.st_mode) && OthersMaySwapEntries(entry))
+        return QStringLiteral("outros usuários podem gravar em \"%1\" sem o bit de permanência (sticky)").arg(name);
+    return {};
+}
+
+// The folder above, both with the trailing separator; "/" stays.
+QByteArray ParentFolder(const QByteArray& folder)
+{
+    const qsizetype cut = folder.lastIndexOf('/', folder.size() - 2);
+    return cut < 0 ? QByteArray("/") : folder.left(cut + 1);
+}
+
+// The reason another user could swap a folder or link on the way to the
+// path, from the root down, the path itself included; links are followed
+// as the system follows them, each with the folders on its way. Empty where
+// none can be swapped, or the way cannot be followed (the folder's own
+// opening then fails).
+QString SwapReasonOnTheWay(QByteArray path)
+{
+    if (!path.startsWith('/'))
+        path.prepend(QFile::encodeName(QDir::currentPath()) + '/');
+    QByteArrayList rest = path.split('/');
+    int folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QByteArray shown = "/";
+    int links = 0;
+    QString reason;
+    while (folder >= 0 && reason.isEmpty() && !rest.isEmpty()) {
+        const QByteArray name = rest.takeFirst();
+        if (name.isEmpty() || name == ".")
+            continue;
+        const int entry = ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        if (entry < 0 || ::fstat(entry, &info) != 0 || !(S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))) {
+            if (entry >= 0)
+                ::close(entry);
+            break;
+        }
+        const QByteArray at = name == ".." ? ParentFolder(shown) : shown + name + '/';
+        reason = SwapReason(info, at.size() > 1 ? at.chopped(1) : at);
+        if (S_ISDIR(info.st_mode)) {
+            ::close(std::exchange(folder, entry));
+            shown = at;
+            continue;
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t size = ::readlinkat(entry, "", target.data(), target.size());
+        ::close(entry);
+        if (size <= 0 || ++links > 40)
+            break;
+        target.truncate(size);
+        rest = target.split('/') + rest;
+        if (target.startsWith('/')) {
+            ::close(std::exchange(folder, ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)));
+            shown = "/";
+        }
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return reason;
+}
+
+// Refuses a folder others may swap for files used again by their names: a
+// folder others may write without the sticky bit, whose entries anyone may
+// rename or remove and put a link in their place, so that a name stands for
+// another file, as root's perhaps, at its next use; and a folder on whose
+// way a folder or link another user may swap so, or that is theirs, so that
+// the whole folder may be swapped for a link.
 void RefuseSwappableFolder(const TOpenFolder& folder)
 {
     struct stat info {};
-    if (::fstat(folder.Handle, &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-        (info.st_mode & S_ISVTX) == 0)
+    if (::fstat(folder.Handle, &info) == 0 && OthersMaySwapEntries(info))
         throw EInOutError(
             QStringLiteral("A pasta temporária \"%1\" não pode ser usada: outros usuários podem gravar "
                            "nela e ela não tem o bit de permanência (sticky), de modo que trocariam os "
                            "arquivos do programa por outros. Indique em TMPDIR uma pasta só sua.")
                 .arg(QFile::decodeName(folder.Path)));
+    if (const QString reason = SwapReasonOnTheWay(folder.Path); !reason.isEmpty())
+        throw EInOutError(QStringLiteral("A pasta temporária \"%1\" não pode ser usada: %2, de modo que outros "
+                                         "usuários trocariam a pasta e os arquivos do programa por outros. "
+                                         "Indique em TMPDIR uma pasta só sua.")
+                              .arg(QFile::decodeName(folder.Path), reason));
 }
 
 // The start of GetTempFileName's names: the prefix's first three characters.
@@ -1593,7 +1676,8 @@ namespace {
 
 // Owns the process's private folder; the static's destructor removes it.
 // Its files are written and sent by their names, and the folder removed by
-// its path: it is never made where others could swap it for a link.
+// its path: it is never made where others could swap it, or a folder on its
+// way, for a link.
 class TPrivateTempFolder {
 public:
     TPrivateTempFolder()

@@ -200,7 +200,9 @@ QString GetTempPath();
 // characters of the prefix, four hexadecimal digits and ".tmp". Returns its
 // full name; raises EInOutError when no file can be created there, and,
 // since the caller uses the file by that name, when others may write the
-// folder without the sticky bit.
+// folder without the sticky bit, or may swap it: a folder or link on its way
+// is another user's, or a folder there lets others write it without the
+// sticky bit.
 QString GetTempFileName(const QString& folder, const QString& prefix);
 // The folder of the program's own temporary files for `folder`, with the
 // trailing separator, made when missing: for the system's temporary folder
@@ -250,8 +252,8 @@ private:
 // A folder of this process's own under the temporary folder (readable by the
 // user only), made on first use and removed with its contents when the
 // process ends; with a trailing separator. EInOutError when none can be
-// made, and when others may write the temporary folder without the sticky
-// bit.
+// made, and where others may swap the temporary folder or its files, as
+// GetTempFileName refuses it.
 QString GetPrivateTempPath();
 
 // The full name of the running executable.

@@ -1119,6 +1119,151 @@ TEST(Files, NoFileUsedByItsNameIsMadeWhereOthersMaySwapIt)
     }
 }
 
+namespace {
+
+// A user's own temporary folder (0700) at the end of a way that another
+// user may or may not swap, made under `root` as "open/tmp" (root alone may
+// give folders and links to others). `Swappable` is the entry on the way
+// the refusal names, relative to root; empty where the way is sound. The
+// system's temporary folder is taken where TMPDIR's links lead when it is
+// asked for: a swappable link on TMPDIR's way is then on no name's way.
+struct TTempWay {
+    const char* Name;
+    const char* Swappable;
+    bool Theirs;  // the entry is another user's, else others write its folder without the sticky bit
+    bool ALinkOnTheWay;
+    std::function<bool(const QString& root, uid_t user)> Make;
+};
+
+constexpr uid_t Stranger = 54321;
+
+bool MakeWayFolder(const QString& path, mode_t mode, uid_t owner)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode) == 0 &&
+           ::chown(name.constData(), owner, owner) == 0;
+}
+
+bool MakeWayLink(const QString& target, const QString& path, uid_t owner)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::symlink(QFile::encodeName(target).constData(), name.constData()) == 0 &&
+           ::lchown(name.constData(), owner, owner) == 0;
+}
+
+const TTempWay TempWays[] = {
+    {"inside a folder everyone writes without the sticky bit", "open", false, false,
+     [](const QString& root, uid_t user) {
+         return MakeWayFolder(root + u"/open"_qs, 0777, 0) && MakeWayFolder(root + u"/open/tmp"_qs, 0700, user);
+     }},
+    {"inside a sticky folder everyone writes", "", false, false,
+     [](const QString& root, uid_t user) {
+         return MakeWayFolder(root + u"/open"_qs, 01777, 0) && MakeWayFolder(root + u"/open/tmp"_qs, 0700, user);
+     }},
+    {"inside another user's folder", "open", true, false,
+     [](const QString& root, uid_t user) {
+         return MakeWayFolder(root + u"/open"_qs, 0755, Stranger) && MakeWayFolder(root + u"/open/tmp"_qs, 0700, user);
+     }},
+    {"through a link in a folder everyone writes", "open", false, true,
+     [](const QString& root, uid_t user) {
+         return MakeWayFolder(root + u"/own"_qs, 0700, user) && MakeWayFolder(root + u"/open"_qs, 0777, 0) &&
+                MakeWayLink(root + u"/own"_qs, root + u"/open/tmp"_qs, user);
+     }},
+    {"through a link to a folder inside a folder everyone writes", "swapped", false, false,
+     [](const QString& root, uid_t user) {
+         return MakeWayFolder(root + u"/open"_qs, 0755, 0) && MakeWayFolder(root + u"/swapped"_qs, 0777, 0) &&
+                MakeWayFolder(root + u"/swapped/own"_qs, 0700, user) &&
+                MakeWayLink(u"../swapped/own"_qs, root + u"/open/tmp"_qs, user);
+     }},
+    {"through another user's link in a sticky folder", "open/tmp", true, true,
+     [](const QString& root, uid_t user) {
+         return MakeWayFolder(root + u"/own"_qs, 0700, user) && MakeWayFolder(root + u"/open"_qs, 01777, 0) &&
+                MakeWayLink(root + u"/own"_qs, root + u"/open/tmp"_qs, Stranger);
+     }},
+};
+
+QString SwappableWayRefusal(const QString& folder, const QString& entry, bool theirs)
+{
+    const QString reason = theirs ? u"\"%1\" é de outro usuário"_qs.arg(entry)
+                                  : u"outros usuários podem gravar em \"%1\" sem o bit de permanência (sticky)"_qs.arg(entry);
+    return u"A pasta temporária \"%1/\" não pode ser usada: %2, de modo que outros usuários trocariam a pasta "
+           u"e os arquivos do programa por outros. Indique em TMPDIR uma pasta só sua."_qs.arg(folder, reason);
+}
+
+// Acts as `user` where it is not this process's own.
+std::unique_ptr<TEffectiveUser> ActAs(uid_t user)
+{
+    return user == ::geteuid() ? nullptr : std::make_unique<TEffectiveUser>(user, user);
+}
+
+}  // namespace
+
+// A user's own temporary folder is refused in words where another user may
+// swap a folder or link on its way: a folder there others may write
+// without the sticky bit, or one or a link of another user's. Renamed and
+// replaced by a link, the names made in it (the unnamed compound file,
+// the process's private folder of e-mail attachments and spooler jobs,
+// removed by its path at the end) would lead into the link's target. Each
+// road refuses, for root and for another user alike, and nothing is left
+// in the folder; a sound way serves, as does TMPDIR through a link, which
+// the program follows to the folder itself when it asks for it.
+TEST(Files, ATemporaryFolderIsRefusedWhereAFolderOnItsWayMaySwapIt)
+{
+    const char* alone = "VELMIRA_PRIVATE_TEMP_ON_A_SWAPPABLE_WAY";
+    if (qEnvironmentVariableIsSet(alone)) {
+        const QStringList asked = qEnvironmentVariable(alone).split(u'|');
+        const auto user = static_cast<uid_t>(asked.value(0).toUInt());
+        const std::unique_ptr<TEffectiveUser> acting = ActAs(user);
+        try {
+            GetPrivateTempPath();
+            EXPECT_TRUE(asked.value(1).isEmpty());
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.Message(), asked.value(1));
+        }
+        if (!asked.value(1).isEmpty()) {
+            EXPECT_TRUE(QDir(GetTempPath()).entryList({u"velmira-*"_qs}, QDir::AllEntries).isEmpty());
+        }
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may make the ways of other users' folders and links";
+    for (const uid_t user : {uid_t(0), Nobody})
+        for (const TTempWay& way : TempWays) {
+            SCOPED_TRACE(std::string(way.Name) + " for user " + std::to_string(user));
+            QTemporaryDir root;
+            ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+            ASSERT_TRUE(way.Make(root.path(), user));
+            const QString folder = root.filePath(u"open/tmp"_qs);
+            const QString real = QDir(folder).canonicalPath();
+            const QString entry = root.filePath(QString::fromLatin1(way.Swappable));
+            const bool sound = QString::fromLatin1(way.Swappable).isEmpty();
+            const QString refusal = sound ? QString() : SwappableWayRefusal(folder, entry, way.Theirs);
+            const QString tempRefusal = sound || way.ALinkOnTheWay ? QString() : SwappableWayRefusal(real, entry, way.Theirs);
+            {
+                const std::unique_ptr<TEffectiveUser> acting = ActAs(user);
+                try {
+                    QFile::remove(GetTempFileName(folder, u"stg"_qs));
+                    EXPECT_TRUE(refusal.isEmpty());
+                } catch (const EInOutError& error) {
+                    EXPECT_EQ(error.Message(), refusal);
+                }
+                const ScopedEnv temp("TMPDIR", QFile::encodeName(folder));
+                IStoragePtr storage;
+                EXPECT_EQ(StgCreateDocfile(QString(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, storage),
+                          tempRefusal.isEmpty() ? STG_S_OK : STG_E_ACCESSDENIED);
+                storage.reset();
+                EXPECT_EQ(Entries(folder), QStringList());
+            }
+            QProcessEnvironment more;
+            more.insert(u"TMPDIR"_qs, folder);
+            more.insert(u"XDG_RUNTIME_DIR"_qs, QString());
+            const std::unique_ptr<QProcess> program =
+                StartTestAlone(u"Files.ATemporaryFolderIsRefusedWhereAFolderOnItsWayMaySwapIt"_qs, alone,
+                               QString::number(user) + u'|' + tempRefusal, more);
+            EXPECT_TRUE(PassedAlone(*program));
+        }
+}
+
 // A replacement whose write the disk refuses says which file and why, and
 // its temporary file is gone at once, not when the writer lets it go; the
 // commit then refuses too and the old file stays.
