@@ -102,4 +102,36 @@ void BM_PreviewSettingsStores(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewSettingsStores)->Arg(256)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// A settings file of short keys, as a program that keeps one value a line
+// writes it: the lines take many times the file while a store holds them,
+// and the program keeps no more than the file's bytes once it is freed.
+// Settled, so that the program keeps what it read of it.
+void BM_ShortKeysSettingsFile(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Folvane.ini"));
+    const int64_t bytes = state.range(0) * 1024;
+    QByteArray text = "[Keys]\n";
+    for (int key = 0; text.size() < bytes - 16; ++key)
+        text += 'k' + QByteArray::number(key) + '=' + QByteArray::number(key % 10) + '\n';
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
+        !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime)) {
+        state.SkipWithError("the settings file could not be made");
+        return;
+    }
+    file.close();
+    const int64_t keptBefore = HeldIniFileBytes();
+    ResetPeakMemory();
+    const double baseline = StatusKilobytes("VmRSS");
+    for (auto _ : state) {
+        const TMemIniFile ini(fileName);
+        benchmark::DoNotOptimize(ini.ReadString(QStringLiteral("Keys"), QStringLiteral("k1"), QString()));
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.counters["peak_over_file"] = (StatusKilobytes("VmHWM") - baseline) * 1024 / double(text.size());
+    state.counters["kept_over_file"] = double(HeldIniFileBytes() - keptBefore) / double(text.size());
+}
+BENCHMARK(BM_ShortKeysSettingsFile)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 }  // namespace

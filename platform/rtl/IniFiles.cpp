@@ -103,9 +103,20 @@ QString DecodeIniText(QByteArray bytes, bool& byteOrderMark, bool& utf16)
 // past it either: it would be refused at every later start.
 constexpr int64_t MaxIniFileBytes = int64_t(4) << 20;
 
-// The text of a settings file, refused naming it before anything is set
+// The text and its lines take some times the file: a machine without that
+// memory to spare refuses the file as one it cannot read.
+template <class TRead> auto ReadingInMemory(const QString& fileName, const TRead& read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw EFOpenError(FileOpenErrorMessage(fileName, QStringLiteral("Não há memória suficiente para lê-lo.")));
+    }
+}
+
+// The bytes of a settings file, refused naming it before anything is set
 // aside for it when it is larger than any settings.
-QString ReadIniText(const QString& fileName, bool& byteOrderMark, bool& utf16)
+QByteArray ReadIniBytes(const QString& fileName)
 {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     const int64_t size = file.GetSize();
@@ -114,9 +125,11 @@ QString ReadIniText(const QString& fileName, bool& byteOrderMark, bool& utf16)
             fileName, QStringLiteral("O arquivo tem %1 bytes, mais que os %2 bytes de quaisquer configurações.")
                           .arg(size)
                           .arg(MaxIniFileBytes)));
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    bytes.resize(static_cast<qsizetype>(file.Read(bytes.data(), size)));
-    return DecodeIniText(std::move(bytes), byteOrderMark, utf16);
+    return ReadingInMemory(fileName, [&file, size] {
+        QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+        bytes.resize(static_cast<qsizetype>(file.Read(bytes.data(), size)));
+        return bytes;
+    });
 }
 
 // A file's place and the moments of its last changes: a file written again,
@@ -378,12 +391,14 @@ private:
 
 QStringList WriteKeptIniChanges() { return TUnwrittenIniChanges::Instance().WriteAll(); }
 
-// Each settings file as the program last read it, with its stamp then. The
-// stores of a file follow each other closely (a preview opens one for its
-// place, one for its theme and one for its colours, each freed at once);
-// one opened on a file unchanged since takes what was read, instead of
-// reading the whole file again. A writer reads the file anew all the same,
-// under its lock.
+// Each settings file's bytes as the program last read them, with its stamp
+// then. The stores of a file follow each other closely (a preview opens one
+// for its place, one for its theme and one for its colours, each freed at
+// once); one opened on a file unchanged since takes its lines from what was
+// read, instead of reading the whole file again. The bytes are kept, not
+// their lines: those take many times the file (a line's strings and their
+// headers for a few bytes of a short key), and the cache holds them for the
+// program's life. A writer reads the file anew all the same, under its lock.
 class TReadIniFiles {
 public:
     // Never freed: a store may still be opened as the program's statics go.
@@ -404,29 +419,44 @@ public:
             const std::lock_guard lock(FMutex);
             const auto found = FFiles.find(key);
             if (found != FFiles.end() && found->second.Stamp == *stamp)
-                return found->second.Content;
+                return TMemIniFile::ContentOf(fileName, found->second.Bytes);
         }
+        if (!FileExists(fileName))
+            return {};
         // Stamped before it is read: a file changed in between is read again
         // next time, never taken as the older one. One written just now is
         // not kept: it could change again under the same stamp.
-        TMemIniFile::TContent content = TMemIniFile::ReadContent(fileName);
+        const QByteArray bytes = ReadIniBytes(fileName);
+        {
+            const std::lock_guard lock(FMutex);
+            if (Settled(*stamp, now))
+                FFiles.insert_or_assign(key, TRead{*stamp, bytes});
+            else
+                FFiles.erase(key);
+        }
+        return TMemIniFile::ContentOf(fileName, bytes);
+    }
+
+    int64_t HeldBytes()
+    {
         const std::lock_guard lock(FMutex);
-        if (Settled(*stamp, now))
-            FFiles.insert_or_assign(key, TRead{*stamp, content});
-        else
-            FFiles.erase(key);
-        return content;
+        int64_t held = 0;
+        for (const auto& [key, read] : FFiles)
+            held += read.Bytes.capacity();
+        return held;
     }
 
 private:
     struct TRead {
         TFileStamp Stamp;
-        TMemIniFile::TContent Content;
+        QByteArray Bytes;
     };
 
     std::mutex FMutex;
     std::map<QString, TRead> FFiles;
 };
+
+int64_t HeldIniFileBytes() { return TReadIniFiles::Instance().HeldBytes(); }
 
 // --------------------------------------------------------- TCustomIniFile
 
@@ -548,17 +578,16 @@ void TMemIniFile::Reread() { Take(ReadContent(GetFileName())); }
 
 TMemIniFile::TContent TMemIniFile::ReadContent(const QString& fileName)
 {
-    TContent content;
-    if (!FileExists(fileName))
+    return FileExists(fileName) ? ContentOf(fileName, ReadIniBytes(fileName)) : TContent();
+}
+
+TMemIniFile::TContent TMemIniFile::ContentOf(const QString& fileName, const QByteArray& bytes)
+{
+    return ReadingInMemory(fileName, [&bytes] {
+        TContent content;
+        content.Load(DecodeIniText(bytes, content.ByteOrderMark, content.Utf16));
         return content;
-    // The text and its lines take some times the file: a machine without
-    // that memory to spare refuses the file as one it cannot read.
-    try {
-        content.Load(ReadIniText(fileName, content.ByteOrderMark, content.Utf16));
-    } catch (const std::bad_alloc&) {
-        throw EFOpenError(FileOpenErrorMessage(fileName, QStringLiteral("Não há memória suficiente para lê-lo.")));
-    }
-    return content;
+    });
 }
 
 // A file read as UTF-16 is written back so; otherwise the encoding chosen

@@ -44,6 +44,10 @@ void TellOnce(const QString& message);
 // for each file, for the program to tell its user while its window is
 // there. Done again, for what is kept later, when the program's statics go.
 QStringList WriteKeptIniChanges();
+// The memory the program keeps of the settings files it read, so that a
+// store of a file unchanged since reads it no more: the files' own bytes,
+// no more, however many stores read them.
+int64_t HeldIniFileBytes();
 
 // A change to an INI object (a write, a deletion, an erasure), kept so that
 // it can be applied again to the file as another writer left it, by any
@@ -117,7 +121,8 @@ private:
 // that size (EFCreateError naming it), the file keeping what it holds.
 // A file the program read before and that has not changed since (neither
 // written again nor replaced) is not read again: a store opened on it takes
-// what was read then.
+// its lines from the bytes read then, which the program keeps, never their
+// lines (HeldIniFileBytes).
 class TMemIniFile : public TCustomIniFile {
 public:
     // What is in the file at first: what it holds (EFOpenError when it
@@ -197,6 +202,8 @@ private:
 
     // What the file holds; nothing for a file that does not exist.
     static TContent ReadContent(const QString& fileName);
+    // The lines of the file's bytes.
+    static TContent ContentOf(const QString& fileName, const QByteArray& bytes);
     // In place of what is held.
     void Take(TContent content);
     TSection* FindSection(const QString& name);

@@ -926,6 +926,31 @@ TEST(IniFiles, AFileUnchangedSinceItWasReadIsNotReadAgain)
     }
 }
 
+// A settings file of many short keys, at the size the reader takes: its
+// lines take many times the file while a store holds them. Once the store
+// that read it is freed, the program keeps no more of it than the file's
+// own bytes, and the next store reads the same values from them.
+TEST(IniFiles, WhatIsKeptOfAFileReadIsNoMoreThanTheFile)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("Folvane.ini"));
+    QByteArray settings = "[Keys]\n";
+    for (int key = 0; settings.size() < (4 << 20) - 16; ++key)
+        settings += 'k' + QByteArray::number(key) + '=' + QByteArray::number(key % 10) + '\n';
+    WriteBytes(fileName, settings);
+    // Written an hour ago: a file settled, which the program keeps.
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const int64_t before = HeldIniFileBytes();
+    for (int store = 0; store < 2; ++store) {
+        EXPECT_EQ(TMemIniFile(fileName).ReadString(u"Keys"_qs, u"k123457"_qs, {}), u"7"_qs);
+        EXPECT_LE(HeldIniFileBytes() - before, settings.size());
+    }
+}
+
 // A machine without the memory to spare for a settings file: opening a
 // store of it, a store's write and the program's last write each fail in
 // words naming the file, which keeps its bytes; nothing ends the program.
