@@ -845,13 +845,13 @@ void TBinaryWriter::Patch(qsizetype at, uint64_t value, int size)
 
 [[noreturn]] void RaiseNotSingleByte(const QString& text, const TPacketValueOwner& owner)
 {
-    // The character the reader sees, whole: an emoji with its selector, not
-    // a selector or accent before it that the page would leave out or compose.
+    // The character the reader sees, whole, by a code point that shows: an
+    // emoji with its selector, a keycap by its mark, never the selector.
     const TRefusedCharacter refused = RefusedWin1252Character(text);
-    throw EEncodingError(QStringLiteral("O caractere '%1' (U+%2) de %3 não existe na página de código "
+    throw EEncodingError(QStringLiteral("O caractere '%1' (%2) de %3 não existe na página de código "
                                         "Windows-1252")
                              .arg(text.mid(refused.Start, refused.Units))
-                             .arg(QString::number(uint(refused.Code), 16).toUpper().rightJustified(4, u'0'))
+                             .arg(CodePointName(refused.Code))
                              .arg(owner.Text()));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -312,6 +313,46 @@ void AppendByteUnits(std::vector<qsizetype>& units, qsizetype characterUnits, qs
         units.push_back(i < characterUnits ? 1 : 0);
 }
 
+// Whether the code point shows nothing of its own: a variation selector, a
+// joiner, an accent over the letter before it, an emoji's tag.
+bool ShowsNothing(char32_t c)
+{
+    return IsVariationSelector(c) || c == ZeroWidthJoiner || c == ZeroWidthNonJoiner ||
+           QChar::category(c) == QChar::Mark_NonSpacing || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// The first code point of the text that shows something, of those the page
+// has no byte for when `lacking`.
+std::optional<char32_t> FirstShown(QStringView text, bool lacking)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const TCodePoint c = CodePointIn(text, i);
+        const bool hasByte = c.Units == 1 && ByteFor(char16_t(c.Value)) != kNoByte;
+        if (!ShowsNothing(c.Value) && !(lacking && hasByte))
+            return c.Value;
+        i += c.Units;
+    }
+    return std::nullopt;
+}
+
+// The code point a refusal names the character by: one the reader sees
+// (the keycap of "1️⃣", the emoji of "👍️"), never the selector, joiner or
+// accent that the page lacks a byte for. The first such code point the
+// page lacks, as typed or composed ("ệ" typed as e and two accents); else
+// the letter that shows, composed ("ç" for a c and its cedilla, "®" for
+// "®️"); a character of nothing shown alone (a lone selector) is named by
+// its first code point without a byte.
+char32_t ShownCodePoint(QStringView character)
+{
+    const QString composed = Composed(WithoutSelectors(character));
+    for (const QStringView seen : {character, QStringView(composed)})
+        if (const std::optional<char32_t> lacked = FirstShown(seen, true))
+            return *lacked;
+    if (const std::optional<char32_t> shown = FirstShown(composed, false))
+        return *shown;
+    return CodePointIn(character, FirstUnencodable(character)).Value;
+}
+
 }  // namespace
 
 bool IsVariationSelector(char32_t codePoint)
@@ -388,9 +429,8 @@ QByteArray EncodeWin1252(const QString& text)
     QByteArray out;
     if (!TryEncodeWin1252(text, out)) {
         const TRefusedCharacter refused = RefusedWin1252Character(text);
-        const QString code = QString::number(uint(refused.Code), 16).toUpper().rightJustified(4, u'0');
-        throw EEncodingError(QStringLiteral("O caractere U+%1 na posição %2 não existe no código Windows-1252")
-                                 .arg(code)
+        throw EEncodingError(QStringLiteral("O caractere %1 na posição %2 não existe no código Windows-1252")
+                                 .arg(CodePointName(refused.Code))
                                  .arg(refused.Start + 1));
     }
     return out;
@@ -432,9 +472,29 @@ TRefusedCharacter RefusedWin1252Character(QStringView text)
         return held;
     });
     TRefusedCharacter named = lacked.Start >= 0 ? lacked : holding;
-    const QStringView units = text.sliced(named.Start, named.Units);
-    named.Code = CodePointIn(units, FirstUnencodable(units)).Value;
+    named.Code = ShownCodePoint(text.sliced(named.Start, named.Units));
     return named;
+}
+
+bool TryEncodeWin1252AsKept(QStringView text, QByteArray& out)
+{
+    QByteArray bytes;
+    if (!AppendWin1252(text, bytes)) {
+        bool held = true;
+        WalkPageCharacters(text, 1252, bytes, [&held](qsizetype, qsizetype, bool characterHeld) {
+            held = characterHeld;
+            return held;
+        });
+        if (!held)
+            return false;
+    }
+    out = std::move(bytes);
+    return true;
+}
+
+QString CodePointName(char32_t codePoint)
+{
+    return QStringLiteral("U+") + QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
 }
 
 QString DecodeSingleByte(const QByteArray& bytes, int32_t codePage)

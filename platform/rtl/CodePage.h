@@ -39,14 +39,24 @@ bool LacksWin1252Character(const QString& text);
 // of it: the first character the page writes as "?", whole as the reader
 // sees it (an emoji with its selector), or, where it writes none (a selector
 // it leaves out, an accent it composes), the one that holds the first unit
-// without a byte. `Code` is the first code point of it without a byte;
-// `Start` is -1 where the page has a byte for every unit.
+// without a byte. `Code` is a code point of it the reader sees, never a
+// selector, joiner or accent: the first the page lacks (the keycap U+20E3
+// of "1️⃣"), else its letter as the page would keep it composed; `Start` is
+// -1 where the page has a byte for every unit.
 struct TRefusedCharacter {
     qsizetype Start = -1;
     qsizetype Units = 0;
     char32_t Code = 0;
 };
 TRefusedCharacter RefusedWin1252Character(QStringView text);
+// "U+" and the code point's hexadecimal digits, four at least, as a message
+// names a character.
+QString CodePointName(char32_t codePoint);
+// The bytes of the text as the page keeps it, as a box the user types in
+// keeps it: a letter typed with a combining accent composed, a variation
+// selector left out (SubstituteWin1252 without a "?"). False, `out`
+// unchanged, where the page lacks a character of it (LacksWin1252Character).
+bool TryEncodeWin1252AsKept(QStringView text, QByteArray& out);
 // A variation selector chooses a form of the character before it and shows
 // nothing of its own.
 bool IsVariationSelector(char32_t codePoint);

@@ -890,7 +890,7 @@ void TppDataMatrix::SetData(const QString& aValue)
 TppDataMatrixSymbol TppDataMatrix::Build(const QString& aData, bool aFixedSize) const
 {
     QByteArray bytes;
-    if (!TryEncodeWin1252(aData, bytes))
+    if (!TryEncodeWin1252AsKept(aData, bytes))
         throw Exception(ppBarCode2DUnencodableWin1252(aData));
     QByteArray encoding;
     if (FEncodeType != etdmAuto) {

@@ -131,14 +131,9 @@ void TppBarCode2DEncode::PaintMatrix(TCanvas& aCanvas, int32_t aX, int32_t aY,
             }
 }
 
-QString ppBarCode2DUnencodableCharacter(QStringView aCharacter, char32_t aCode)
-{
-    return QStringLiteral("O caractere %1 (U+%2) não pode ser representado no código de barras.")
-        .arg(aCharacter.toString(), QString::number(aCode, 16).toUpper().rightJustified(4, u'0'));
-}
-
 QString ppBarCode2DUnencodableWin1252(const QString& aText)
 {
     const TRefusedCharacter refused = RefusedWin1252Character(aText);
-    return ppBarCode2DUnencodableCharacter(QStringView(aText).sliced(refused.Start, refused.Units), refused.Code);
+    return QStringLiteral("O caractere %1 (%2) não pode ser representado no código de barras.")
+        .arg(aText.sliced(refused.Start, refused.Units), CodePointName(refused.Code));
 }

@@ -81,10 +81,8 @@ private:
     mutable TSize FCaptionExtent;
 };
 
-// What a symbol says of a character of a user's data (in a report or on a
-// form) that its character set lacks: the character as the user sees it and
-// the code point of it the set lacks, in the user's words.
-QString ppBarCode2DUnencodableCharacter(QStringView aCharacter, char32_t aCode);
-// The same of the first character of aText that Windows-1252 lacks, whole
-// (an emoji with its selector), never a selector or accent before it.
+// What a symbol says of the first character of a user's data (in a report
+// or on a form) that Windows-1252 lacks, in the user's words: the character
+// whole as the user sees it (an emoji with its selector) and a code point of
+// it that shows (RefusedWin1252Character), never a selector or accent.
 QString ppBarCode2DUnencodableWin1252(const QString& aText);

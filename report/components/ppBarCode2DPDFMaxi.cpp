@@ -656,7 +656,7 @@ int32_t GFMultiply(int32_t a, int32_t b)
 QByteArray ppBarCode2DAnsiBytes(const QString& aText)
 {
     QByteArray bytes;
-    if (!TryEncodeWin1252(aText, bytes))
+    if (!TryEncodeWin1252AsKept(aText, bytes))
         throw E2DBarcodeError(ppBarCode2DUnencodableWin1252(aText));
     return bytes;
 }
@@ -1381,15 +1381,7 @@ void TppStMaxiCodeBarcode::CheckSizes(int32_t aBarWidth, int32_t aBarHeight, dou
 
 void TppStMaxiCodeBarcode::GenerateCodewords()
 {
-    QByteArray bytes;
-    for (qsizetype i = 0; i < FData.size(); ++i) {
-        if (FData[i].unicode() > 255) {
-            const char32_t code = CodePointAt(FData, i);
-            const QStringView character = QStringView(FData).sliced(i, code > 0xFFFF ? 2 : 1);
-            throw E2DBarcodeError(ppBarCode2DUnencodableCharacter(character, code));
-        }
-        bytes.append(char(FData[i].unicode()));
-    }
+    const QByteArray bytes = ppBarCode2DAnsiBytes(FData);
     const TppMaxiCodeInput input{FMode - cmMode2 + 2, FCarrierPostalCode, FCarrierCountryCode, FCarrierServiceClass};
     FCodewords = ppMaxiCodeCodewords(bytes, input);
     const bool enhanced = input.Mode == 5;

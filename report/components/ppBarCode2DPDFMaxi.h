@@ -32,8 +32,9 @@ VELMIRA_EXCEPTION(E2DBarcodeError, EFolioforgeError);
 // ---------------------------------------------------------------------------
 // The encodings, apart from any control, for tests and the table generator.
 
-// Windows-1252 bytes of a text, or E2DBarcodeError naming the first
-// character outside it.
+// Windows-1252 bytes of a text as the page keeps it (a letter typed with a
+// combining accent composed, a variation selector left out), or
+// E2DBarcodeError naming the first character the page lacks.
 QByteArray ppBarCode2DAnsiBytes(const QString& aText);
 
 // The data codewords of PDF417 data (descriptor place, compaction modes

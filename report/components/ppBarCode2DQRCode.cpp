@@ -545,7 +545,7 @@ QByteArray TppQRCode::TextBytes(const QString& aData) const
     if (FEncoding == bceUTF8)
         return aData.toUtf8();
     QByteArray bytes;
-    if (!TryEncodeWin1252(aData, bytes))
+    if (!TryEncodeWin1252AsKept(aData, bytes))
         throw Exception(ppBarCode2DUnencodableWin1252(aData));
     return bytes;
 }

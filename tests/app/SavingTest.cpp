@@ -484,16 +484,19 @@ TEST_F(SavingTest, AFailedWriteKeepsTheFilesAndShowsNoSuccess)
 // Typed as phones and other systems type them, a letter with a combining
 // accent and a sign with a variation selector are characters the page
 // holds: the cell takes them composed and without the selector, and
-// Confirmar saves them so. An emoji with its selector is refused as typed,
-// naming it whole.
+// Confirmar saves them so. An emoji with its selector, or a keycap, is
+// refused as typed, naming it whole by a code point that shows.
 TEST_F(SavingTest, ALetterTypedWithItsAccentAndASignWithItsSelectorAreKeptAsThePageWritesThem)
 {
     const struct {
         QString Typed;
         QString Kept;  // empty: refused
+        QString Named; // the refused character and its code point
     } cases[] = {
-        {QStringLiteral("Marca\u00AE\uFE0F ce\u0301"), QStringLiteral("Marca\u00AE c\u00E9")},
-        {QStringLiteral("ok \u2714\uFE0F"), QString()},
+        {QStringLiteral("Marca\u00AE\uFE0F ce\u0301"), QStringLiteral("Marca\u00AE c\u00E9"), {}},
+        {QStringLiteral("ok \u2714\uFE0F"), QString(), QStringLiteral("'\u2714\uFE0F' (U+2714)")},
+        {QStringLiteral("Marca 1\uFE0F\u20E3"), QString(), QStringLiteral("'1\uFE0F\u20E3' (U+20E3)")},
+        {QStringLiteral("ce\u0301 #\uFE0F\u20E3"), QString(), QStringLiteral("'#\uFE0F\u20E3' (U+20E3)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed.toStdString());
@@ -512,8 +515,9 @@ TEST_F(SavingTest, ALetterTypedWithItsAccentAndASignWithItsSelectorAreKeptAsTheP
         const std::vector<TDialogRequest> asked = NewRequests();
         if (c.Kept.isEmpty()) {
             ASSERT_EQ(asked.size(), 1u);
-            EXPECT_EQ(asked[0].Text, QStringLiteral("O caractere '\u2714\uFE0F' (U+2714) de coluna OBS não existe na "
-                                                    "página de código Windows-1252."));
+            EXPECT_EQ(asked[0].Text, QStringLiteral("O caractere %1 de coluna OBS não existe na página de código "
+                                                    "Windows-1252.")
+                                         .arg(c.Named));
             continue;
         }
         EXPECT_TRUE(asked.empty()) << Texts(asked);

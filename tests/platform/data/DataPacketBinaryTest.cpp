@@ -150,7 +150,8 @@ TEST(DataPacketBinary, SingleByteTextIsWindows1252AndWideTextUtf16)
 }
 
 // A refused text names the character the page lacks as the user sees it,
-// never a selector or accent before it, in a value and in a name alike.
+// by a code point that shows (a keycap by its mark), never a selector or
+// accent before it, in a value and in a name alike.
 TEST(DataPacketBinary, ARefusedTextNamesTheCharacterThePageLacksWhole)
 {
     const struct {
@@ -160,6 +161,9 @@ TEST(DataPacketBinary, ARefusedTextNamesTheCharacterThePageLacksWhole)
         {u"\u00AE\uFE0F \U0001F44D"_s, u"'\U0001F44D' (U+1F44D)"_s},
         {u"e\u0301 \U0001F44D"_s, u"'\U0001F44D' (U+1F44D)"_s},
         {u"ok \u2714\uFE0F!"_s, u"'\u2714\uFE0F' (U+2714)"_s},
+        {u"Marca 1\uFE0F\u20E3"_s, u"'1\uFE0F\u20E3' (U+20E3)"_s},
+        {u"#\uFE0F\u20E3"_s, u"'#\uFE0F\u20E3' (U+20E3)"_s},
+        {u"\U0001F468\u200D\U0001F469"_s, u"'\U0001F468\u200D\U0001F469' (U+1F468)"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text.toStdString());

@@ -66,9 +66,12 @@ TEST(CodePage, CharactersOutsideTheCodePageAreRefusedNotReplaced)
         {u"ok \U0001F600"_qs, 3, u"U+1F600 na posição 4"_qs},  // a surrogate pair names the whole character
         {QString(QChar(0x80)), 0, u"U+0080 na posição 1"_qs},  // C1 controls that 1252 reassigns
         {QString(QChar(0xDC00)), 0, u"U+DC00 na posição 1"_qs},
-        // The character the page lacks, not a selector or accent before it.
+        // The character the page lacks, not a selector or accent before it,
+        // by a code point that shows: a keycap by its mark.
         {u"\u00AE\uFE0F \U0001F44D"_qs, 1, u"U+1F44D na posição 4"_qs},
         {u"e\u0301 \U0001F44D"_qs, 1, u"U+1F44D na posição 4"_qs},
+        {u"Marca 1\uFE0F\u20E3"_qs, 7, u"U+20E3 na posição 7"_qs},
+        {u"#\uFE0F\u20E3"_qs, 1, u"U+20E3 na posição 1"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -92,8 +95,10 @@ TEST(CodePage, CharactersOutsideTheCodePageAreRefusedNotReplaced)
 }
 
 // A refusal names the first character the page writes as "?", whole, by
-// the first of its code points the page lacks; where the page writes none,
-// the character holding the first unit it has no byte for.
+// the first of its code points the page lacks that shows (a keycap by its
+// mark, never its selector, a joiner or an accent); where the page writes
+// none, the character holding the first unit it has no byte for, by its
+// letter as the page keeps it.
 TEST(CodePage, ARefusalNamesTheCharacterThePageLacksWhole)
 {
     const struct {
@@ -106,9 +111,16 @@ TEST(CodePage, ARefusalNamesTheCharacterThePageLacksWhole)
         {u"e\u0301 \U0001F44D\uFE0F", 3, 3, 0x1F44D},
         {u"a\u200D\U0001F44D", 2, 2, 0x1F44D},
         {u"ok \u2714\uFE0F", 3, 2, 0x2714},
-        {u"q\u0301", 0, 2, 0x0301},
-        {u"x\u00AE\uFE0F", 1, 2, 0xFE0F},
-        {u"Licitac\u0327a\u0303o", 6, 2, 0x0327},
+        {u"Marca 1\uFE0F\u20E3", 6, 3, 0x20E3},
+        {u"#\uFE0F\u20E3 ok", 0, 3, 0x20E3},
+        {u"1\u20E3", 0, 2, 0x20E3},
+        {u"\u00AE\uFE0F #\uFE0F\u20E3", 3, 3, 0x20E3},
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467", 0, 8, 0x1F468},
+        {u"e\u0302\u0323", 0, 3, 0x1EC7},
+        {u"q\u0301", 0, 2, 0x0071},
+        {u"x\u00AE\uFE0F", 1, 2, 0x00AE},
+        {u"Licitac\u0327a\u0303o", 6, 2, 0x00E7},
+        {u"\uFE0F", 0, 1, 0xFE0F},
         {u"a\xDC00", 1, 1, 0xDC00},
         {u"a\u00E7\u20AC", -1, 0, 0},
     };
@@ -380,30 +392,36 @@ TEST(CodePage, AJoinerJoinsOnlyPicturesAndTheJamoOfASyllableAreOneCharacter)
 
 // The page lacks a character of a text only where its substitute writes a
 // "?" for it: not for a letter it composes, a selector it leaves out or a
-// "?" of the text's own.
+// "?" of the text's own. A text it lacks nothing of is encoded as the page
+// keeps it; one it lacks a character of is refused, the bytes untouched.
 TEST(CodePage, ThePageLacksACharacterOnlyWhereItsSubstituteWritesAQuestionMark)
 {
     const struct {
         const char16_t* Text;
-        bool Lacks;
+        const char* Kept;  // nullptr where the page lacks a character
     } cases[] = {
-        {u"Licita\u00E7\u00E3o", false},
-        {u"Licitac\u0327a\u0303o", false},
-        {u"Marca\u00AE\uFE0F \u00A9\uFE0E e\u0301\uFE0F", false},
-        {u"Quanto? ok?", false},
-        {u"ok \u2714\uFE0F", true},
-        {u"\U0001F1E7\U0001F1F7", true},
-        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467", true},
-        {u"? \u2265 70%", true},
-        {u"?\u0301", true},
-        {u"\u2122\uFE0F\u200D\u2122", true},
-        {u"Ma\u200Dria", false},
-        {u"\u1100\u1161", true},
+        {u"Licita\u00E7\u00E3o", "Licita\xE7\xE3o"},
+        {u"Licitac\u0327a\u0303o", "Licita\xE7\xE3o"},
+        {u"Marca\u00AE\uFE0F \u00A9\uFE0E e\u0301\uFE0F", "Marca\xAE \xA9 \xE9"},
+        {u"Cafe\u0301 \u20AC", "Caf\xE9 \x80"},
+        {u"Quanto? ok?", "Quanto? ok?"},
+        {u"Ma\u200Dria", "Maria"},
+        {u"ok \u2714\uFE0F", nullptr},
+        {u"Cafe\u0301 1\uFE0F\u20E3", nullptr},
+        {u"\U0001F1E7\U0001F1F7", nullptr},
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467", nullptr},
+        {u"? \u2265 70%", nullptr},
+        {u"?\u0301", nullptr},
+        {u"\u2122\uFE0F\u200D\u2122", nullptr},
+        {u"\u1100\u1161", nullptr},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.Text);
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(LacksWin1252Character(text), c.Lacks);
+        EXPECT_EQ(LacksWin1252Character(text), c.Kept == nullptr);
+        QByteArray bytes("untouched");
+        EXPECT_EQ(TryEncodeWin1252AsKept(text, bytes), c.Kept != nullptr);
+        EXPECT_EQ(bytes, QByteArray(c.Kept ? c.Kept : "untouched"));
     }
 }
 

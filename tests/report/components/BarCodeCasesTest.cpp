@@ -338,6 +338,9 @@ const TDecoded2D kDecoded2D[] = {
     {"qr-alphanumeric-lower", "Velmira", false, "M"},
     {"qr-ansi", "Preço: R$ 1.234,56 – ok", false, "M"},
     {"qr-utf8", "Licitação", true, "M"},
+    // A letter typed with its accent apart and a sign with a selector, as
+    // the page keeps them: composed, the selector left out.
+    {"qr-composed", "Café ®", false, "M"},
     {"qr-caption-top", "acima", false, "M"},
     {"qr-caption-center", "meio", false, "M"},
     {"qr-no-caption", "sem legenda", false, "M"},
@@ -352,6 +355,7 @@ const TDecoded2D kDecoded2D[] = {
     {"dm-x12", "ABC*123>XYZ", false, nullptr},
     {"dm-edifact", "EDIFACT:42=?", false, nullptr},
     {"dm-binary", "Preço 1.234,56", false, nullptr},
+    {"dm-composed", "Café ®", false, nullptr},
     {"dm-auto", "Velmira: PROPOSTA 2026-0042, lote 7", false, nullptr},
     {"dm-rectangle", "1234567890", false, "8 x 32"},
     {"dm-square", "quadrado", false, nullptr},
@@ -360,6 +364,7 @@ const TDecoded2D kDecoded2D[] = {
     {"pdf417-text", "Proposta 2026/0042", false, nullptr},
     {"pdf417-numeric", "123456789012345678901234567890", false, nullptr},
     {"pdf417-bytes", "Preço: R$ 1.234,56 – ok", false, nullptr},
+    {"pdf417-composed", "Café ®", false, nullptr},
     {"pdf417-level0", "nivel zero", false, nullptr},
     {"pdf417-level8", "nivel oito", false, nullptr},
     {"pdf417-fixed-shape", "cinco colunas", false, nullptr},
@@ -380,6 +385,7 @@ const TDecoded2D kDecoded2D[] = {
     {"maxicode-mode4", "Proposta 2026/0042: R$ 1.234,56", false, nullptr},
     {"maxicode-mode5", "correcao reforcada", false, nullptr},
     {"maxicode-mode6", "LEITOR", false, nullptr},
+    {"maxicode-composed", "Café ®", false, nullptr},
     {"db-maxicode", "Lote 7", false, nullptr},
 };
 
@@ -440,7 +446,9 @@ INSTANTIATE_TEST_SUITE_P(BarCodeCaseRunner, DecodersReadEveryTwoDimensionalCaseB
                          [](const ::testing::TestParamInfo<TDecoded2D>& aInfo) { return CaseTestName(aInfo.param.Name); });
 
 // A character a symbol cannot hold (a user's data) is named in the user's
-// words by every symbology, also beyond the first plane.
+// words by every symbology, also beyond the first plane, whole and by a code
+// point that shows: a keycap by its mark, never its selector, nor the
+// selector of a sign before it, a joiner or an accent.
 TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
 {
     const auto unencodable = [](const char* aCharacter, const char* aCode) {
@@ -453,6 +461,11 @@ TEST_F(BarCodeCaseRunner, TwoDimensionalRefusalsNameTheirReason)
         {QStringLiteral("dm-ansi-refused"), unencodable("\U0001F600", "1F600")},
         {QStringLiteral("pdf417-ansi-refused"), unencodable("Ǆ", "01C4")},
         {QStringLiteral("maxicode-latin-refused"), unencodable("Ǆ", "01C4")},
+        {QStringLiteral("qr-keycap-refused"), unencodable("1\uFE0F\u20E3", "20E3")},
+        {QStringLiteral("dm-keycap-refused"), unencodable("#\uFE0F\u20E3", "20E3")},
+        {QStringLiteral("pdf417-keycap-refused"), unencodable("1\uFE0F\u20E3", "20E3")},
+        {QStringLiteral("maxicode-keycap-refused"), unencodable("1\uFE0F\u20E3", "20E3")},
+        {QStringLiteral("maxicode-joined-refused"), unencodable("\U0001F468\u200D\U0001F469", "1F468")},
         {QStringLiteral("qr-version-11"), QStringLiteral("QRCode: Code Version not supported.")},
         {QStringLiteral("qr-too-long"), QStringLiteral("QRCode: Insufficient Code Version/ECC Level")},
         {QStringLiteral("dm-too-small"), QStringLiteral("Barcode Creation Error: \"Barcode too long for 10x10\"")},

@@ -173,6 +173,10 @@ TEST(PDF417Codewords, RefusalsNameTheirReason)
          "O caractere \U0001F44D (U+1F44D) não pode ser representado no código de barras."},
         {[] { ppBarCode2DAnsiBytes(QStringLiteral("ok \u2714\uFE0F")); },
          "O caractere \u2714\uFE0F (U+2714) não pode ser representado no código de barras."},
+        // A keycap by its mark; the sign and the accented letter before it
+        // are kept as the page keeps them.
+        {[] { ppBarCode2DAnsiBytes(QStringLiteral("Cafe\u0301 \u00AE\uFE0F 1\uFE0F\u20E3")); },
+         "O caractere 1\uFE0F\u20E3 (U+20E3) não pode ser representado no código de barras."},
     };
     for (const TCase& c : cases) {
         try {
@@ -182,6 +186,13 @@ TEST(PDF417Codewords, RefusalsNameTheirReason)
             EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
         }
     }
+}
+
+// A symbol holds the text as the page keeps it: a letter typed with its
+// accent apart composed, a sign's selector left out.
+TEST(PDF417Codewords, TheBytesAreTheTextAsThePageKeepsIt)
+{
+    EXPECT_EQ(ppBarCode2DAnsiBytes(QStringLiteral("Cafe\u0301 \u00AE\uFE0F \u20AC")), QByteArray("Caf\xE9 \xAE \x80"));
 }
 
 TEST(PDF417Codewords, ShapeGrowsRowsAndColumnsTogetherAndKeepsItsLimits)
