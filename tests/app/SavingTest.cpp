@@ -518,6 +518,11 @@ TEST_F(SavingTest, ALetterTypedWithItsAccentAndASignWithItsSelectorAreKeptAsTheP
             EXPECT_EQ(asked[0].Text, QStringLiteral("O caractere %1 de coluna OBS não existe na página de código "
                                                     "Windows-1252.")
                                          .arg(c.Named));
+            // The refused text is given up, as the user would, before the
+            // next case loads its quotation.
+            UiTest::Key(Qt::Key_Escape);
+            UiTest::Key(Qt::Key_Escape);
+            UiTest::ProcessEvents();
             continue;
         }
         EXPECT_TRUE(asked.empty()) << Texts(asked);
