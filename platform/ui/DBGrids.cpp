@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -514,9 +515,26 @@ void TCustomDBGrid::DataChanged()
     SetTopRow(TitleOffset());
     if (FDataLink->GetActive())
         MoveCurrent(GetCol(), TitleOffset() + FDataLink->GetActiveRecord(), false);
+    FollowCurrentRecord();
     if (!FEditModified)
         UpdateEditorText();
     Invalidate();
+}
+
+void TCustomDBGrid::FollowCurrentRecord()
+{
+    TBookmark current = FDataLink->GetActive() ? FDataLink->GetDataSet()->GetBookmark() : TBookmark();
+    if (current == FCurrentRecord)
+        return;
+    FCurrentRecord = std::move(current);
+    // Another record under the same row (the window scrolled, or code moved
+    // the dataset): the editor holds the last record's caret, and a key
+    // typed next would land in front of this record's value. It closes, as
+    // every move of the grid's own closes it, so the next key opens it over
+    // the whole value. A text typed for the last record was written when
+    // the dataset left it, or dropped with its edit.
+    FEditModified = false;
+    HideEditor();
 }
 
 int32_t TCustomDBGrid::RowsFitting(int32_t height) const

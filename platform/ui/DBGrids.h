@@ -225,6 +225,8 @@ private:
     void LayoutChanged();
     // The rows and the current row again, from the record window.
     void DataChanged();
+    // Closes the editor when the current record is another one than before.
+    void FollowCurrentRecord();
     void EditingChanged();
     // Writes the editor's text into the selected field.
     void UpdateData();
@@ -255,6 +257,8 @@ private:
     bool FEditModified = false;
     // While the grid follows the dataset (its own moves ask nothing).
     bool FSyncing = false;
+    // The current record the last time the grid followed the dataset.
+    TBookmark FCurrentRecord;
     // The title cell pressed (grid column), -1 when none; the title under the mouse.
     int32_t FPressedTitle = -1;
     int32_t FHotTitle = -1;

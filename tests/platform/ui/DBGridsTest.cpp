@@ -1,6 +1,7 @@
 // The data grid over a client dataset: the record window, moving, editing
 // in place, columns, clicks and drawing.
 
+#include "platform/data/DB.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -648,4 +650,102 @@ TEST_F(DBGridsTest, ARefusedCellKeepsTheFocus)
         EXPECT_EQ(clicks, 1);
         EXPECT_DOUBLE_EQ(Table->FieldByName(QStringLiteral("PRICE"))->GetAsFloat(), 15);
     }
+}
+
+// Whatever brings another record under the current cell closes its editor,
+// so the next key opens it over the whole value of the record now current,
+// never in front of it; a text typed for the record left is written to that
+// record. Moved by code past the window's edge, the dataset keeps the grid's
+// row: there an editor left open would hold the next record's value with
+// its caret at the start. A value the record refuses keeps the record, its
+// cell and its text.
+TEST_F(DBGridsTest, AnotherRecordUnderTheCellClosesItsEditor)
+{
+    UiTest::ShowForm(Form);
+    const int32_t rows = Grid->GetDataLink()->GetBufferCount();
+    ASSERT_GE(rows, 3);
+    ASSERT_LE(rows, 5) << "the window must scroll";
+    TField* price = Table->FieldByName(QStringLiteral("PRICE"));
+    const auto priceOf = [this, price](int32_t recNo) {
+        const TBookmark here = Table->GetBookmark();
+        Table->SetRecNo(recNo);
+        const double value = price->GetAsFloat();
+        Table->GotoBookmark(here);
+        return value;
+    };
+    Table->Last();
+    const TBookmark last = Table->GetBookmark();
+    // The record at the window's bottom row, and at the top row of a window
+    // scrolled to the end.
+    const auto atBottom = [this, rows] {
+        Table->First();
+        Table->SetRecNo(rows);
+    };
+    const auto atTop = [this, rows] {
+        Table->Last();
+        Table->SetRecNo(9 - rows);
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Place;
+        std::function<void()> Move;
+        int32_t To;
+        // The record comes to the row the last one stood in.
+        bool SameRow;
+    } roads[] = {
+        {"Next past the window's end", atBottom, [this] { Table->Next(); }, rows + 1, true},
+        {"MoveBy past the window's end", atBottom, [this] { Table->MoveBy(2); }, rows + 2, true},
+        {"Prior past the window's top", atTop, [this] { Table->Prior(); }, 8 - rows, true},
+        {"First from a scrolled window's top", atTop, [this] { Table->First(); }, 1, true},
+        {"Last from the window's end", atBottom, [this] { Table->Last(); }, 8, true},
+        {"RecNo set", atBottom, [this] { Table->SetRecNo(7); }, 7, true},
+        {"Locate", atBottom,
+         [this] { ASSERT_TRUE(Table->Locate(QStringLiteral("ID"), Variant(6), TLocateOptions())); }, 6, true},
+        {"GotoBookmark", atBottom, [this, &last] { Table->GotoBookmark(last); }, 8, true},
+        {"Next within the window", [this] { Table->First(); }, [this] { Table->Next(); }, 2, false},
+    };
+    for (const auto& road : roads) {
+        for (const bool typed : {true, false}) {
+            SCOPED_TRACE(std::string(road.Name) + (typed ? ", typed" : ", opened with F2"));
+            road.Place();
+            const int32_t from = Table->GetRecNo();
+            const int32_t row = Grid->GetRow();
+            const double before = price->GetAsFloat();
+            Grid->SetSelectedIndex(2);
+            Grid->SetFocus();
+            if (typed) {
+                UiTest::TypeText(QStringLiteral("4"));
+            } else {
+                UiTest::Key(Qt::Key_F2);
+                UiTest::Key(Qt::Key_End);
+            }
+            ASSERT_TRUE(Grid->GetEditorMode());
+            road.Move();
+            ASSERT_EQ(Table->GetRecNo(), road.To);
+            EXPECT_EQ(Grid->GetRow() == row, road.SameRow);
+            EXPECT_FALSE(Grid->GetEditorMode());
+            EXPECT_TRUE(Grid->Focused());
+            EXPECT_EQ(Table->GetState(), dsBrowse);
+            UiTest::TypeText(QStringLiteral("7"));
+            ASSERT_TRUE(Grid->GetEditorMode());
+            EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "7");
+            UiTest::Key(Qt::Key_Return);
+            Table->Post();
+            EXPECT_DOUBLE_EQ(price->GetAsFloat(), 7);
+            EXPECT_DOUBLE_EQ(priceOf(from), typed ? 4 : before);
+        }
+    }
+
+    QStringList errors;
+    RefusePricesAbove100(errors);
+    atBottom();
+    Grid->SetFocus();
+    UiTest::TypeText(QStringLiteral("400"));
+    EXPECT_THROW(Table->Next(), EDatabaseError);
+    EXPECT_EQ(Table->GetRecNo(), rows);
+    EXPECT_TRUE(Grid->GetEditorMode());
+    EXPECT_EQ(Grid->GetInplaceEditor()->GetText(), "400");
+    UiTest::Key(Qt::Key_Escape);
+    UiTest::Key(Qt::Key_Escape);
+    EXPECT_EQ(Table->GetState(), dsBrowse);
 }
