@@ -187,8 +187,9 @@ protected:
         for (int32_t step = 0; step < road.Steps; ++step) {
             const int32_t item = Item();
             SCOPED_TRACE("item " + std::to_string(item));
-            if (road.RefusedFirst)
+            if (road.RefusedFirst) {
                 ASSERT_NO_FATAL_FAILURE(Refuse(item));
+            }
             const double answer = AnswerFor(item, roadIndex);
             UiTest::TypeText(QString::number(answer));
             ASSERT_TRUE(Grid()->GetEditorMode());
