@@ -7,7 +7,9 @@
 // the current row; moving in the grid moves the dataset, and the dataset's
 // moves show in the grid. A cell is edited in place: typing puts the dataset
 // into edit mode, leaving the cell writes the field's text, and leaving the
-// record posts it (the dataset's browse-mode check). A number wider than
+// record posts it (the dataset's browse-mode check); another record
+// becoming current, however it came, closes the editor, so the next key
+// opens it over that record's whole value. A number wider than
 // its cell shows as "#" marks, never cut at the cell's edge. The vertical scroll
 // bar stands for the dataset: it shows when the records do not all fit, its
 // thumb sits at RecNo of RecordCount, and moving it moves the dataset.

@@ -154,6 +154,15 @@ protected:
         UiTest::Click(Grid(), TPoint(cell.Left + cell.Width() / 2, cell.Top + cell.Height() / 2));
     }
 
+    // Turns the mouse wheel a notch towards the next item, over the row
+    // indicator of the top row.
+    void WheelDown()
+    {
+        const TRect indicator = Grid()->CellRect(0, 1);
+        UiTest::Wheel(Grid(), TPoint(indicator.Left + indicator.Width() / 2, indicator.Top + indicator.Height() / 2),
+                      -120);
+    }
+
     // What to type as an item's answer on a road: a price or a percentage,
     // never the one it has.
     double AnswerFor(int32_t item, int32_t road) const
@@ -251,6 +260,7 @@ TEST_F(GridWalkTest, WhateverTheMoveTheNextAnswerReplacesTheItemsValue)
          },
          [](int32_t item, int32_t n, int32_t) { return std::min(item + 1, n) == n ? 1 : n; }},
         {"a click on the row above", half, false, 3, [this] { ClickRowAbove(); }, back},
+        {"the mouse wheel", half, false, 3, [this] { WheelDown(); }, forward},
         {"the program moving the dataset", half, false, 3,
          [this] {
              const int32_t next = Item() + 5;
