@@ -641,6 +641,22 @@ void TDib::ReadArgb(uint32_t* bits, qsizetype stride, uint32_t set) const
     }
 }
 
+void TDib::ReadPickedArgb(uint32_t* bits, qsizetype stride, std::span<const int32_t> columns,
+                          std::span<const int32_t> rows, uint32_t set) const
+{
+    for (const int32_t x : columns)
+        if (x < 0 || x >= FWidth)
+            throw EInvalidGraphicOperation(QStringLiteral("TDib.ReadPickedArgb: column %1 out of range").arg(x));
+    const uint32_t* table = FBitCount == 16 ? ShortDecodeTable(FMasks) : nullptr;
+    for (size_t j = 0; j < rows.size(); ++j) {
+        const uint8_t* row = ScanLine(rows[j]);
+        uint32_t* out = bits + qsizetype(j) * stride;
+        for (const int32_t x : columns)
+            *out++ = (table ? table[uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8] : DecodeValue(RowValue(row, x))) |
+                     set;
+    }
+}
+
 void TDib::WriteArgb(const uint32_t* bits, qsizetype stride, uint32_t set)
 {
     const bool bgra = FBitCount == 32 && FMasks == DibMasksBgra;

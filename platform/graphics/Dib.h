@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -146,6 +147,12 @@ public:
     // such rows. Whole images convert by rows, not pixel by pixel.
     void ReadArgb(uint32_t* bits, qsizetype stride, uint32_t set = 0) const;
     void WriteArgb(const uint32_t* bits, qsizetype stride, uint32_t set = 0);
+    // The pixels at the given columns of the given rows, as ReadArgb reads
+    // them, into rows of `stride` words, one a row given: a part of a large
+    // picture, or a picture scaled down, converts without the rest of it.
+    // EInvalidGraphicOperation for a column or row outside the bitmap.
+    void ReadPickedArgb(uint32_t* bits, qsizetype stride, std::span<const int32_t> columns,
+                        std::span<const int32_t> rows, uint32_t set = 0) const;
 
     // Indexed bitmaps become Format_Mono (1 bit) or Format_Indexed8 with the
     // palette padded to 2^BitCount opaque colours; the others Format_RGB32

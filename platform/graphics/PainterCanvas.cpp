@@ -1393,22 +1393,73 @@ struct TPainterCanvas::TImpl {
         return source;
     }
 
+    // Whether a picture's pixels are the 32-bit words a transfer reads.
+    static bool HoldsWords(const TDib& dib) { return dib.BitCount() == 32 && dib.Masks() == DibMasksBgra; }
+
+    // Lines (columns or rows) from..to-1 of a picture of `size` lines.
+    static std::vector<int32_t> LineRange(int32_t from, int32_t to, int32_t size)
+    {
+        std::vector<int32_t> lines(size_t(std::max(0, std::min(to, size) - std::max(from, 0))));
+        std::iota(lines.begin(), lines.end(), std::max(from, 0));
+        return lines;
+    }
+
+    // The lines of a picture of `size` lines that a map picks, rising, each
+    // once.
+    static std::vector<int32_t> PickedLines(const std::vector<int32_t>& map, int32_t size)
+    {
+        std::vector<int32_t> lines;
+        std::copy_if(map.begin(), map.end(), std::back_inserter(lines), [size](int32_t v) { return v >= 0 && v < size; });
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        return lines;
+    }
+
+    // Where the first of the picked lines sits among the converted pixels:
+    // at its own number while they follow each other; with gaps between
+    // them the map is renumbered to count them (a line it picks outside
+    // the picture becomes -1).
+    static int32_t Renumber(std::vector<int32_t>& map, const std::vector<int32_t>& lines)
+    {
+        if (lines.empty() || lines.back() - lines.front() + 1 == int32_t(lines.size()))
+            return lines.empty() ? 0 : lines.front();
+        for (int32_t& v : map) {
+            const auto at = std::lower_bound(lines.begin(), lines.end(), v);
+            v = at != lines.end() && *at == v ? int32_t(at - lines.begin()) : -1;
+        }
+        return 0;
+    }
+
+    // A picture's pixels at the given columns and rows, converted to 32
+    // bits: what a transfer reads, never the whole of a large picture. The
+    // first of them sits at origin.
+    static TSource DibSource(const TDib& dib, const std::vector<int32_t>& columns, const std::vector<int32_t>& rows,
+                             TPoint origin)
+    {
+        const QSize size(int(columns.size()), int(rows.size()));
+        QImage image = CheckedImage(QImage(size, QImage::Format_RGB32), size);
+        dib.ReadPickedArgb(reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4, columns, rows,
+                           0xFF000000u);
+        return FromImage(std::move(image),
+                         TRect{origin.X, origin.Y, origin.X + size.width(), origin.Y + size.height()}, false);
+    }
+
     // The source pixels needed for a transfer that writes the device
     // rectangle written.
     TSource SourceOf(const TBlitSource& blit, const TRect& needed, const TRect& written = {}) const
     {
         if (blit.Dib) {
             const TDib& dib = *blit.Dib;
-            const TRect area{0, 0, dib.Width(), dib.Height()};
-            if (dib.BitCount() == 32 && dib.Masks() == DibMasksBgra) {
+            if (HoldsWords(dib)) {
                 TSource source;
                 source.Bits = reinterpret_cast<const uint32_t*>(dib.Bits());
                 source.Stride = dib.Stride() / 4;
-                source.Area = area;
+                source.Area = TRect{0, 0, dib.Width(), dib.Height()};
                 return source;
             }
-            return FromImage(ConvertedImage(dib.ToQImage(TDibAlpha::Ignored), QImage::Format_RGB32), area,
-                             false);
+            return DibSource(dib, LineRange(needed.Left, needed.Right, dib.Width()),
+                             LineRange(needed.Top, needed.Bottom, dib.Height()),
+                             TPoint{std::max(needed.Left, 0), std::max(needed.Top, 0)});
         }
         const auto* painter = dynamic_cast<const TPainterCanvas*>(blit.Canvas);
         const QImage* image = painter ? painter->FImpl->Image : nullptr;
@@ -1475,6 +1526,19 @@ struct TPainterCanvas::TImpl {
         int32_t SourceY(int32_t y) const { return Ys[size_t(y - Shown.Top)]; }
     };
 
+    // A picture's pixels for a map: those it picks (a picture scaled down
+    // converts at the destination's size), or the whole source rectangle
+    // where smoothing reads all of it.
+    TSource PickedSource(const TDib& dib, TBlitMap& map) const
+    {
+        if (Smooths(map.Src, map.Dest))
+            return SourceOf(TBlitSource(dib), map.Src);
+        const std::vector<int32_t> columns = PickedLines(map.Xs, dib.Width());
+        const std::vector<int32_t> rows = PickedLines(map.Ys, dib.Height());
+        const TPoint origin{Renumber(map.Xs, columns), Renumber(map.Ys, rows)};
+        return DibSource(dib, columns, rows, origin);
+    }
+
     // The map of a transfer; nothing when it writes no pixel.
     std::optional<TBlitMap> MapBlit(const TRect& logicalDest, const TBlitSource& blit, const TRect& src)
     {
@@ -1490,9 +1554,9 @@ struct TPainterCanvas::TImpl {
         const TRect &dn = map.Dest, &sn = map.Src, &shown = map.Shown = map.Area.Bounds();
         map.FlipX = (d.Width() < 0) != (src.Width() < 0);
         map.FlipY = (d.Height() < 0) != (src.Height() < 0);
-        map.Source = SourceOf(blit, sn, dn);
         map.Xs = IndexMap(dn.Width(), sn.Width(), map.FlipX, sn.Left, shown.Left - dn.Left, shown.Right - dn.Left);
         map.Ys = IndexMap(dn.Height(), sn.Height(), map.FlipY, sn.Top, shown.Top - dn.Top, shown.Bottom - dn.Top);
+        map.Source = blit.Dib && !HoldsWords(*blit.Dib) ? PickedSource(*blit.Dib, map) : SourceOf(blit, sn, dn);
         return map;
     }
 

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "tests/support/AddressSpaceCap.h"
 #include "tests/support/FontOffers.h"
+#include "tests/support/ResidentPeak.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -666,6 +668,115 @@ TEST(CanvasPixels, StretchingAndMirroring)
     EXPECT_EQ(canvas.Rows(kLegend)[0], "ry");
 }
 
+namespace {
+
+// A 23 x 17 picture of many colours at the bit count, the 16- and 32-bit
+// ones with masks of their own, so that every one converts to draw.
+TDib ManyColours(int bitCount)
+{
+    TDib dib(23, 17, bitCount);
+    if (bitCount == 16)
+        dib.SetMasks(DibMasks565);
+    if (bitCount == 32)
+        dib.SetMasks({0x000000FF, 0x0000FF00, 0x00FF0000, 0});
+    if (dib.Indexed()) {
+        std::vector<TRGBQuad> palette(size_t(1) << bitCount);
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = {uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 101), 0};
+        dib.SetPalette(palette);
+    }
+    for (int32_t y = 0; y < dib.Height(); ++y)
+        for (int32_t x = 0; x < dib.Width(); ++x)
+            if (dib.Indexed())
+                dib.SetRawPixel(x, y, uint32_t(x * 7 + y * 3) % (1u << bitCount));
+            else
+                dib.SetPixelArgb(x, y, 0xFF000000u | uint32_t(x * 11) << 16 | uint32_t(y * 15) << 8 | uint32_t(x ^ y) * 9);
+    return dib;
+}
+
+} // namespace
+
+// A picture that is not of 32-bit words converts to draw only the pixels the
+// destination takes: every transfer draws what drawing its whole conversion
+// to 32 bits draws.
+TEST(CanvasPixels, PicturesConvertedToDrawDrawAsTheirWholeConversionDoes)
+{
+    using TDraw = std::function<void(TCanvas&, const TDib&)>;
+    const auto stretch = [](TRect dest, TRect src, uint32_t rop = SRCCOPY, int32_t mode = BLACKONWHITE) -> TDraw {
+        return [=](TCanvas& canvas, const TDib& dib) {
+            canvas.SetStretchBltMode(mode);
+            canvas.StretchBlt(dest, dib, src, rop);
+        };
+    };
+    const TRect whole = Rect(0, 0, 23, 17);
+    const struct {
+        const char* Name;
+        TDraw Draw;
+    } transfers[] = {
+        {"copy", stretch(Rect(5, 4, 28, 21), whole)},
+        {"part", stretch(Rect(1, 2, 10, 9), Rect(7, 5, 16, 12))},
+        {"scaled down", stretch(Rect(3, 3, 12, 10), whole)},
+        {"scaled down, mirrored both ways", stretch(Rect(12, 10, 3, 3), whole)},
+        {"scaled down across, up along", stretch(Rect(0, 0, 7, 45), whole)},
+        {"scaled up", stretch(Rect(0, 0, 50, 40), whole)},
+        {"source beyond the picture", stretch(Rect(2, 2, 37, 24), Rect(-3, -2, 32, 20))},
+        {"source wholly beyond the picture", stretch(Rect(2, 2, 10, 10), Rect(30, 0, 40, 9))},
+        {"smoothed", stretch(Rect(0, 0, 9, 7), whole, SRCCOPY, HALFTONE)},
+        {"smoothed, beyond the picture", stretch(Rect(0, 0, 9, 7), Rect(-2, 0, 23, 17), SRCCOPY, HALFTONE)},
+        {"inverted", stretch(Rect(4, 1, 15, 9), whole, SRCINVERT)},
+        {"patterned", stretch(Rect(4, 1, 15, 9), whole, MERGECOPY)},
+        {"transparent",
+         [](TCanvas& canvas, const TDib& dib) {
+             canvas.TransparentBlt(Rect(0, 0, 11, 8), dib, Rect(0, 0, 23, 17), dib.Pixel(4, 0));
+         }},
+        {"blended",
+         [](TCanvas& canvas, const TDib& dib) {
+             canvas.AlphaBlend(Rect(1, 1, 13, 16), dib, Rect(2, 0, 23, 17), TBlendFunction{AC_SRC_OVER, 0, 128, 0});
+         }},
+        {"clipped",
+         [](TCanvas& canvas, const TDib& dib) {
+             canvas.IntersectClipRect(Rect(4, 3, 9, 30));
+             canvas.StretchBlt(Rect(0, 0, 17, 12), dib, Rect(0, 0, 23, 17), SRCCOPY);
+         }},
+    };
+    for (int bitCount : {1, 4, 8, 16, 24, 32}) {
+        const TDib picture = ManyColours(bitCount);
+        const TDib conversion =
+            TDib::FromQImage(ConvertedImage(picture.ToQImage(TDibAlpha::Ignored), QImage::Format_RGB32));
+        for (const auto& transfer : transfers) {
+            SCOPED_TRACE(testing::Message() << bitCount << " bits, " << transfer.Name);
+            TTestCanvas drawn(60, 50, QImage::Format_RGB32, RGB(0x30, 0x90, 0xC0));
+            TTestCanvas expected(60, 50, QImage::Format_RGB32, RGB(0x30, 0x90, 0xC0));
+            for (TTestCanvas* canvas : {&drawn, &expected})
+                (*canvas)->GetBrush()->SetColor(RGB(0x5A, 0x3C, 0xC3));
+            transfer.Draw(*drawn, picture);
+            transfer.Draw(*expected, conversion);
+            ASSERT_EQ(drawn.Image, expected.Image);
+        }
+    }
+}
+
+// A 16384 x 16384 picture of 8 bits (256 MiB) drawn at 800 x 600 converts
+// what the destination shows, not the 1 GiB of the whole picture at 32 bits.
+TEST(CanvasPixels, ALargePictureDrawnSmallConvertsOnlyWhatItShows)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TNoQuarantine noQuarantine;
+    const auto drawn = [] {
+        TDib picture(16384, 16384, 8);
+        // The top 64 rows light grey, the rest black.
+        for (int32_t y = 0; y < 64; ++y)
+            std::memset(picture.ScanLine(y), 200, size_t(picture.Width()));
+        TTestCanvas canvas(800, 600);
+        const int64_t touched = PeakResidentGrowth(
+            [&] { canvas->StretchBlt(Rect(0, 0, 800, 600), picture, Rect(0, 0, 16384, 16384), SRCCOPY); });
+        std::fprintf(stderr, "%lld bytes touched\n", static_cast<long long>(touched));
+        const bool drawnRight = canvas.Pixel(799, 1) == RGB(200, 200, 200) && canvas.Pixel(5, 5) == clBlack;
+        return drawnRight && touched >= 0 && touched < (int64_t(64) << 20) ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(drawn()), testing::ExitedWithCode(0), "");
+}
+
 TEST(CanvasPixels, CopiesBetweenCanvasesAndWithinOne)
 {
     TTestCanvas canvas(6, 1);
@@ -788,8 +899,9 @@ TEST(CanvasPixels, ThirtyTwoBitImagesKeepTheFourthByteAsThePlatformDoes)
     EXPECT_THROW(TPainterCanvas{&indexed}, EInvalidGraphicOperation);
 }
 
-// A bitmap of 8192 x 8192 at 8 bits drawn where there is no memory for its
-// pixels at 32 bits: every road that converts a bitmap to draw it fails in
+// A bitmap of 8192 x 8192 at 8 bits drawn small where there is no memory
+// for its pixels at 32 bits: a transfer that takes some of its pixels
+// converts only those and draws; smoothing, which reads them all, fails in
 // words, never drawing from a picture that was not made.
 TEST(CanvasPixels, ABitmapThereIsNoMemoryToConvertFailsInWords)
 {
@@ -800,18 +912,20 @@ TEST(CanvasPixels, ABitmapThereIsNoMemoryToConvertFailsInWords)
     using TDibs = const std::shared_ptr<TDib>;
     const struct {
         const char* Name;
+        bool ReadsAll;
         std::function<void(TCanvas&, TDibs&)> Draw;
     } roads[] = {
-        {"copied", [](TCanvas& canvas, TDibs& dib) { canvas.BitBlt(0, 0, 4, 4, *dib, 0, 0, SRCCOPY); }},
-        {"stretched", [&](TCanvas& canvas, TDibs& dib) { canvas.StretchBlt(corner, *dib, whole, SRCCOPY); }},
-        {"stretched smoothly", [&](TCanvas& canvas, TDibs& dib) {
+        {"copied", false, [](TCanvas& canvas, TDibs& dib) { canvas.BitBlt(0, 0, 4, 4, *dib, 0, 0, SRCCOPY); }},
+        {"stretched", false, [&](TCanvas& canvas, TDibs& dib) { canvas.StretchBlt(corner, *dib, whole, SRCCOPY); }},
+        {"stretched smoothly", true, [&](TCanvas& canvas, TDibs& dib) {
              canvas.SetStretchBltMode(HALFTONE);
              canvas.StretchBlt(corner, *dib, whole, SRCCOPY);
          }},
-        {"blended", [&](TCanvas& canvas, TDibs& dib) {
+        {"blended", false, [&](TCanvas& canvas, TDibs& dib) {
              canvas.AlphaBlend(corner, *dib, whole, {AC_SRC_OVER, 0, 128, 0});
          }},
-        {"transparent", [&](TCanvas& canvas, TDibs& dib) { canvas.TransparentBlt(corner, *dib, whole, clWhite); }},
+        {"transparent", false,
+         [&](TCanvas& canvas, TDibs& dib) { canvas.TransparentBlt(corner, *dib, whole, clWhite); }},
     };
     for (const auto& road : roads) {
         const auto told = [&road] {
@@ -822,9 +936,10 @@ TEST(CanvasPixels, ABitmapThereIsNoMemoryToConvertFailsInWords)
                 road.Draw(*canvas, dib);
             } catch (const EOutOfResources& error) {
                 std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
-                return error.Message() == u"Não há memória para uma imagem de 8192 x 8192 pixels." ? 0 : 2;
+                return road.ReadsAll && error.Message() == u"Não há memória para uma imagem de 8192 x 8192 pixels." ? 0 : 2;
             }
-            return 1;
+            // The grey ramp's black, wherever the picture was drawn.
+            return !road.ReadsAll && canvas.Pixel(1, 1) != clWhite ? 0 : 1;
         };
         EXPECT_EXIT(std::_Exit(told()), testing::ExitedWithCode(0), "") << road.Name;
     }
