@@ -369,13 +369,9 @@ TDib ReadBits(const THeader& header, const TByteReader& bits, size_t& bitsUsed)
     // a header alone never makes a large allocation.
     if (!rle && ValidBitCount(header.BitCount))
         bits.Require(0, size_t(TDib::StrideFor(header.Width, header.BitCount)) * size_t(header.Height), truncated);
-    // Nor do RLE codes: two bytes of them fill at most 255 pixels, so a
-    // bitmap larger than its codes can fill is no picture they describe.
-    const size_t codes = std::min<size_t>(header.SizeImage ? header.SizeImage : bits.Size(), bits.Size());
-    if (rle && uint64_t(header.Width) * uint64_t(header.Height) > uint64_t(codes / 2) * 255)
-        bits.Fail(QStringLiteral("bitmap RLE de %1 x %2 maior do que seus códigos preenchem")
-                      .arg(header.Width)
-                      .arg(header.Height));
+    // RLE codes may leave any part of the bitmap blank (end of line, end of
+    // bitmap, deltas), so they bound nothing: the header's size bound does,
+    // and the zeroed store takes memory only where the codes set pixels.
     TDib dib(header.Width, header.Height, header.BitCount);
     if (dib.Indexed())
         dib.SetPalette(header.Palette);

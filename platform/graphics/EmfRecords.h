@@ -106,23 +106,12 @@ public:
     {
         return QByteArray(reinterpret_cast<const char*>(Items(o, count, 1)), qsizetype(count));
     }
-    // A DIB from separate info and bits, as the records hand them over.
-    // The bitmap may not be more than a bounded multiple of its bytes (RLE
-    // codes stretch a few bytes far), so no record makes us allocate without
-    // limit.
+    // A DIB from separate info and bits, as the records hand them over. The
+    // DIB reader's size bound holds for it: RLE codes may leave most of a
+    // large bitmap blank, so its bytes bound nothing.
     TDib Dib(uint32_t infoOffset, uint32_t infoSize, uint32_t bitsOffset, uint32_t bitsSize) const
     {
-        const uint8_t* info = Items(infoOffset, infoSize, 1);
-        const uint8_t* bits = Items(bitsOffset, bitsSize, 1);
-        const TEmfFields header(info, infoSize);
-        const bool core = infoSize >= 4 && header.U32(0) == 12;
-        const double width = core ? header.U16(4) : header.I32(4);
-        const double height = core ? header.U16(6) : std::abs(double(header.I32(8)));
-        const double bitCount = core ? header.U16(10) : header.U16(14);
-        if (width * height * bitCount / 8 > double(Size()) * 256 + 65536)
-            EmfInvalid(
-                QStringLiteral("bitmap de %1 x %2 maior do que os dados do registro").arg(width).arg(height));
-        return TDib::FromBitmapInfo(info, infoSize, bits, bitsSize);
+        return TDib::FromBitmapInfo(Items(infoOffset, infoSize, 1), infoSize, Items(bitsOffset, bitsSize, 1), bitsSize);
     }
     // Whether the DIB at infoOffset stores its rows top-down.
     bool TopDown(uint32_t infoOffset, uint32_t infoSize) const

@@ -1,17 +1,27 @@
 #include "platform/graphics/BmpCodec.h"
 
+#include "CanvasTestSupport.h"
+#include "MetafileTestSupport.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/Picture.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/support/AddressSpaceCap.h"
+#include "tests/support/ResidentPeak.h"
 #include "tests/support/TestOutput.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -92,6 +102,8 @@ QByteArray RleFile(int bitCount, int32_t width, int32_t height, const std::vecto
     std::memcpy(file.data() + 30, &compression, 4);
     std::memcpy(file.data() + 34, &size, 4);
     file.append(reinterpret_cast<const char*>(codes.data()), qsizetype(codes.size()));
+    const auto fileSize = uint32_t(file.size());
+    std::memcpy(file.data() + 2, &fileSize, 4);
     return file;
 }
 
@@ -208,54 +220,227 @@ TEST(BmpCodec, DecodesRleEscapes)
               (std::vector<std::vector<uint32_t>>{{0, 0, 0, 9, 10, 0, 0}, {1, 2, 1, 3, 4, 5, 6}}));
 }
 
-// Two bytes of RLE codes fill at most 255 pixels: a bitmap larger than its
-// codes can fill is refused before its memory is taken. A 255 x 2 bitmap of
-// one run and the end is as large as four bytes of codes fill.
-TEST(BmpCodec, RleCodesBoundTheBitmapTheyDescribe)
+namespace {
+
+// An RLE bitmap that leaves pixels blank, as the codes draw it: the same
+// codes in RLE8 and RLE4 unless Codes4 has codes of its own (absolute
+// stretches take bytes in one, nibbles in the other).
+struct TBlankRle {
+    const char* Name;
+    int32_t Width, Height;
+    std::vector<uint8_t> Codes, Codes4;
+};
+
+std::vector<TBlankRle> BlankRleBitmaps()
 {
-    const std::vector<uint8_t> codes = {0xFF, 0x01, 0x00, 0x01};
-    for (int bitCount : {4, 8}) {
-        SCOPED_TRACE(bitCount);
-        EXPECT_EQ(ReadBmp(RleFile(bitCount, 255, 2, {0, 9}, codes)).Width(), 255);
-        EXPECT_THROW(ReadBmp(RleFile(bitCount, 256, 2, {0, 9}, codes)), EInvalidGraphic);
-    }
+    // Ten pixels a row and the end of the line, 200 rows, then the end.
+    std::vector<uint8_t> rows;
+    for (uint8_t row = 0; row < 200; ++row)
+        rows.insert(rows.end(), {0x0A, uint8_t(0x21 + row % 7), 0x00, 0x00});
+    rows.insert(rows.end(), {0x00, 0x01});
+    return {
+        {"a run, then the end of the bitmap", 100, 100, {0x0A, 0x23, 0x00, 0x01}, {}},
+        {"ten pixels a row, then the end of the line", 640, 200, rows, {}},
+        {"a delta to one pixel", 300, 300, {0x00, 0x02, 150, 100, 0x01, 0x45, 0x00, 0x01}, {}},
+        {"runs, stretches and deltas",
+         37,
+         5,
+         {0x05, 0x03, 0x00, 0x05, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x00, 0x00, 0x00, 0x02, 0x07, 0x01,
+          0x03, 0x0B, 0x00, 0x00, 0x25, 0x0F, 0x00, 0x01},
+         {0x05, 0x12, 0x00, 0x05, 0x34, 0x56, 0x70, 0x00, 0x00, 0x00, 0x00, 0x02, 0x07, 0x01, 0x03, 0xAB,
+          0x00, 0x00, 0x25, 0x0F, 0x00, 0x01}},
+    };
 }
 
-// An RLE bitmap of a few bytes claiming 16384 x 16384 pixels, 256 MiB, is
-// refused on every road to the reader in a process that cannot take 64 MiB
-// more: a file, a packed bitmap (clipboard, resources) and a metafile
-// record's separate header and bits.
-TEST(BmpCodec, AFewRleBytesClaimingAHugeBitmapAreRefusedBeforeItsMemoryIsTaken)
+// The records of a metafile that draws a DIB at its own size from its
+// info and bits: an enhanced StretchDIBits, or a Windows StretchDIB.
+QByteArray EnhancedStretchDIBits(const QByteArray& file, int32_t width, int32_t height)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QByteArray file = RleFile(8, 1, 1, {0, 9}, {0x00, 0x01});
-    Patch32(file, 18, 16384);
-    Patch32(file, 22, 16384);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(file.constData());
-    const size_t info = 40 + 2 * 4;
+    const uint32_t bitsOffset = qFromLittleEndian<uint32_t>(file.constData() + 10);
+    const QByteArray info = file.mid(14, bitsOffset - 14);
+    QByteArray bits = file.mid(bitsOffset);
+    bits.append(QByteArray((4 - bits.size() % 4) % 4, '\0'));
+    const int32_t infoOffset = 80, dataOffset = infoOffset + int32_t(info.size());
+    return TEmfBuilder(width, height)
+        .Add(EMR_STRETCHDIBITS,
+             TEmfBuilder::Values({0, 0, width - 1, height - 1, 0, 0, 0, 0, width, height, infoOffset,
+                                  int32_t(info.size()), dataOffset, int32_t(bits.size()), 0, int32_t(SRCCOPY), width,
+                                  height}) +
+                 info + bits)
+        .Bytes();
+}
+
+QByteArray WindowsStretchDib(const QByteArray& file, int32_t width, int32_t height)
+{
+    QByteArray body;
+    for (int32_t w : {int32_t(SRCCOPY & 0xFFFF), int32_t(SRCCOPY >> 16), 0, height, width, 0, 0, height, width, 0, 0})
+        TEmfBuilder::Append16(body, uint16_t(w));
+    return TWmfBuilder(int16_t(width), int16_t(height), 96).Add(0x0F43, body + file.mid(14)).Bytes();
+}
+
+QString WrittenFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = TestOutput::FilePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+// A graphic as a picture of width x height draws it.
+QImage Drawn(TGraphic& graphic, int32_t width, int32_t height)
+{
+    TTestCanvas canvas(width, height);
+    canvas->StretchDraw({0, 0, width, height}, &graphic);
+    return canvas.Image;
+}
+
+QImage Opaque(const TDib& dib)
+{
+    return ConvertedImage(dib.ToQImage(TDibAlpha::Ignored), QImage::Format_RGB32);
+}
+
+} // namespace
+
+// RLE bitmaps that leave pixels blank (end of line, end of bitmap, deltas)
+// read on every road to the reader, RLE8 and RLE4, to the pixels ImageMagick
+// reads from the same file: blank pixels take the first colour.
+TEST(BmpCodec, RleBitmapsLeavingPixelsBlankReadOnEveryRoadAsImageMagickReadsThem)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick is not installed";
     const struct {
         const char* Name;
-        std::function<void()> Read;
+        std::function<QImage(const QByteArray& file, const QString& path, int32_t width, int32_t height)> Read;
     } roads[] = {
-        {"file", [&] { ReadBmp(file); }},
-        {"packed", [&] { TDib::FromPacked(bytes + 14, size_t(file.size()) - 14); }},
-        {"header and bits", [&] { TDib::FromBitmapInfo(bytes + 14, info, bytes + 14 + info, 2); }},
+        {"bitmap file", [](const QByteArray& file, const QString&, int32_t, int32_t) { return Opaque(ReadBmp(file)); }},
+        {"packed bitmap",
+         [](const QByteArray& file, const QString&, int32_t, int32_t) {
+             return Opaque(TDib::FromPacked(reinterpret_cast<const uint8_t*>(file.constData()) + 14,
+                                            size_t(file.size()) - 14));
+         }},
+        {"picture loaded from a file",
+         [](const QByteArray&, const QString& path, int32_t width, int32_t height) {
+             TPicture picture;
+             picture.LoadFromFile(path);
+             return Drawn(*picture.GetGraphic(), width, height);
+         }},
+        {"imaging component",
+         [](const QByteArray&, const QString& path, int32_t width, int32_t height) {
+             TWICImage image;
+             image.LoadFromFile(path);
+             return Drawn(image, width, height);
+         }},
+        {"enhanced metafile",
+         [](const QByteArray& file, const QString&, int32_t width, int32_t height) {
+             return Drawn(*LoadMetafile(EnhancedStretchDIBits(file, width, height)), width, height);
+         }},
+        {"Windows metafile",
+         [](const QByteArray& file, const QString&, int32_t width, int32_t height) {
+             return Drawn(*LoadMetafile(WindowsStretchDib(file, width, height)), width, height);
+         }},
     };
-    for (const auto& road : roads) {
-        const auto refused = [&road] {
-            CapAddressSpaceGrowth(size_t{64} << 20);
-            try {
-                road.Read();
-            } catch (const EInvalidGraphic& error) {
-                std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
-                return error.Message().contains(
-                           u"bitmap RLE de 16384 x 16384 maior do que seus códigos preenchem")
-                           ? 0
-                           : 2;
+    for (const TBlankRle& bitmap : BlankRleBitmaps())
+        for (int bitCount : {8, 4}) {
+            SCOPED_TRACE(testing::Message() << bitmap.Name << ", RLE" << bitCount);
+            // Every index a colour of its own, the first not black.
+            std::vector<uint8_t> greys;
+            for (int i = 0; i < 1 << bitCount; ++i)
+                greys.push_back(uint8_t(40 + i * 53));
+            // ImageMagick reads a word past the end of the bitmap, and takes
+            // no file of fewer bytes than a 256th of its pixels: the codes
+            // padded to that, and to four bytes.
+            std::vector<uint8_t> codes = bitCount == 4 && !bitmap.Codes4.empty() ? bitmap.Codes4 : bitmap.Codes;
+            const size_t least = size_t(bitmap.Width) * size_t(bitmap.Height) / 256;
+            codes.resize((std::max(codes.size() + 2, least) + 3) / 4 * 4);
+            const QByteArray file = RleFile(bitCount, bitmap.Width, bitmap.Height, greys, codes);
+            const QString path = WrittenFile(QStringLiteral("rle%1-%2x%3.bmp").arg(bitCount).arg(bitmap.Width).arg(bitmap.Height), file);
+            QProcess process;
+            process.start(convert, {path, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
+            ASSERT_TRUE(process.waitForFinished(30000));
+            ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+            const QByteArray rgba = process.readAllStandardOutput();
+            ASSERT_EQ(rgba.size(), qsizetype(bitmap.Width) * bitmap.Height * 4);
+            for (const auto& road : roads) {
+                SCOPED_TRACE(road.Name);
+                QImage image;
+                try {
+                    image = road.Read(file, path, bitmap.Width, bitmap.Height);
+                } catch (const Exception& error) {
+                    ADD_FAILURE() << qPrintable(error.Message());
+                    continue;
+                }
+                ASSERT_EQ(image.size(), QSize(bitmap.Width, bitmap.Height));
+                for (int32_t y = 0; y < bitmap.Height; ++y)
+                    for (int32_t x = 0; x < bitmap.Width; ++x) {
+                        const auto* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + (y * bitmap.Width + x) * 4;
+                        ASSERT_EQ(image.pixel(x, y) | 0xFF000000u,
+                                  uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2])
+                            << "pixel " << x << "," << y;
+                    }
             }
-            return 1;
+        }
+}
+
+// The size bound, not the codes, bounds an RLE bitmap. A few bytes claiming
+// more than it are refused before the bitmap's memory is taken, in a process
+// that cannot take 64 MiB more, on every road to the reader; a claim of 256
+// MiB at the bound reads, and takes memory only where the codes set pixels.
+TEST(BmpCodec, AFewRleBytesBeyondTheSizeBoundAreRefusedBeforeTheirMemoryIsTaken)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TNoQuarantine noQuarantine;
+    const TAllocationsMayFail mayFail;
+    struct Claim {
+        int BitCount;
+        int32_t Width, Height;
+        const char* Refusal; // nullptr: read
+    };
+    const Claim claims[] = {
+        {8, 16385, 16384, "Bitmap inválido: imagem grande demais (16385 x 16384)"},
+        {4, 65535, 8193, "Bitmap inválido: imagem grande demais (65535 x 8193)"},
+        {8, 16384, 16384, nullptr},
+        {4, 32768, 16384, nullptr},
+    };
+    for (const Claim& claim : claims) {
+        QByteArray file = RleFile(claim.BitCount, 1, 1, {0, 9}, {0x01, 0x11, 0x00, 0x01});
+        Patch32(file, 18, uint32_t(claim.Width));
+        Patch32(file, 22, uint32_t(claim.Height));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(file.constData());
+        const size_t info = 40 + 2 * 4;
+        const struct {
+            const char* Name;
+            std::function<void()> Read;
+        } roads[] = {
+            {"file", [&] { ReadBmp(file); }},
+            {"packed", [&] { TDib::FromPacked(bytes + 14, size_t(file.size()) - 14); }},
+            {"header and bits", [&] { TDib::FromBitmapInfo(bytes + 14, info, bytes + 14 + info, 4); }},
+            {"metafile record",
+             [&] { LoadMetafile(EnhancedStretchDIBits(file, 100, 100))->Draw(*TTestCanvas(100, 100), {0, 0, 100, 100}); }},
         };
-        EXPECT_EXIT(std::_Exit(refused()), testing::ExitedWithCode(0), "") << road.Name;
+        for (const auto& road : roads) {
+            SCOPED_TRACE(testing::Message() << claim.Width << " x " << claim.Height << ", " << road.Name);
+            const auto outcome = [&claim, &road] {
+                const size_t store = size_t(TDib::StrideFor(claim.Width, claim.BitCount)) * size_t(claim.Height);
+                CapAddressSpaceGrowth((claim.Refusal ? 0 : store) + (size_t{64} << 20));
+                QString refusal;
+                const int64_t touched = PeakResidentGrowth([&] {
+                    try {
+                        road.Read();
+                    } catch (const Exception& error) {
+                        refusal = error.Message();
+                    }
+                });
+                std::fprintf(stderr, "%s; %lld bytes touched\n", qPrintable(refusal), static_cast<long long>(touched));
+                if (!claim.Refusal)
+                    // Under the address sanitizer the store's shadow, an
+                    // eighth of it, is touched as well.
+                    return refusal.isEmpty() && touched >= 0 && touched < int64_t(store / 8 + (16 << 20)) ? 0 : 1;
+                return refusal.startsWith(QString::fromUtf8(claim.Refusal)) ? 0 : 2;
+            };
+            EXPECT_EXIT(std::_Exit(outcome()), testing::ExitedWithCode(0), "");
+        }
     }
 }
 
