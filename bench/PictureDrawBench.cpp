@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t Side = 16384;
+constexpr int32_t LargeSide = 16384;
 
 // Runs of 255 pixels and the rest of the row, each row's in other indexes,
 // then the end of the line: 130 bytes a row.
@@ -27,16 +27,16 @@ QByteArray LargeRle8()
     out.WriteUInt32(0);
     out.WriteUInt32(0);
     out.WriteUInt32(14 + 40 + 1024);
-    for (uint32_t v : {40u, uint32_t(Side), uint32_t(Side), 0x00080001u, 1u, 0u, 0u, 0u, 0u, 0u})
+    for (uint32_t v : {40u, uint32_t(LargeSide), uint32_t(LargeSide), 0x00080001u, 1u, 0u, 0u, 0u, 0u, 0u})
         out.WriteUInt32(v);
     for (uint32_t i = 0; i < 256; ++i)
         out.WriteUInt32(i * 0x010101u);
-    for (int32_t y = 0; y < Side; ++y) {
-        for (int32_t x = 0; x < Side; x += 255) {
-            out.WriteUInt8(uint8_t(std::min(255, Side - x)));
+    for (int32_t y = 0; y < LargeSide; ++y) {
+        for (int32_t x = 0; x < LargeSide; x += 255) {
+            out.WriteUInt8(uint8_t(std::min(255, LargeSide - x)));
             out.WriteUInt8(uint8_t(x / 255 + y));
         }
-        out.WriteUInt16(uint16_t(y + 1 < Side ? 0x0000 : 0x0100)); // end of line; of the bitmap
+        out.WriteUInt16(uint16_t(y + 1 < LargeSide ? 0x0000 : 0x0100)); // end of line; of the bitmap
     }
     return out.GetBytes();
 }
@@ -50,7 +50,7 @@ void BM_DrawLargeRle8PictureAt800x600(benchmark::State& state)
     ResetPeakMemory();
     const double baseline = StatusKilobytes("VmRSS");
     for (auto _ : state) {
-        canvas.StretchBlt({0, 0, 800, 600}, picture, {0, 0, Side, Side}, SRCCOPY);
+        canvas.StretchBlt({0, 0, 800, 600}, picture, {0, 0, LargeSide, LargeSide}, SRCCOPY);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["file_mb"] = double(file.size()) / (1 << 20);
