@@ -2714,13 +2714,21 @@ void PaintControlToCanvas(TWinControl* control, TqaCanvas& canvas, const TPoint&
     dc.OffsetViewportOrg(origin.X - r.Left, origin.Y - r.Top);
     dc.IntersectClipRect(r);
     // A shaped window shows only its region: nothing outside it is its own.
+    // The region is in window coordinates, while the origin is the client's
+    // unless the frame is painted too, so a framed window's region starts
+    // its frame's width before the origin.
     if (const TRegion* shape = control->GetWindowRegion()) {
         TRegion device = *shape;
-        const TPoint at = dc.LPtoDP(TPoint{0, 0});
+        const TPoint frame = nonClient ? TPoint{0, 0} : control->GetNCMargins().TopLeft();
+        const TPoint at = dc.LPtoDP(TPoint{-frame.X, -frame.Y});
         device.Offset(at.X, at.Y);
         dc.ExtSelectClipRgn(&device, RGN_AND);
     }
     if (dc.RectVisible(r)) {
+        // The origin stays where it is: the control's print paints its client
+        // at the origin, and moves past its own frame when it paints that
+        // frame too. Nor does the frame want repainting after it: the print
+        // draws into this canvas only, never onto the window's own frame.
         canvas.SaveState();
         const auto param = reinterpret_cast<uintptr_t>(&dc);
         if (control->GetDoubleBuffered())

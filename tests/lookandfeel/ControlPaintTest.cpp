@@ -3,6 +3,7 @@
 // of a parent, and the platform's descriptions of graphics objects.
 
 #include "lookandfeel/qaControls.h"
+#include "lookandfeel/qaGeometry.h"
 #include "lookandfeel/qeUxTheme.h"
 #include "tests/lookandfeel/LookAndFeelTestTools.h"
 #include "tests/support/ui/UiHarness.h"
@@ -44,6 +45,25 @@ protected:
         ++Paints;
         TqaCanvas canvas(GetCanvas());
         PaintParentBackground(this, canvas, GetClientRect(), true);
+    }
+};
+
+// A panel with a frame two pixels wide on every side.
+class TFramedPanel : public TPanel {
+    VELMIRA_CLASS(TFramedPanel, TPanel)
+
+public:
+    using TPanel::TPanel;
+
+protected:
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == WM_NCCALCSIZE) {
+            TRect& r = *ParamToPointer<TRect>(message.LParam);
+            r = RectInflateBy(r, -2, -2, -2, -2);
+            return;
+        }
+        TPanel::Dispatch(message);
     }
 };
 
@@ -114,6 +134,22 @@ TEST_F(ControlPaintTest, AShapedParentPaintsOnlyInsideItsRegion)
         EXPECT_EQ(ControlPixelAt(painted.get(), 30, 10) == kRed, c.AtRight);
         EXPECT_EQ(ControlPixelAt(painted.get(), 2, 2) == kRed, c.InCorner);
     }
+}
+
+// The region is the window's: a framed parent's client starts two pixels
+// into it, so its region's right edge at 20 is the client's column 18.
+TEST_F(ControlPaintTest, AFramedShapedParentPaintsItsRegionWhereItsWindowHasIt)
+{
+    auto* framed = Add<TFramedPanel>(Form, {0, 0, 100, 60}, clRed);
+    auto* control = Add<TPanel>(framed, {10, 10, 40, 20}, clBlue);
+    framed->HandleNeeded();
+    ASSERT_EQ(framed->GetNCMargins(), Rect(2, 2, 2, 2));
+    const TRegion left(Rect(0, 0, 20, 60));
+    framed->SetWindowRegion(&left);
+    const auto painted =
+        Painted([&](TqaCanvas& canvas) { PaintParentBackground(control, canvas, Rect(0, 0, 40, 20)); });
+    EXPECT_EQ(ControlPixelAt(painted.get(), 7, 10), kRed);  // window column 19
+    EXPECT_NE(ControlPixelAt(painted.get(), 8, 10), kRed);  // window column 20
 }
 
 TEST_F(ControlPaintTest, AParentIsNeverPaintedTwiceAtOnce)
@@ -317,4 +353,5 @@ TEST(qaGraphics, PlatformDescriptionsOfGraphicsObjects)
 
 } // namespace
 
+VELMIRA_CLASS_INFO(TFramedPanel, table) {}
 VELMIRA_CLASS_INFO(TSeeThroughPanel, table) {}
