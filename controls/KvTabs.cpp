@@ -1404,6 +1404,9 @@ bool TKvCustomTabControl::ScrollerHalfEnabled(TKvTabScrollerBtn half) const
 {
     if (HalfScrollsForward(half))
         return !TabIndexInView(LastVisibleTab());
+    // Hidden tabs before the first visible one never come into view: going
+    // back ends at that tab, not at index 0, or the half would stay enabled
+    // with nowhere to scroll.
     return FFirstInView > FirstVisibleTab();
 }
 

@@ -141,6 +141,9 @@ void TppDrawCommand::DefineProperties(TFiler* aFiler)
     aFiler->DefineBinaryProperty(
         QStringLiteral("OnClick"),
         [this](TStream& aStream) {
+            // Only the preview's threaded page cache streams these bytes, and
+            // it reads them into commands it has just made, which have no
+            // handler yet: no handler here is ever overwritten by them.
             uint64_t key = 0;
             if (ppStreamClickEvents && aStream.Read(&key, 8) == 8)
                 OnClick = ClickHandlers().Find(key);

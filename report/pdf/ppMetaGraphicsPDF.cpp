@@ -609,6 +609,9 @@ void TppMetaGraphicsPDF::TextRect(const TRect& aRect, int32_t aX, int32_t aY, co
             x -= w / 2;
         else if (FTextAlignment & TA_RIGHT)
             x -= w;
+        // A bottom-aligned record's point is the bottom of the text's cell,
+        // while the canvas puts the cell's top at the point it is given: left
+        // there, the text would print its own height too low.
         if ((FTextAlignment & TA_BASELINE) == TA_BOTTOM)
             y -= h;
         FPDFCanvas->TextOut(X(x), Y(y), aText, aAdvances,

@@ -154,6 +154,9 @@ QByteArray TppPDFActionForm::AnnotationLines(TppPDFXref& aXref)
     const TppDrawText& text = *FDrawTextCommand;
     const QByteArray number = QByteArray::number(GetReferenceNumber());
     const QByteArray colour = TppPDFUtils::ConvertRGB(text.GetFont()->GetColor());
+    // A blank ends a PDF name: "/Times New Roman 10 Tf" would read as the
+    // name "/Times" and two stray operands, and viewers drop the whole
+    // appearance string. The name goes whole, without its blanks.
     const QString fontName = QString(text.GetFont()->GetName()).remove(u' ');
     const QByteArray fontEntry = "/DA" +
                                  TextString(QStringLiteral("/%1 %2 Tf %3 rg")
