@@ -1,6 +1,7 @@
 #include "platform/ui/Forms.h"
 
 #include "platform/graphics/FontMap.h"
+#include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/TextDraw.h"
 #include "platform/printing/PdfPrinter.h"
 #include "platform/rtl/Exceptions.h"
@@ -17,6 +18,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -67,7 +70,8 @@ VELMIRA_CLASS_INFO(TForm, table)
     table.Property("OnShow", &TForm::OnShow, &TForm::OnShow);
 }
 
-TForm::TForm(TComponent* owner) : TWinControl(owner), FCanvas(std::make_unique<TControlCanvas>())
+TForm::TForm(TComponent* owner)
+    : TWinControl(owner), FCanvas(std::make_unique<TControlCanvas>()), FIcon(std::make_unique<TIcon>())
 {
     TWinControl::SetVisible(false);
     SetColor(clBtnFace);
@@ -160,6 +164,23 @@ void TForm::SetWindowPlacement(const TWindowPlacement& value)
         SetWindowState(wsMaximized);
     else if (value.ShowCmd == SW_SHOWMINIMIZED)
         SetWindowState(wsMinimized);
+}
+
+void TForm::SetIcon(TIcon* value)
+{
+    if (value)
+        FIcon->Assign(value);
+    else
+        FIcon = std::make_unique<TIcon>();
+    ApplyIcon();
+}
+
+void TForm::ApplyIcon()
+{
+    if (!HandleAllocated())
+        return;
+    Widget()->setWindowIcon(FIcon->GetEmpty() ? QIcon()
+                                              : QIcon(QPixmap::fromImage(FIcon->GetImage().ToQImage(TDibAlpha::Straight))));
 }
 
 void TForm::SetPopupParent(TForm* value)
@@ -322,6 +343,7 @@ void TForm::SetVisible(bool value)
         return;
     }
     HandleNeeded();
+    ApplyIcon();
     if (!FShown) {
         FShown = true;
         ApplyPosition();

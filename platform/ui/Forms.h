@@ -27,6 +27,7 @@
 
 class QApplication;
 class QTimer;
+class TIcon;
 class QTranslator;
 
 VELMIRA_ENUM(TFormBorderStyle, uint8_t, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
@@ -82,6 +83,10 @@ public:
     TWindowPlacement GetWindowPlacement() const;
     // Takes the normal rectangle, then the show state.
     void SetWindowPlacement(const TWindowPlacement& value);
+    // The window's icon; an empty one leaves the window system's.
+    TIcon* GetIcon() const { return FIcon.get(); }
+    // Copies the icon (none empties it).
+    void SetIcon(TIcon* value);
     // The form this one stays above (none: the window system decides).
     TForm* GetPopupParent() const { return FPopupParent; }
     void SetPopupParent(TForm* value);
@@ -155,8 +160,10 @@ private:
     void ActivateNextForm();
     bool CloseModal();
     void SetWindowFocus();
+    void ApplyIcon();
 
     std::unique_ptr<TControlCanvas> FCanvas;
+    std::unique_ptr<TIcon> FIcon;
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
     TFormStyle FFormStyle = fsNormal;
