@@ -18,7 +18,7 @@ const char* KindName(const TraValue::TStorage& aValue)
 {
     static const char* const names[] = {"empty",    "Integer",  "Int64", "Single",     "Double",
                                         "Extended", "Currency", "Char",  "String",     "Boolean",
-                                        "Variant",  "object",   "class", "enumeration"};
+                                        "Variant",  "object",   "class", "enumeration", "stream"};
     return names[aValue.index()];
 }
 
@@ -133,6 +133,15 @@ TClass TraValue::AsClass() const
     return *cls;
 }
 
+TStream* TraValue::AsStream() const
+{
+    if (TStream* const* stream = std::get_if<TStream*>(&FValue))
+        return *stream;
+    if (const TObject* const* object = std::get_if<TObject*>(&FValue); object && !*object)
+        return nullptr;
+    Unfit("AsStream");
+}
+
 // ---------------------------------------------------------------------------
 // References to the caller's variables
 
@@ -176,7 +185,8 @@ bool TraValueRef::Fits(TraDataType aDataType) const
     case daVariant:
         return std::holds_alternative<Variant*>(FTarget);
     case daClass:
-        return std::holds_alternative<TraObjectRef>(FTarget) || std::holds_alternative<TClass*>(FTarget);
+        return std::holds_alternative<TraObjectRef>(FTarget) || std::holds_alternative<TClass*>(FTarget) ||
+               std::holds_alternative<TStream**>(FTarget);
     case daEnum:
         return std::holds_alternative<TraOrdinalRef>(FTarget);
     case daInt64:
@@ -222,6 +232,7 @@ void TraValueRef::Write(const TraValue& aValue) const
                    [&](const TraObjectRef& r) { r.Set(aValue.AsObject()); },
                    [&](const TraOrdinalRef& r) { r.Set(aValue.AsOrdinal()); },
                    [&](TraValue* v) { *v = aValue; },
+                   [&](TStream** v) { *v = aValue.AsStream(); },
                },
                FTarget);
 }
@@ -1146,6 +1157,20 @@ TraRTTIClass TraRTTIClassRegistry::GetRTTIClass(TClass aClassType)
             (!choice || adapter->ClassType()->InheritsFrom(choice->ClassType())))
             choice = adapter;
     return choice;
+}
+
+// Class references without a class behind them: nothing constructs them,
+// and a stream's value is read and written as TStream*.
+TClass ppStreamClass()
+{
+    static const TClassInfo info(QStringLiteral("TStream"), nullptr, {}, {}, nullptr, typeid(void));
+    return &info;
+}
+
+TClass ppMemoryStreamClass()
+{
+    static const TClassInfo info(QStringLiteral("TMemoryStream"), ppStreamClass(), {}, {}, nullptr, typeid(void));
+    return &info;
 }
 
 void RegisterRTTIClass(TraRTTIClass aRTTIClass)

@@ -22,6 +22,9 @@
 //    width), so that a receiver reads it and can change a var parameter in
 //    place. It is built implicitly from the variable's address: &count,
 //    &text, &page (a TppPage*), &units (a TppUnitType).
+// Streams are no TObjects; a value or variable holds them as TStream*, and
+// an adapter describes them with the class references ppStreamClass and
+// ppMemoryStreamClass.
 // The receiving side decides how a value is taken: an integer variable takes
 // ordinals (integers, characters by code, Booleans as 0 or 1, enumeration
 // ordinals), a character variable the low 16 bits of an ordinal, a Boolean
@@ -33,6 +36,7 @@
 
 #include "platform/core/Classes.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
 #include "report/foundation/ppCollectionBase.h"
 #include "report/foundation/ppTypes.h"
 
@@ -57,11 +61,11 @@ struct TraOrdinal {
 };
 
 // One value of the kinds the data types store. daDateTime, daDate and daTime
-// are doubles; daClass is an object or a class reference.
+// are doubles; daClass is an object, a stream or a class reference.
 class TraValue {
 public:
     using TStorage = std::variant<std::monostate, int32_t, int64_t, float, double, long double, Currency,
-                                  QChar, QString, bool, Variant, TObject*, TClass, TraOrdinal>;
+                                  QChar, QString, bool, Variant, TObject*, TClass, TraOrdinal, TStream*>;
 
     TraValue() = default;
     TraValue(int32_t aValue) : FValue(aValue) {}
@@ -80,6 +84,8 @@ public:
     TraValue(std::nullptr_t) : FValue(static_cast<TObject*>(nullptr)) {}
     template <class C>
     requires std::is_base_of_v<TObject, C> TraValue(C* aValue) : FValue(static_cast<TObject*>(aValue)) {}
+    template <class S>
+    requires std::is_base_of_v<TStream, S> TraValue(S* aValue) : FValue(static_cast<TStream*>(aValue)) {}
     template <class E>
     requires std::is_enum_v<E> TraValue(E aValue) : FValue(TraOrdinal{static_cast<int64_t>(aValue)}) {}
 
@@ -95,6 +101,8 @@ public:
     Variant AsVariant() const;
     TObject* AsObject() const;
     TClass AsClass() const;
+    // A stream, or none for a null object.
+    TStream* AsStream() const;
 
     friend bool operator==(const TraValue&, const TraValue&) = default;
 
@@ -163,7 +171,7 @@ class TraValueRef {
 public:
     using TTarget =
         std::variant<std::monostate, int32_t*, int64_t*, float*, double*, long double*, Currency*, QChar*,
-                     QString*, bool*, Variant*, TClass*, TraObjectRef, TraOrdinalRef, TraValue*>;
+                     QString*, bool*, Variant*, TClass*, TraObjectRef, TraOrdinalRef, TraValue*, TStream**>;
 
     TraValueRef() = default;
     template <class T> TraValueRef(T* aVariable) : FTarget(Target(aVariable)) {}
@@ -423,6 +431,11 @@ public:
     static void Initialize();
     static void Finalize();
 };
+
+// The class references that describe stream-typed names and parameters
+// (TMemoryStream derives from TStream).
+TClass ppStreamClass();
+TClass ppMemoryStreamClass();
 
 void RegisterRTTIClass(TraRTTIClass aRTTIClass);
 void UnregisterRTTIClass(TraRTTIClass aRTTIClass);
