@@ -2,6 +2,7 @@
 
 #include "platform/core/ComponentStream.h"
 #include "platform/core/TypInfo.h"
+#include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -163,6 +164,7 @@ TppProducer::TppProducer(TComponent* aOwner)
       FVersion(QStringLiteral("1.0"))
 {
     FBackgroundPrintSettings = std::make_unique<TppBackgroundPrintSettings>();
+    FIcon = std::make_unique<TIcon>();
     FEmailSettings = std::make_unique<TppEmailSettings>();
     FPDFSettings = std::make_unique<TppPDFSettings>();
     FPDFSettings->SetReport(this);
@@ -248,9 +250,17 @@ void TppProducer::ShowConversionNotice()
                    TMsgDlgButtons{mbOK}, 0);
         FPrinting = true;
         // The notice stays one second while the messages flow.
-        const qint64 until = QDateTime::currentMSecsSinceEpoch() + 1000;
-        while (QDateTime::currentMSecsSinceEpoch() < until)
-            Application()->ProcessMessages();
+        bool elapsed = false;
+        TTimer timer(nullptr);
+        timer.SetEnabled(false);
+        timer.OnTimer = [&](TObject*) {
+            timer.SetEnabled(false);
+            elapsed = true;
+        };
+        timer.SetInterval(1000);
+        timer.SetEnabled(true);
+        while (!elapsed && !Application()->GetTerminated())
+            Application()->HandleMessage();
     }
     FConvertedFromPre40 = false;
     FPrinting = false;
@@ -319,6 +329,12 @@ void TppProducer::RunModalJob(TForm* aForm)
     }
 }
 
+void TppProducer::GiveIcon(TForm* aForm) const
+{
+    if (!FIcon->GetEmpty())
+        aForm->SetIcon(FIcon.get());
+}
+
 void TppProducer::RaiseModalException()
 {
     if (!FModalException)
@@ -341,6 +357,7 @@ void TppProducer::PrintToScreen()
     ApplyPreviewFormSettings(form);
     form->Init();
     form->SetLanguageIndex(FLanguageIndex);
+    GiveIcon(form);
     DoOnPreviewFormCreate();
     if (FModalPreview) {
         form->ppOnActivate = [this, form](TObject*) {
@@ -386,6 +403,7 @@ std::unique_ptr<TppCustomPrintDialog> TppProducer::CreatePrintDialog()
         dialog->SetPageRequest(FPrinterDevice->GetPageRequest());
         FPrinterDevice->GetPageRequest()->SetPageRequested(FCurrentPage);
     }
+    GiveIcon(dialog.get());
     dialog->Init();
     return dialog;
 }
@@ -544,6 +562,7 @@ void TppProducer::CreateCancelDialog()
             FPrinterDevice->SetCancelDialog(nullptr);
     };
     FCancelDialog->SetAllowPrintCancel(true);
+    GiveIcon(FCancelDialog.get());
     if (FFileDevice)
         FFileDevice->SetCancelDialog(FCancelDialog.get());
     else if (FPrinterDevice)
@@ -589,9 +608,12 @@ void TppProducer::PrintToDevices()
         PrintInBackground();
         return;
     }
+    // A definition older than 4.0 is published as its job starts.
+    const bool publishedAtStart = FConvertedFromPre40;
     try {
         StartJob();
-        Publish();
+        if (!publishedAtStart)
+            Publish();
     } catch (...) {
         EndFailedJob(*this);
         throw;
@@ -600,8 +622,15 @@ void TppProducer::PrintToDevices()
 }
 
 
+// A definition older than 4.0 first shows the conversion notice, and its
+// pages are published at once; the devices are still told of the job's
+// start before its pages, and of its end by EndJob, so that what they make
+// is whole and the after-print events come once.
 void TppProducer::StartJob()
 {
+    const bool convert = FConvertedFromPre40;
+    if (convert)
+        ShowConversionNotice();
     DoOnBeforePrint();
     if (!FInitialized && !FPrintCancelled)
         FPublisher->Reset();
@@ -610,6 +639,11 @@ void TppProducer::StartJob()
     FInitialized = true;
     FPrintCancelled = false;
     FPublisher->StartJob();
+    if (!convert)
+        return;
+    Publish();
+    if (FPrintCancelled)
+        FPublisher->CancelJob();
 }
 
 void TppProducer::Publish()
@@ -770,6 +804,7 @@ TppCustomNoDataDialog* TppProducer::CreateNoDataDialog()
     dialog->SetLanguageIndex(FLanguageIndex);
     if (FPreviewForm)
         dialog->SetPopupParent(FPreviewForm);
+    GiveIcon(dialog);
     return dialog;
 }
 
@@ -1069,15 +1104,24 @@ void TppProducer::SetAllowPrintToFile(bool aValue)
         FAllowPrintToFile = aValue;
 }
 
+void TppProducer::SetIcon(TIcon* aValue)
+{
+    if (FPrinting)
+        return;
+    if (aValue)
+        FIcon->Assign(aValue);
+    else
+        FIcon = std::make_unique<TIcon>();
+}
+
 void TppProducer::SetLanguage(TppLanguageType aValue)
 {
     if (FPrinting)
         return;
-    FLanguage = aValue;
     // The language table's name, which leads back to this language and
-    // its module's extension.
-    FLanguageID = ppLanguageTypeNameToName(GetEnumName(aValue));
-    LanguageChanged();
+    // its module's extension: the language's texts are loaded as for a
+    // name given, and a language without texts leaves the old one.
+    SetLanguageID(ppLanguageTypeNameToName(GetEnumName(aValue)));
 }
 
 void TppProducer::SetLanguageID(const QString& aValue)
@@ -1223,6 +1267,7 @@ void TppProducer::Transfer(TPersistent* aSource)
     FDefaultFileDeviceType = source->FDefaultFileDeviceType;
     FDevice = source->FDevice;
     FDeviceType = source->FDeviceType;
+    FIcon->Assign(source->FIcon.get());
     FLanguage = source->FLanguage;
     FLanguageIndex = source->FLanguageIndex;
     FLanguageID = source->FLanguageID;
@@ -1351,6 +1396,17 @@ const std::vector<TAdapterName<TppProducer>>& ProducerNames()
          [](P& p) { return TraValue(p.GetPrinterDevice()); }, {}},
         {"TextSearchSettings", daClass, nullptr, &TppTextSearchSettings::ClassInfo,
          [](P& p) { return TraValue(p.GetTextSearchSettings()); }, {}},
+        {"PreviewFormSettings", daClass, nullptr, &TppPreviewFormSettings::ClassInfo,
+         [](P& p) { return TraValue(p.GetPreviewFormSettings()); },
+         [](P& p, const TraValue& v) { p.SetPreviewFormSettings(dynamic_cast<TppPreviewFormSettings*>(v.AsObject())); }},
+        {"Icon", daClass, nullptr, &TIcon::ClassInfo, [](P& p) { return TraValue(p.GetIcon()); },
+         [](P& p, const TraValue& v) { p.SetIcon(dynamic_cast<TIcon*>(v.AsObject())); }},
+        {"CancelDialog", daClass, nullptr, &TppCustomCancelDialog::ClassInfo,
+         [](P& p) { return TraValue(p.GetCancelDialog()); }, {}},
+        {"PreviewForm", daClass, nullptr, &TppCustomPreviewer::ClassInfo,
+         [](P& p) { return TraValue(p.GetPreviewForm()); }, {}},
+        {"PrintDialog", daClass, nullptr, &TppCustomPrintDialog::ClassInfo,
+         [](P& p) { return TraValue(p.GetPrintDialog()); }, {}},
     };
     return names;
 }
@@ -1372,10 +1428,32 @@ TClass TraTppProducerRTTI::RefClass() const
     return TppProducer::ClassInfo();
 }
 
+namespace {
+
+// The producer's methods a script calls by name, none with parameters.
+const std::vector<std::pair<const char*, void (TppProducer::*)()>>& ProducerMethods()
+{
+    static const std::vector<std::pair<const char*, void (TppProducer::*)()>> methods = {
+        {"Cancel", &TppProducer::Cancel},
+        {"SendMail", &TppProducer::SendMail},
+    };
+    return methods;
+}
+
+const std::pair<const char*, void (TppProducer::*)()>* FindProducerMethod(const QString& aName)
+{
+    for (const auto& method : ProducerMethods())
+        if (ppSameText(aName, QLatin1String(method.first)))
+            return &method;
+    return nullptr;
+}
+
+} // namespace
+
 bool TraTppProducerRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
 {
-    if (ppSameText(aPropName, QStringLiteral("Cancel"))) {
-        aPropRec = MethodToRec(QStringLiteral("Cancel"), false);
+    if (const auto* method = FindProducerMethod(aPropName)) {
+        aPropRec = MethodToRec(QLatin1String(method->first), false);
         return true;
     }
     return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
@@ -1398,9 +1476,10 @@ bool TraTppProducerRTTI::CallMethod(TObject* aObject, const QString& aMethodName
                                     TraParamList* aParams) const
 {
     auto* producer = dynamic_cast<TppProducer*>(aObject);
-    if (!producer || !ppSameText(aMethodName, QStringLiteral("Cancel")))
+    const auto* method = FindProducerMethod(aMethodName);
+    if (!producer || !method)
         return inherited::CallMethod(aObject, aMethodName, aGet, aParams);
-    producer->Cancel();
+    (producer->*method->second)();
     return true;
 }
 

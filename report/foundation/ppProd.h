@@ -24,6 +24,7 @@
 
 class Exception;
 class TForm;
+class TIcon;
 class TppCustomNoDataDialog;
 class TppProducer;
 class TppCustomPreviewer;
@@ -158,6 +159,7 @@ public:
     bool GetEnableProcessMessages() const { return FEnableProcessMessages; }
     virtual void SetEnableProcessMessages(bool aValue) { FEnableProcessMessages = aValue; }
     TppLanguageType GetLanguage() const { return FLanguage; }
+    // Sets LanguageID to the language's name; ignored while printing.
     void SetLanguage(TppLanguageType aValue);
     const QString& GetLanguageID() const { return FLanguageID; }
     // Switches the library's texts to a language of the language table. One
@@ -165,6 +167,10 @@ public:
     // while the producer is read from a stream: the program's own texts are
     // used then and the stored name is kept.
     virtual void SetLanguageID(const QString& aValue);
+    // Given to every dialog and the preview when not empty.
+    TIcon* GetIcon() const { return FIcon.get(); }
+    // Copies the icon; ignored while printing.
+    void SetIcon(TIcon* aValue);
     int32_t GetLanguageIndex() const { return FLanguageIndex; }
     void SetLanguageIndex(int32_t aValue);
     int32_t GetCurrentPage() const { return FCurrentPage; }
@@ -242,6 +248,8 @@ protected:
     // abort result and is raised again after the loop.
     void RunModalJob(TForm* aForm);
     void RaiseModalException();
+    // The producer's icon for the form, unless it is empty.
+    void GiveIcon(TForm* aForm) const;
 
 private:
     void CreatePreviewForm();
@@ -269,6 +277,7 @@ private:
     // When the window system was last polled (coarse milliseconds); -1 never.
     int64_t FMessagesPolledMs = -1;
     TppDevice* FFileDevice = nullptr;
+    std::unique_ptr<TIcon> FIcon;
     bool FInitialized = false;
     TppLanguageType FLanguage = lgDefault;
     QString FLanguageID;
@@ -311,7 +320,8 @@ private:
 // digits or a number beyond 32 bits.
 int32_t ppVersionTextToNumber(const QString& aVersion);
 
-// The adapter of TppProducer: the road's events, its settings and Cancel.
+// The adapter of TppProducer: the road's events, its settings, its dialogs
+// and forms, and the methods Cancel and SendMail.
 class TraTppProducerRTTI : public TraNamedRTTI<TraTppRelativeRTTI, TppProducer> {
     VELMIRA_CLASS(TraTppProducerRTTI, TraTppRelativeRTTI)
 
