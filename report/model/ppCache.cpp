@@ -432,6 +432,7 @@ const std::vector<TAdapterName<TppCacheable>>& CacheableNames()
         {"CachePageCount", daInteger, nullptr, nullptr, [](C& c) { return TraValue(c.GetCachePageCount()); }, {}},
         {"CachePosition", daInteger, nullptr, nullptr, [](C& c) { return TraValue(c.GetCachePosition()); }, {}},
         {"CacheRecordSize", daInteger, nullptr, nullptr, [](C& c) { return TraValue(c.GetCacheRecordSize()); }, {}},
+        {"CacheStream", daClass, nullptr, ppStreamClass, [](C& c) { return TraValue(c.GetCacheStream()); }, {}},
     };
     return names;
 }

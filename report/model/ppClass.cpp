@@ -4181,10 +4181,19 @@ TraValue ParamValue(const TraParamList& aParams, int32_t aIndex)
     return value;
 }
 
+// The name of the list that the given one stands for, in the list's letter
+// case (the name a record carries); empty when none.
+QString OneOf(const QString& aName, std::initializer_list<const char*> aNames)
+{
+    for (const char* name : aNames)
+        if (ppSameText(aName, QLatin1String(name)))
+            return QLatin1String(name);
+    return QString();
+}
+
 bool IsOneOf(const QString& aName, std::initializer_list<const char*> aNames)
 {
-    return std::any_of(aNames.begin(), aNames.end(),
-                       [&](const char* name) { return ppSameText(aName, QLatin1String(name)); });
+    return !OneOf(aName, aNames).isEmpty();
 }
 
 std::unique_ptr<TraParamList> IndexedParams(TClass aResultClass)
@@ -4437,6 +4446,9 @@ const std::vector<TAdapterName<TppComponent>>& ComponentNames()
             {"Band", daClass, nullptr, &BandClass, [](T& t) { return TraValue(t.GetBand()); },
              [](T& t, const TraValue& v) { t.SetBand(dynamic_cast<TppBand*>(v.AsObject())); }},
             {"BandType", daEnum, "TppBandType", nullptr, [](T& t) { return TraValue(t.GetBandType()); }, {}},
+            {"DesignLayer", daClass, nullptr, &TppDesignLayer::ClassInfo,
+             [](T& t) { return TraValue(t.GetDesignLayer()); },
+             [](T& t, const TraValue& v) { t.SetDesignLayer(dynamic_cast<TppDesignLayer*>(v.AsObject())); }},
             {"Index", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetIndex()); }, {}},
             {"ParentIndex", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetParentIndex()); }, {}},
             {"GroupNo", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetGroupNo()); }, {}},
@@ -4496,12 +4508,13 @@ TClass TraTppCustomReportRTTI::RefClass() const
 
 bool TraTppCustomReportRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
 {
-    if (IsOneOf(aPropName, {"Bands", "Groups"}))
-        aPropRec = AccessSpecifierToRec(aPropName);
-    else if (IsOneOf(aPropName, {"CreateDefaultBands", "Stop", "PageLimitReached"}))
-        aPropRec = MethodToRec(aPropName, false);
-    else if (IsOneOf(aPropName, {"FindUserObject", "GetBand"}))
-        aPropRec = MethodToRec(aPropName, true);
+    if (const QString name = OneOf(aPropName, {"Bands", "Groups"}); !name.isEmpty())
+        aPropRec = AccessSpecifierToRec(name);
+    else if (const QString method = OneOf(aPropName, {"CreateDefaultBands", "Stop", "PageLimitReached"});
+             !method.isEmpty())
+        aPropRec = MethodToRec(method, false);
+    else if (const QString withParams = OneOf(aPropName, {"FindUserObject", "GetBand"}); !withParams.isEmpty())
+        aPropRec = MethodToRec(withParams, true);
     else
         return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
     return true;
@@ -4581,9 +4594,10 @@ TClass TraTppBandRTTI::RefClass() const
 
 bool TraTppBandRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
 {
-    if (!IsOneOf(aPropName, {"Objects", "Saves", "Variables"}))
+    const QString name = OneOf(aPropName, {"Objects", "Saves", "Variables"});
+    if (name.isEmpty())
         return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
-    aPropRec = AccessSpecifierToRec(aPropName);
+    aPropRec = AccessSpecifierToRec(name);
     return true;
 }
 
@@ -4679,9 +4693,10 @@ TClass TraTppComponentRTTI::RefClass() const
 
 bool TraTppComponentRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
 {
-    if (!IsOneOf(aPropName, {"BringToFront", "SendToBack"}))
+    const QString name = OneOf(aPropName, {"BringToFront", "SendToBack"});
+    if (name.isEmpty())
         return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
-    aPropRec = MethodToRec(aPropName, false);
+    aPropRec = MethodToRec(name, false);
     return true;
 }
 

@@ -615,6 +615,8 @@ const std::vector<TAdapterName<TppCustomMemo>>& MemoNames()
          [](T& t, const TraValue& v) { t.SetLeading(static_cast<float>(v.AsFloat())); }},
         {"Lines", daClass, nullptr, StringsClass, [](T& t) { return TraValue(t.GetLines()); },
          [](T& t, const TraValue& v) { t.SetLines(dynamic_cast<TStrings*>(v.AsObject())); }},
+        {"MemoStream", daClass, nullptr, ppMemoryStreamClass, [](T& t) { return TraValue(t.GetMemoStream()); },
+         {}},
         {"mmLeading", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetmmLeading()); }, {}},
         {"spLeading", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetspLeading()); }, {}},
         {"PrintLines", daClass, nullptr, StringsClass, [](T& t) { return TraValue(t.GetPrintLines()); }, {}},

@@ -263,6 +263,17 @@ TRichEditStrings* TppCustomRichText::GetRichTextStrings() const
     return FRichEdit->GetLines();
 }
 
+TStrings* TppCustomRichText::GetRichTextLines()
+{
+    if (!FRichTextLines)
+        FRichTextLines = std::make_unique<TStrings>();
+    TRichEditStrings* lines = FRichEdit->GetLines();
+    FRichTextLines->Clear();
+    for (int32_t i = 0; i < lines->GetCount(); ++i)
+        FRichTextLines->Add(lines->GetStrings(i));
+    return FRichTextLines.get();
+}
+
 TTextAttributes* TppCustomRichText::GetSelAttributes() const
 {
     return FRichEdit->GetSelAttributes();
@@ -750,6 +761,10 @@ const std::vector<TAdapterName<TppCustomRichText>>& RichTextNames()
         {"PlainText", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetPlainText()); }, {}},
         {"RichText", daString, nullptr, nullptr, [](T& t) { return TraValue(t.GetRichText()); },
          [](T& t, const TraValue& v) { t.SetRichText(v.AsString()); }},
+        {"RichTextStream", daClass, nullptr, ppMemoryStreamClass,
+         [](T& t) { return TraValue(t.GetRichTextStream()); }, {}},
+        {"RichTextStrings", daClass, nullptr, &TStrings::ClassInfo, [](T& t) { return TraValue(t.GetRichTextLines()); },
+         {}},
         {"SelAttributes", daClass, nullptr, TextAttributesClass,
          [](T& t) { return TraValue(t.GetSelAttributes()); }, {}},
         {"SelLength", daInteger, nullptr, nullptr, [](T& t) { return TraValue(t.GetSelLength()); },
@@ -770,8 +785,8 @@ const std::vector<TAdapterEvent>& RichTextEvents()
     return events;
 }
 
-// Streams are no script values: the stream methods stay out of scripts.
-const char* const RichTextMethods[] = {"FindText", "LoadFromFile", "SaveToFile", "SelectAll"};
+const char* const RichTextMethods[] = {"FindText",        "LoadFromFile", "LoadFromRTFStream",
+                                       "SaveToFile",      "SaveToRTFStream", "SelectAll"};
 
 const char* FindRichTextMethod(const QString& aName)
 {
@@ -786,6 +801,16 @@ QString ParamString(TraParamList* aParams, int32_t aIndex)
     TraValue value;
     aParams->GetParamValue(aIndex, &value);
     return value.AsString();
+}
+
+TStream& ParamStream(TraParamList* aParams, int32_t aIndex)
+{
+    TraValue value;
+    aParams->GetParamValue(aIndex, &value);
+    TStream* stream = value.AsStream();
+    if (!stream)
+        throw EInvalidOperation(QStringLiteral("TppCustomRichText: no stream was given to read or write"));
+    return *stream;
 }
 
 int32_t CallFindText(TppCustomRichText& aRichText, TraParamList* aParams)
@@ -857,6 +882,8 @@ std::unique_ptr<TraParamList> TraTppCustomRichTextRTTI::GetParams(const QString&
         params->AddParam(QStringLiteral("Result"), daInteger);
     } else if (name.endsWith(QLatin1String("File"))) {
         params->AddParam(QStringLiteral("aFileName"), daString);
+    } else if (name.endsWith(QLatin1String("Stream"))) {
+        params->AddParam(QStringLiteral("aStream"), daClass, false, false, QString(), ppStreamClass());
     }
     return params;
 }
@@ -879,8 +906,12 @@ bool TraTppCustomRichTextRTTI::CallMethod(TObject* aObject, const QString& aMeth
         aParams->SetParamValue(5, TraValue(CallFindText(*richText, aParams)));
     } else if (name == QLatin1String("LoadFromFile")) {
         richText->LoadFromFile(ParamString(aParams, 0));
-    } else {
+    } else if (name == QLatin1String("SaveToFile")) {
         richText->SaveToFile(ParamString(aParams, 0));
+    } else if (name == QLatin1String("LoadFromRTFStream")) {
+        richText->LoadFromRTFStream(ParamStream(aParams, 0));
+    } else {
+        richText->SaveToRTFStream(ParamStream(aParams, 0));
     }
     return true;
 }

@@ -79,6 +79,9 @@ public:
     TppParaAttributes* GetParagraph() const { return FParagraph.get(); }
     QString GetPlainText();
     TRichEditStrings* GetRichTextStrings() const;
+    // The document's lines as a string list for scripts, filled afresh at
+    // each call; changing the list leaves the document alone.
+    TStrings* GetRichTextLines();
     TTextAttributes* GetSelAttributes() const;
     int32_t GetSelStart() const;
     void SetSelStart(int32_t aValue);
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<TppRichEdit> FRichEdit;
     std::unique_ptr<TppParaAttributes> FParagraph;
     std::unique_ptr<TMemoryStream> FRichTextStream;
+    std::unique_ptr<TStrings> FRichTextLines;
     int32_t FStartCharPos = -1;
     bool FRemoveEmptyLines = false;
     bool FExportRTFAsBitmap = false;

@@ -459,8 +459,18 @@ TEST_F(ppClassTest, ScriptsReachTheReportBandGroupAndComponentByName)
     ASSERT_NE(reportAdapter, nullptr);
     EXPECT_EQ(reportAdapter->RefClass(), TppCustomReport::ClassInfo());
     TraPropRec rec;
-    ASSERT_TRUE(reportAdapter->GetPropRec(TTestReport::ClassInfo(), QStringLiteral("findUSEROBJECT"), rec));
-    EXPECT_EQ(rec.DataType, daMethod);
+    // A record carries the name as the adapter spells it, whatever was asked.
+    const struct {
+        const char* Asked;
+        const char* Name;
+        TraDataType DataType;
+    } names[] = {
+        {"findUSEROBJECT", "FindUserObject", daMethod}, {"stop", "Stop", daMethod}, {"BANDS", "Bands", daMethod}};
+    for (const auto& name : names) {
+        ASSERT_TRUE(reportAdapter->GetPropRec(TTestReport::ClassInfo(), QLatin1String(name.Asked), rec));
+        EXPECT_EQ(rec.Name, QLatin1String(name.Name));
+        EXPECT_EQ(rec.DataType, name.DataType);
+    }
     ASSERT_TRUE(reportAdapter->GetPropRec(TTestReport::ClassInfo(), QStringLiteral("Modified"), rec));
     EXPECT_FALSE(rec.IsReadOnly);
     EXPECT_FALSE(reportAdapter->SetPropValue(Report, QStringLiteral("Modified"), TraValue(true)))
@@ -502,6 +512,8 @@ TEST_F(ppClassTest, ScriptsReachTheReportBandGroupAndComponentByName)
     QString rank;
     ASSERT_TRUE(bandAdapter->GetPropValue(first, QStringLiteral("Rank"), &rank));
     EXPECT_EQ(rank, first->GetRank());
+    ASSERT_TRUE(bandAdapter->GetPropRec(TTestBand::ClassInfo(), QStringLiteral("objects"), rec));
+    EXPECT_EQ(rec.Name, QStringLiteral("Objects"));
 
     auto* group = new TppGroup(&Owner);
     group->SetReport(Report);
