@@ -7,11 +7,13 @@
 #include "report/engine/ppParameter.h"
 #include "platform/core/ComponentStream.h"
 #include "platform/core/ObjectText.h"
+#include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "report/foundation/ppFileDevice.h"
 #include "report/foundation/ppLanguage.h"
 #include "report/foundation/ppPage.h"
+#include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppResourceManager.h"
 #include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppUtils.h"
@@ -19,11 +21,15 @@
 #include "report/model/ppModule.h"
 #include "tests/report/engine/EngineFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +228,46 @@ TEST_F(ppReportTest, ScriptsReachTheOutlineAndThumbnailSettings)
     EXPECT_EQ(value, report.GetThumbnailSettings());
 }
 
+// The report's adapter answers the producer's names it does not describe
+// itself: the icon, the dialogs and forms of a job, and its two methods.
+TEST_F(ppReportTest, ScriptsReachTheProducersIconFormsAndMethodsOfAReport)
+{
+    TppReport report(nullptr);
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(TppReport::ClassInfo());
+    ASSERT_NE(adapter, nullptr);
+    const struct {
+        const char* Name;
+        TraDataType DataType;
+        const char* ClassName;
+        bool ReadOnly;
+        TObject* Value;
+    } cases[] = {
+        {"CancelDialog", daClass, "TppCustomCancelDialog", true, nullptr},
+        {"Icon", daClass, "TIcon", false, report.GetIcon()},
+        {"PrintDialog", daClass, "TppCustomPrintDialog", true, nullptr},
+        {"PreviewForm", daClass, "TppCustomPreviewer", true, nullptr},
+        {"PreviewFormSettings", daClass, "TppPreviewFormSettings", false, report.GetPreviewFormSettings()},
+        {"Cancel", daMethod, "", true, nullptr},
+        {"SendMail", daMethod, "", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TraPropRec rec;
+        ASSERT_TRUE(adapter->GetPropRec(TppReport::ClassInfo(), QLatin1String(c.Name), rec));
+        EXPECT_EQ(rec.DataType, c.DataType);
+        EXPECT_EQ(rec.IsReadOnly, c.ReadOnly);
+        if (c.DataType != daClass)
+            continue;
+        ASSERT_NE(rec.ClassType, nullptr);
+        EXPECT_EQ(rec.ClassType->ClassName(), QLatin1String(c.ClassName));
+        TObject* value = &report;
+        ASSERT_TRUE(adapter->GetPropValue(&report, QLatin1String(c.Name), &value));
+        EXPECT_EQ(value, c.Value);
+    }
+    ASSERT_TRUE(adapter->CallMethod(&report, QStringLiteral("Cancel"), false, nullptr));
+    EXPECT_TRUE(report.GetPrintCancelled());
+}
+
 } // namespace
 
 namespace {
@@ -371,32 +417,61 @@ TEST(ppReportLanguage, ALanguageIdentifierTakesWhatCanBeLoadedAndKeepsAStoredNam
     EXPECT_EQ(report.LanguageChanges, 1);
 }
 
-// A language chosen by its type names it as the language table does, so
-// the name leads back to the same language and its extension, and giving it
-// back changes nothing. The stored report keeps only the type.
-TEST(ppReportLanguage, ALanguageChosenByTypeIsNamedAsTheLanguageTableNamesIt)
+// A language chosen by its type loads its module under the language table's
+// name, which leads back to the same language and its extension; a language
+// without a module leaves the one in use. The stored report keeps only the
+// type, and reading it loads the module again.
+TEST(ppReportLanguage, ALanguageChosenByTypeLoadsItsModuleAndIsStoredAsItsType)
 {
+    const QString folder = QDir::tempPath() + QStringLiteral("/velmira-report-language-%1").arg(getpid());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
     const struct {
         TppLanguageType Language;
         const char* Name;
         const char* Ext;
+        bool Module;
     } cases[] = {
-        {lgPortugueseBrazil, "Portuguese (Brazil)", "ptb"},
-        {lgPortuguese, "Portuguese (Portugal)", "ptg"},
-        {lgSpanishMexico, "Spanish (Mexico)", "esm"},
-        {lgEnglish, "English (United States)", "eng"},
-        {lgNorwegian, "Norwegian (Norway)", "nor"},
-        {lgCustom, "Custom", "cst"},
-        {lgDefault, "Default", "dft"},
+        {lgPortugueseBrazil, "Portuguese (Brazil)", "ptb", true},
+        {lgPortuguese, "Portuguese (Portugal)", "ptg", true},
+        {lgSpanishMexico, "Spanish (Mexico)", "esm", true},
+        {lgEnglish, "English (United States)", "eng", false},
+        {lgNorwegian, "Norwegian (Norway)", "nor", true},
+        {lgCustom, "Custom", "cst", true},
+        {lgDefault, "Default", "dft", false},
     };
+    for (const auto& c : cases) {
+        if (!c.Module)
+            continue;
+        QFile module(folder + QStringLiteral("/vyPrint.") + QLatin1String(c.Ext));
+        ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+        module.write(QByteArray("FOLIOFORGE LANGUAGE 1\n44023=") + c.Name + '\n');
+    }
+    // The library's modules are named "vyPrint", as the program starts.
+    RegisterProducerClasses();
+    TppResourceManager::SetModulePath(folder);
+    const auto restore = qScopeGuard([folder] {
+        TppResourceManager::SetModulePath(QString());
+        ppResourceManager()->SetLanguage(QStringLiteral("Default"), QStringLiteral("dft"));
+        QDir(folder).removeRecursively();
+    });
     TppReport report(nullptr);
     report.SetName(QStringLiteral("ppReport1"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        const TppLanguageType before = report.GetLanguage();
+        const QString beforeID = report.GetLanguageID();
         report.SetLanguage(c.Language);
+        if (!c.Module && c.Language != lgDefault) {
+            EXPECT_EQ(report.GetLanguage(), before);
+            EXPECT_EQ(report.GetLanguageID(), beforeID);
+            continue;
+        }
         EXPECT_EQ(report.GetLanguageID().toStdString(), c.Name);
         EXPECT_EQ(ppLanguageNameToType(report.GetLanguageID()), c.Language);
         EXPECT_EQ(ppLanguageNameToExt(report.GetLanguageID()).toStdString(), c.Ext);
+        EXPECT_EQ(ppResourceManager()->GetLanguageExt().toStdString(), c.Ext);
+        EXPECT_EQ(ppLoadStr(1023).toStdString(), c.Module ? c.Name : "Não foi possível gerar o relatório.");
         report.SetLanguageID(report.GetLanguageID());
         EXPECT_EQ(report.GetLanguage(), c.Language);
         EXPECT_EQ(report.GetLanguageID().toStdString(), c.Name);
@@ -408,11 +483,14 @@ TEST(ppReportLanguage, ALanguageChosenByTypeIsNamedAsTheLanguageTableNamesIt)
     const QByteArray text = ObjectBinaryToText(out.GetBytes());
     EXPECT_TRUE(text.contains("Language = lgPortugueseBrazil\r\n")) << text.constData();
     EXPECT_FALSE(text.contains("LanguageID")) << text.constData();
+    report.SetLanguage(lgDefault);
+    ASSERT_EQ(ppLoadStr(1023), QStringLiteral("Não foi possível gerar o relatório."));
     TppReport read(nullptr);
     TBytesStream in(ObjectTextToBinary(text));
     ReadComponentFromStream(in, &read);
     EXPECT_EQ(read.GetLanguage(), lgPortugueseBrazil);
     EXPECT_EQ(read.GetLanguageID(), QStringLiteral("Portuguese (Brazil)"));
+    EXPECT_EQ(ppLoadStr(1023), QStringLiteral("Portuguese (Brazil)"));
 }
 
 namespace {
