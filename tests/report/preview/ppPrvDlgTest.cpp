@@ -6,7 +6,10 @@
 
 #include "report/preview/ppPrvDlg.h"
 
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
 #include "platform/data/DBClient.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Threads.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -17,6 +20,8 @@
 #include "report/foundation/ppPreviewFormSettings.h"
 #include "report/foundation/ppPrinterDevice.h"
 #include "report/foundation/ppPrinterSetup.h"
+#include "report/foundation/ppProd.h"
+#include "report/foundation/ppResourceManager.h"
 #include "report/model/ppDBPipe.h"
 #include "report/model/ppMemo.h"
 #include "report/model/ppVar.h"
@@ -43,8 +48,11 @@
 #include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -1361,6 +1369,58 @@ TEST_F(ppPrvDlgTest, TheLanguageAndTheDocumentNameGiveTheTexts)
     UiTest::ShowForm(form);
     EXPECT_EQ(form->GetCaption(), QString());
     delete form;
+}
+
+// A report read with its stored language, beside that language's module:
+// the preview opened for it speaks the module's texts, and the built-in
+// ones come back with the default language.
+TEST_F(ppPrvDlgTest, ThePreviewSpeaksTheLanguageItsReportWasStoredWith)
+{
+    const QString folder = TestOutput::FilePath(QStringLiteral("preview-language"));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile module(folder + QStringLiteral("/vyPrint.esp"));
+        ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+        module.write("FOLIOFORGE LANGUAGE 1\n"
+                     "43023=Vista previa de impresi\xc3\xb3n\n"
+                     "43022=Imprimir el informe\n"
+                     "43006=Cerrar\n");
+    }
+    // The library's modules are named "vyPrint", as the program starts.
+    RegisterProducerClasses();
+    TppResourceManager::SetModulePath(folder);
+    const auto restore = qScopeGuard([] {
+        TppResourceManager::SetModulePath(QString());
+        ppResourceManager()->SetLanguage(QStringLiteral("Default"), QStringLiteral("dft"));
+    });
+    const struct {
+        const char* Stored;
+        QString Caption;
+        QString PrintHint;
+        QString Close;
+    } cases[] = {
+        {"lgSpanish", QStringLiteral("Vista previa de impresión"), QStringLiteral("Imprimir el informe"),
+         QStringLiteral("Cerrar")},
+        {"lgDefault", QStringLiteral("Visualização de Impressão"), QStringLiteral("Imprimir"),
+         QStringLiteral("Fechar")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        PreviewFixture report(3);
+        report.Report->SetName(QStringLiteral("rptProposta"));
+        TBytesStream stream(ObjectTextToBinary(QByteArray("object rptProposta: TppReport\n  Language = ") +
+                                               c.Stored + "\n  Version = '18.0'\nend\n"));
+        ReadComponentFromStream(stream, report.Report);
+        TppPrintPreview* form = Open(report);
+        ASSERT_NE(form, nullptr);
+        UiTest::ShowForm(form);
+        ASSERT_TRUE(WaitGenerated(form));
+        EXPECT_EQ(form->GetCaption(), c.Caption);
+        EXPECT_EQ(form->GetPrintButton()->GetHint(), c.PrintHint);
+        EXPECT_EQ(form->GetCancelButton()->GetCaption(), c.Close);
+        delete form;
+    }
 }
 
 namespace {
