@@ -175,6 +175,12 @@ void TForm::SetIcon(TIcon* value)
     ApplyIcon();
 }
 
+void TForm::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    ApplyIcon();
+}
+
 void TForm::ApplyIcon()
 {
     if (!HandleAllocated())
@@ -343,7 +349,6 @@ void TForm::SetVisible(bool value)
         return;
     }
     HandleNeeded();
-    ApplyIcon();
     if (!FShown) {
         FShown = true;
         ApplyPosition();

@@ -143,6 +143,8 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    // The window takes the form's icon.
+    void CreateWnd() override;
     void Dispatch(TMessage& message) override;
     void PaintWindow(TCanvas& dc) override;
     void BoundsChanged(const TRect& oldBounds) override;

@@ -1,6 +1,7 @@
 #include "platform/ui/Forms.h"
 
 #include "platform/core/TypInfo.h"
+#include "platform/graphics/ImageCodecs.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
@@ -13,12 +14,14 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QStringPrint.h"
 #include "tests/support/StoppedLockHolder.h"
+#include "tests/support/TestOutput.h"
 #include "tests/support/ui/UiHarness.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -588,4 +591,33 @@ TEST(Finalizations, RunLatestFirstAndOnce)
     EXPECT_EQ(gFinalized, (std::vector<int>{2, 1}));
     RunFinalizations();
     EXPECT_EQ(gFinalized.size(), 2u);
+}
+
+// The icon a form is given is its window's: given before the window exists
+// or while it is shown, kept when the window is made again, and gone when
+// the form is given none.
+TEST_F(FormsTest, TheFormsIconIsItsWindowsIcon)
+{
+    TIcon icon;
+    icon.LoadFromFile(TestOutput::SourcePath(QStringLiteral("tests/data/images/icon/sizes.ico")));
+    ASSERT_FALSE(icon.GetEmpty());
+    auto* before = CreateForm<TForm>(Form);
+    before->SetIcon(&icon);
+    EXPECT_FALSE(before->GetIcon()->GetEmpty());
+    UiTest::ShowForm(before);
+    EXPECT_FALSE(before->Widget()->windowIcon().isNull());
+
+    auto* shown = CreateForm<TForm>(Form);
+    UiTest::ShowForm(shown);
+    const qint64 none = shown->Widget()->windowIcon().cacheKey();
+    shown->SetIcon(&icon);
+    const qint64 own = shown->Widget()->windowIcon().cacheKey();
+    EXPECT_NE(own, none);
+    EXPECT_EQ(shown->Widget()->windowIcon().availableSizes().value(0), QSize(32, 32));
+    shown->SetBorderStyle(bsDialog);
+    EXPECT_NE(shown->Widget()->windowIcon().cacheKey(), none) << "the window made again keeps it";
+    EXPECT_FALSE(shown->Widget()->windowIcon().isNull());
+    shown->SetIcon(nullptr);
+    EXPECT_TRUE(shown->GetIcon()->GetEmpty());
+    EXPECT_EQ(shown->Widget()->windowIcon().cacheKey(), none);
 }
