@@ -9,6 +9,7 @@
 #include "report/foundation/ppEmailSettings.h"
 #include "report/foundation/ppForms.h"
 #include "report/foundation/ppOutputSettings.h"
+#include "report/foundation/ppRTTI.h"
 #include "report/foundation/ppSMTPCustom.h"
 #include "report/foundation/ppTypes.h"
 #include "tests/support/FakeComposer.h"
@@ -109,6 +110,21 @@ TEST(ppEmail, AReportGoesOutAsOneAttachmentAndComesBackAsItWas)
     EXPECT_EQ(report.Prints, 2);
     EXPECT_EQ(report.PrintCalls, 1);
     EXPECT_EQ(report.GetEmailSettings()->GetFileName(), sent);
+}
+
+// SendMail called by name through the report's scripting adapter goes the
+// same road: the report printed to the format and handed to the composer.
+TEST(ppEmail, SendMailCalledByNameGoesOutThroughTheComposer)
+{
+    TFakeComposer composer(TestOutput::FilePath(QStringLiteral("email-composer-by-name")));
+    TMailedReport report(QStringLiteral("Proposta 43"), 1);
+    SetAddress(report, QStringLiteral("TextFile"));
+    TraRTTIClass adapter = TraRTTIClassRegistry::GetRTTIClass(report.ClassType());
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_TRUE(adapter->CallMethod(&report, QStringLiteral("SendMail"), false, nullptr));
+    EXPECT_EQ(composer.Calls(), 1);
+    EXPECT_EQ(report.Prints, 1);
+    EXPECT_EQ(Attached(composer.Arguments()), QStringList{QStringLiteral("Proposta 43.txt")});
 }
 
 TEST(ppEmail, TwoReportsMakeOneMessageAndPageImagesOneAttachmentEach)
