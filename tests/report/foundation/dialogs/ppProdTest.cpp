@@ -102,6 +102,26 @@ void WriteModule(const QString& aFileName, const QByteArray& aContent)
     file.write("FOLIOFORGE LANGUAGE 1\n" + aContent);
 }
 
+// An empty folder of the test's output, made afresh.
+QString FreshFolder(const QString& aName)
+{
+    const QString folder = TestOutput::FilePath(aName);
+    QDir(folder).removeRecursively();
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder;
+}
+
+// Modules are looked for in the folder until the guard ends, which puts the
+// program's own folders and texts back.
+auto UseModuleFolder(const QString& aFolder)
+{
+    TppResourceManager::SetModulePath(aFolder);
+    return qScopeGuard([] {
+        TppResourceManager::SetModulePath(QString());
+        ppResourceManager()->SetLanguage(QStringLiteral("Default"), QStringLiteral("dft"));
+    });
+}
+
 class ppProdTest : public ppPrinterTest {
 protected:
     void SetUp() override
@@ -363,18 +383,15 @@ TEST_F(ppProdTest, TheFileDeviceTakesThePrintDialogsChoices)
 // use, and "vyPrint.dft" replaces the program's own texts.
 TEST_F(ppProdTest, LanguagesFindTheirVyPrintModules)
 {
-    const QString folder = TestOutput::FilePath(QStringLiteral("language-modules"));
-    QDir(folder).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = FreshFolder(QStringLiteral("language-modules"));
     WriteModule(folder + QStringLiteral("/vyPrint.esp"), "44023=No se pudo generar el informe.\n");
     WriteModule(folder + QStringLiteral("/vyPrint.dft"), "44023=Relat\xc3\xb3rio falhou.\n");
-    TppResourceManager::SetModulePath(folder);
-    const auto restore = qScopeGuard([] {
-        TppResourceManager::SetModulePath(QString());
-        ppResourceManager()->SetLanguage(QStringLiteral("Default"), QStringLiteral("dft"));
+    // The built-in texts come back once the program's "vyPrint.dft" is gone.
+    const auto reload = qScopeGuard([] {
         TppResourceManager::UnregisterFileName(QStringLiteral("vyPrint"));
         TppResourceManager::RegisterFileName(QStringLiteral("vyPrint"));
     });
+    const auto restore = UseModuleFolder(folder);
     const struct {
         const char* LanguageID;
         const char* Kept;
@@ -706,16 +723,11 @@ TEST_F(ppProdTest, AnOldDefinitionIsConvertedOnceOnEitherPrintRoad)
 // the stored language stays named and the program's own texts are used.
 TEST_F(ppProdTest, AStoredLanguagePrintsTheTextsOfItsModule)
 {
-    const QString folder = TestOutput::FilePath(QStringLiteral("stored-language"));
-    QDir(folder).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = FreshFolder(QStringLiteral("stored-language"));
     WriteModule(folder + QStringLiteral("/vyPrint.esp"), "44023=No se pudo generar el informe.\n");
-    WriteModule(folder + QStringLiteral("/vyPrint.ptg"), "44023=N\xc3\xa3o foi poss\xc3\xadvel gerar o relat\xc3\xb3rio (PT).\n");
-    TppResourceManager::SetModulePath(folder);
-    const auto restore = qScopeGuard([] {
-        TppResourceManager::SetModulePath(QString());
-        ppResourceManager()->SetLanguage(QStringLiteral("Default"), QStringLiteral("dft"));
-    });
+    WriteModule(folder + QStringLiteral("/vyPrint.ptg"),
+                "44023=N\xc3\xa3o foi poss\xc3\xadvel gerar o relat\xc3\xb3rio (PT).\n");
+    const auto restore = UseModuleFolder(folder);
     const QString builtIn = QStringLiteral("Não foi possível gerar o relatório.");
     const struct {
         const char* Stored; // read from a stream when set, else given by type
