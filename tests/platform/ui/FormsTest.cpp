@@ -593,8 +593,8 @@ TEST(Finalizations, RunLatestFirstAndOnce)
     EXPECT_EQ(gFinalized.size(), 2u);
 }
 
-// The icon a form is given is its window's: given before the window exists
-// or while it is shown, kept when the window is made again, and gone when
+// The icon a form is given is its window's: given before the form is shown
+// or while it is, kept when the window's styles change, and gone when
 // the form is given none.
 TEST_F(FormsTest, TheFormsIconIsItsWindowsIcon)
 {
@@ -615,7 +615,7 @@ TEST_F(FormsTest, TheFormsIconIsItsWindowsIcon)
     EXPECT_NE(own, none);
     EXPECT_EQ(shown->Widget()->windowIcon().availableSizes().value(0), QSize(32, 32));
     shown->SetBorderStyle(bsDialog);
-    EXPECT_NE(shown->Widget()->windowIcon().cacheKey(), none) << "the window made again keeps it";
+    EXPECT_NE(shown->Widget()->windowIcon().cacheKey(), none) << "new styles keep it";
     EXPECT_FALSE(shown->Widget()->windowIcon().isNull());
     shown->SetIcon(nullptr);
     EXPECT_TRUE(shown->GetIcon()->GetEmpty());

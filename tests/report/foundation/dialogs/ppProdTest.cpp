@@ -546,10 +546,12 @@ TEST_F(ppProdTest, TheAdapterDescribesEveryNameOfTheProducer)
             ASSERT_NE(rec.ClassType, nullptr);
             EXPECT_EQ(rec.ClassType->ClassName(), QLatin1String(c.TypeName));
         }
-        if (c.DataType == daEnum)
+        if (c.DataType == daEnum) {
             EXPECT_EQ(rec.EnumTypeName, QLatin1String(c.TypeName));
-        if (c.ReadOnly && c.DataType != daMethod)
+        }
+        if (c.ReadOnly && c.DataType != daMethod) {
             EXPECT_FALSE(adapter->SetPropValue(Producer.get(), QLatin1String(c.Name), TraValue(nullptr)));
+        }
     }
 }
 
@@ -695,13 +697,15 @@ TEST_F(ppProdTest, AnOldDefinitionIsConvertedOnceOnEitherPrintRoad)
             producer.Print();
         UiTest::ProcessEvents();
         ASSERT_EQ(Ui.Dialogs().Requests().size(), asked + (c.Notice ? 1 : 0));
-        if (c.Notice)
+        if (c.Notice) {
             EXPECT_EQ(Ui.Dialogs().Requests().back().Text, notice);
+        }
         const std::vector<std::string> job = {"before print", "pages", "after print", "complete"};
         const auto message = std::find(calls.begin(), calls.end(), "message");
         ASSERT_NE(message, calls.end());
-        if (c.Notice)
+        if (c.Notice) {
             EXPECT_EQ(message, calls.begin()) << "handled while the notice waits";
+        }
         calls.erase(message);
         EXPECT_EQ(calls, job);
         EXPECT_FALSE(producer.GetConvertedFromPre40());
