@@ -438,6 +438,8 @@ template <class T> T& Expect(TPacketData& data, const QString& columnName)
 }
 
 QString PacketValueText(const TPacketColumn& column, TPacketValue& value);
+QString CompositeText(TPacketFieldKind kind, const QString& name, const std::vector<TPacketColumn>& members,
+                      TPacketData& data);
 
 // Takes strings and bytes out of `data`, which the caller releases afterwards.
 TFieldData FromPacketData(const TClientColumn& column, TPacketFieldKind kind, TPacketData& data)
@@ -472,11 +474,12 @@ TFieldData FromPacketData(const TClientColumn& column, TPacketFieldKind kind, TP
         return FromTimeStamp(Expect<TPacketTimeStamp>(data, column.Name));
     case pfkStruct:
     case pfkArray:
+        // The value stays whole, held beside its text: its members are
+        // read one by one, never copied together.
+        return CompositeText(kind, column.Name, column.Children, data);
     case pfkSQLDateTimeOffset: {
-        TPacketColumn packet = PacketColumn(column.Name, kind, 0);
-        packet.Children = column.Children;
         TPacketValue value = PacketValue(data);
-        return PacketValueText(packet, value);
+        return PacketValueText(PacketColumn(column.Name, kind, 0), value);
     }
     case pfkString:
     case pfkWideString: {
@@ -543,12 +546,30 @@ QString FieldDataText(TFieldType type, const TFieldData& data)
     return {};
 }
 
-QString MembersText(const std::vector<TPacketColumn>& members, TPacketRow& row)
+// A member's text is made of a copy of its value: the texts of some kinds
+// take their strings out of the value they are given.
+QString MembersText(const std::vector<TPacketColumn>& members, const TPacketRow& row)
 {
     QStringList texts;
-    for (size_t i = 0; i < members.size() && i < row.Values.size(); ++i)
-        texts.append(PacketValueText(members[i], row.Values[i]));
+    for (size_t i = 0; i < members.size() && i < row.Values.size(); ++i) {
+        TPacketValue member = row.Values[i];
+        texts.append(PacketValueText(members[i], member));
+    }
     return texts.join(QLatin1String("; "));
+}
+
+QString CompositeText(TPacketFieldKind kind, const QString& name, const std::vector<TPacketColumn>& members,
+                      TPacketData& data)
+{
+    const auto& rows = Expect<std::vector<TPacketRow>>(data, name);
+    if (kind == pfkStruct)
+        return QLatin1Char('(') + (rows.empty() ? QString() : MembersText(members, rows.front())) + QLatin1Char(')');
+    QStringList elements;
+    for (const TPacketRow& row : rows) {
+        const QString text = MembersText(members, row);
+        elements.append(members.size() > 1 ? QLatin1Char('(') + text + QLatin1Char(')') : text);
+    }
+    return QLatin1Char('[') + elements.join(QLatin1String("; ")) + QLatin1Char(']');
 }
 
 QString PacketValueText(const TPacketColumn& column, TPacketValue& value)
@@ -562,18 +583,8 @@ QString PacketValueText(const TPacketColumn& column, TPacketValue& value)
     case pfkSQLDateTimeOffset:
         return OffsetTimeStampText(Expect<TPacketTimeStamp>(value.Data, column.Name));
     case pfkStruct:
-    case pfkArray: {
-        auto& rows = Expect<std::vector<TPacketRow>>(value.Data, column.Name);
-        if (column.Kind == pfkStruct)
-            return QLatin1Char('(') + (rows.empty() ? QString() : MembersText(column.Children, rows.front())) +
-                   QLatin1Char(')');
-        QStringList elements;
-        for (TPacketRow& row : rows) {
-            const QString members = MembersText(column.Children, row);
-            elements.append(column.Children.size() > 1 ? QLatin1Char('(') + members + QLatin1Char(')') : members);
-        }
-        return QLatin1Char('[') + elements.join(QLatin1String("; ")) + QLatin1Char(']');
-    }
+    case pfkArray:
+        return CompositeText(column.Kind, column.Name, column.Children, value.Data);
     default: {
         TClientColumn member;
         member.Name = column.Name;
@@ -1122,6 +1133,11 @@ public:
 
     bool TextsWithinWidth() const override { return FTextLength == ptlWithinWidth; }
     TPacketOwnWidths OwnTextWidths() const override { return FOwnWidths; }
+    uint64_t RowBytes(size_t columns) const override
+    {
+        static_assert(sizeof(TClientRow) <= 40, "a row and its number in the lists take PacketTableRowBytes");
+        return PacketTableRowBytes(columns);
+    }
 
     void Structure(const TPacketTable& header) override
     {

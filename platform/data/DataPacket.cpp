@@ -718,6 +718,28 @@ void TPacketElementCount::Add(uint64_t count)
     FCount += count;
 }
 
+uint64_t TPacketMemory::Limit(uint64_t fileBytes)
+{
+    return fileBytes > (UINT64_MAX - PacketMemoryFloor) / PacketMemoryPerByte
+               ? UINT64_MAX
+               : PacketMemoryFloor + PacketMemoryPerByte * fileBytes;
+}
+
+void TPacketMemory::Add(uint64_t count, uint64_t each)
+{
+    const uint64_t bytes = each != 0 && count > UINT64_MAX / each ? UINT64_MAX : count * each;
+    FBytes = bytes > UINT64_MAX - FBytes ? UINT64_MAX : FBytes + bytes;
+    if (FBytes > FLimit)
+        RaisePacketError(
+            QStringLiteral("o pacote ocuparia na memória mais de %1 vezes o seu tamanho").arg(PacketMemoryPerByte));
+}
+
+void TPacketMemory::Check(uint64_t fileBytes) const
+{
+    TPacketMemory read(fileBytes);
+    read.Add(1, FBytes);
+}
+
 void RaisePacketError(const QString& message)
 {
     throw EDBClient(QStringLiteral("Pacote de dados inválido: ") + message);

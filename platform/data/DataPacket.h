@@ -493,6 +493,61 @@ private:
     uint64_t FCount = 0;
 };
 
+// What a packet makes in memory as it is read, against what its file may
+// make. A value costs what it takes in memory, not what it takes in the
+// file: a null is two bits of a binary row and nothing at all of an XML one,
+// yet a slot of its row's record in a table, and a whole TPacketValue (with
+// its share of the value's text) in a row of a structure or an array; a row
+// of no attributes makes one of every column. A packet makes at most
+// PacketMemoryPerByte bytes for each byte of its file beyond a first
+// PacketMemoryFloor, which small packets never reach: so a file of a few
+// hundred kilobytes cannot take gigabytes, while a binary table, whose rows
+// spend at least two bits on each null, always fits.
+constexpr uint64_t PacketMemoryPerByte = 48;
+constexpr uint64_t PacketMemoryFloor = uint64_t{32} << 20;
+
+// What a row of that many columns costs a client table: the row, its place
+// in the reader's lists, and a record of an 8-byte slot and a kind byte per
+// column (its texts come from the file's own bytes).
+constexpr uint64_t PacketTableRowBytes(size_t columns)
+{
+    return 48 + 9 * uint64_t{columns};
+}
+
+class TPacketMemory {
+public:
+    // For a writer, whose file's size is known at its end (Check).
+    TPacketMemory() = default;
+    // For a reader of a file of that many bytes: each count raises EDBClient,
+    // before what it counts is made, once the packet would make more than
+    // the file may.
+    explicit TPacketMemory(uint64_t fileBytes) : FLimit(Limit(fileBytes)) {}
+    // Rows of a table, each of that many bytes as its sink keeps it
+    // (TPacketRowSink::RowBytes).
+    void Rows(uint64_t rows, uint64_t bytesEach) { Add(rows, bytesEach); }
+    // Rows of a structure's or an array's members: each a TPacketRow of a
+    // TPacketValue per member, and the member's part of the value's text.
+    void MemberRows(uint64_t rows, size_t columns)
+    {
+        Add(rows, sizeof(TPacketRow) + (sizeof(TPacketValue) + MemberTextBytes) * columns);
+    }
+    // A property, and the elements of an array property.
+    void Properties(uint64_t count) { Add(count, sizeof(TPacketProperty) + sizeof(TPacketData)); }
+    void PropertyElements(uint64_t count) { Add(count, sizeof(TPacketData)); }
+    // Raises unless what was counted fits a file of `fileBytes` bytes.
+    void Check(uint64_t fileBytes) const;
+    uint64_t Bytes() const { return FBytes; }
+
+private:
+    // A member's text is at least its separator, twice while it is joined.
+    static constexpr uint64_t MemberTextBytes = 8;
+    static uint64_t Limit(uint64_t fileBytes);
+    void Add(uint64_t count, uint64_t each);
+
+    uint64_t FLimit = UINT64_MAX;
+    uint64_t FBytes = 0;
+};
+
 // Takes a packet as a reader goes through it: the columns and table
 // properties first, then every row, of any table, as soon as it is read
 // whole, numbered and without LINK_FIELD; so a whole packet never has to
@@ -516,6 +571,13 @@ public:
     virtual bool TextsWithinWidth() const { return false; }
     // The widths it keeps texts of columns that declare none in.
     virtual TPacketOwnWidths OwnTextWidths() const { return {}; }
+    // What a row of that many columns costs the sink to keep: a
+    // TPacketRow of a TPacketValue per column, unless it keeps them in a
+    // form of its own.
+    virtual uint64_t RowBytes(size_t columns) const
+    {
+        return sizeof(TPacketRow) + sizeof(TPacketValue) * uint64_t{columns};
+    }
     // The row is the sink's to spend.
     virtual void Row(size_t table, TPacketRow& row) = 0;
     // The row last stored in `table` held a text past its width (left out

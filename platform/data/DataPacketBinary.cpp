@@ -59,12 +59,13 @@ constexpr qsizetype WindowSize = qsizetype{256} << 10;
 class TBinaryReader {
 public:
     explicit TBinaryReader(const QByteArray& bytes)
-        : FData(bytes.constData()), FSize(bytes.size()), FEnd(bytes.size())
+        : FData(bytes.constData()), FSize(bytes.size()), FEnd(bytes.size()), FMemory(static_cast<uint64_t>(FSize))
     {
     }
     // From the stream's position to its end, read a piece at a time.
     explicit TBinaryReader(TStream& stream)
-        : FData(nullptr), FSize(stream.GetSize() - stream.GetPosition()), FStream(&stream)
+        : FData(nullptr), FSize(stream.GetSize() - stream.GetPosition()), FStream(&stream),
+          FMemory(static_cast<uint64_t>(std::max<qsizetype>(FSize, 0)))
     {
     }
 
@@ -151,6 +152,8 @@ private:
     qsizetype FEnd = 0;
     TStream* FStream = nullptr;
     QByteArray FWindow;
+    // What the packet makes, counted before it is made.
+    TPacketMemory FMemory;
     TPacketRowSink* FSink = nullptr;
     TReadRowNumbers* FNumbers = nullptr;
     TPacketValueTarget* FTarget = nullptr;
@@ -353,6 +356,7 @@ std::vector<TPacketProperty> TBinaryReader::Properties()
 
 TPacketProperty TBinaryReader::Property()
 {
+    FMemory.Properties(1);
     TPacketProperty property;
     property.Name = Name();
     const TTypeWord type = TypeWord();
@@ -377,6 +381,7 @@ TPacketProperty TBinaryReader::Property()
     // An element of one byte in the file takes far more in memory: the
     // count is held against what a packet may hold before any is made.
     FElements.Add(count);
+    FMemory.PropertyElements(count);
     property.Values.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
         property.Values.push_back(Data(type.Kind, type.Size, owner));
@@ -527,9 +532,12 @@ TPacketData TBinaryReader::ColumnData(const TPacketColumn& column, int depth)
         // is held against what a packet may hold before any is made.
         const uint32_t count = U32();
         FElements.Add(count);
+        CheckRowCount(column.Children, count, false);
+        FMemory.MemberRows(count, column.Children.size());
         return Rows(column.Children, count, false, depth + 1);
     }
     case pfkStruct:
+        FMemory.MemberRows(1, column.Children.size());
         return Rows(column.Children, 1, false, depth + 1);
     default:
         return Data(column.Kind, column.Size, TPacketValueOwner{"coluna", column.Name}, &column);
@@ -565,6 +573,7 @@ TPacketData TBinaryReader::NestedRows(const TPacketColumn& column, size_t table,
         RaiseTooDeep();
     const uint32_t count = U32();
     CheckRowCount(column.Children, count, true);
+    FMemory.Rows(count, FSink->RowBytes(column.Children.size()));
     TPacketRow row;
     for (uint32_t i = 0; i < count; ++i) {
         ReadRow(row, column.Children, true, depth + 1, table);
@@ -627,6 +636,7 @@ void TBinaryReader::TargetNestedRows(const TPacketColumn& column, size_t table, 
         RaiseTooDeep();
     const uint32_t count = U32();
     CheckRowCount(column.Children, count, true);
+    FMemory.Rows(count, FSink->RowBytes(column.Children.size()));
     FTarget->ExpectRows(table, count);
     for (uint32_t i = 0; i < count; ++i)
         TargetRow(column.Children, depth + 1, table);
@@ -734,6 +744,7 @@ void TBinaryReader::Read(TPacketRowSink& sink)
     header.Columns = TReadRowNumbers::ModelColumns(columns);
     header.Properties = Properties();
     CheckRowCount(columns, rowCount, true);
+    FMemory.Rows(rowCount, sink.RowBytes(columns.size()));
     sink.Structure(header);
     if (sink.TextsWithinWidth())
         FBound = TPacketWidthBound(columns, sink.OwnTextWidths());
@@ -794,8 +805,10 @@ private:
     void NestedRows(size_t table, const TPacketColumn& column);
 
     TPacketBytes FOut;
-    // No packet is written that its readers would refuse for its lists.
+    // No packet is written that its readers would refuse for its lists or
+    // for what it would make in memory.
     TPacketElementCount FElements;
+    TPacketMemory FMemory;
     TPacketRowSource* FSource = nullptr;
     std::vector<std::vector<size_t>> FNested;
     // The values being written are a replaced version's (see SingleByteText).
@@ -928,8 +941,11 @@ void TBinaryWriter::Properties(const std::vector<TPacketProperty>& properties)
             (property.IsArray && IsVariableLengthKind(property.Kind)) ||
             (!property.IsArray && property.Values.size() != 1))
             RaisePacketError(QStringLiteral("tipo inválido na %1").arg(owner.Text()));
-        if (property.IsArray)
+        if (property.IsArray) {
             FElements.Add(property.Values.size());
+            FMemory.PropertyElements(property.Values.size());
+        }
+        FMemory.Properties(1);
         Name(property.Name, owner);
         TypeWord(property.Kind, property.Size, property.IsArray, property.TypeFlags);
         if (property.IsArray)
@@ -1068,6 +1084,7 @@ void TBinaryWriter::ColumnData(const TPacketColumn& column, const TPacketData& d
     if (!DataFitsKind(column.Kind, 0, data))
         RaisePacketError(QStringLiteral("valor da coluna %1 não corresponde ao seu tipo").arg(column.Name));
     const auto& rows = std::get<std::vector<TPacketRow>>(data);
+    FMemory.MemberRows(rows.size(), column.Children.size());
     if (column.Kind == pfkStruct) {
         MemberRow(column.Children, rows.front());
         return;
@@ -1114,6 +1131,8 @@ void TBinaryWriter::MemberRow(const std::vector<TPacketColumn>& columns, const T
 // The source's current row of the table.
 void TBinaryWriter::Row(size_t table, const std::vector<TPacketColumn>& columns, bool link)
 {
+    // Counted as the program's tables keep them.
+    FMemory.Rows(1, PacketTableRowBytes(columns.size() + (link ? 1 : 0)));
     const uint8_t state = FSource->State(table);
     U8(state);
     const bool superseded = (state & prsOriginal) && (state & (prsModified | prsInserted));
@@ -1184,6 +1203,7 @@ QByteArray TBinaryWriter::Write(const TPacketTable& table, TPacketRowSource& row
         rows.NextRow(0);
         Row(0, table.Columns, false);
     }
+    FMemory.Check(static_cast<uint64_t>(FOut.Size()));
     return FOut.Take();
 }
 

@@ -183,6 +183,7 @@ public:
     // A text of characters below U+0100, a byte each.
     void EscapedLatin1(std::string_view units);
     QByteArray Take() { return FBytes.Take(); }
+    qsizetype Size() const { return FBytes.Size(); }
 
 private:
     void Encoded(QStringView text);
@@ -761,8 +762,10 @@ private:
     TPacketRowSource* FSource = nullptr;
     std::vector<std::vector<size_t>> FNested;
     TXmlOut FOut;
-    // No packet is written that its readers would refuse for its lists.
+    // No packet is written that its readers would refuse for its lists or
+    // for what it would make in memory.
     TPacketElementCount FElements;
+    TPacketMemory FMemory;
 };
 
 void TXmlWriter::Attribute(QStringView name, QStringView value)
@@ -776,8 +779,11 @@ void TXmlWriter::Attribute(QStringView name, QStringView value)
 
 QString TXmlWriter::PropertyText(const TPacketProperty& property)
 {
-    if (property.IsArray)
+    if (property.IsArray) {
         FElements.Add(property.Values.size());
+        FMemory.PropertyElements(property.Values.size());
+    }
+    FMemory.Properties(1);
     QStringList texts;
     for (const TPacketData& value : property.Values) {
         if (!DataFitsKind(property.Kind, property.Size, value))
@@ -937,6 +943,7 @@ void TXmlWriter::Members(const TPacketColumn& column, const TXmlLayout& layout, 
     const auto& rows = std::get<std::vector<TPacketRow>>(data);
     if (column.Kind == pfkArray)
         FElements.Add(rows.size());
+    FMemory.MemberRows(rows.size(), column.Children.size());
     for (const TPacketRow& row : rows)
         MemberRow(column.Children, layout, row, element);
 }
@@ -977,6 +984,8 @@ void TXmlWriter::MemberRow(const std::vector<TPacketColumn>& columns, const TXml
 void TXmlWriter::Row(size_t table, const std::vector<TPacketColumn>& columns, const TXmlLayout& layout,
                      const QString& element, bool link)
 {
+    // Counted as the program's tables keep them.
+    FMemory.Rows(1, PacketTableRowBytes(columns.size() + (link ? 1 : 0)));
     FOut += '<';
     FOut += element;
     if (const uint8_t state = FSource->State(table); state != 0)
@@ -1040,6 +1049,7 @@ QByteArray TXmlWriter::Write(const TPacketTable& table, TPacketRowSource& rows)
         Row(0, table.Columns, layout, element, false);
     }
     FOut += "</ROWDATA></DATAPACKET>";
+    FMemory.Check(static_cast<uint64_t>(FOut.Size()));
     return FOut.Take();
 }
 
@@ -1216,6 +1226,9 @@ private:
     TPacketValueTarget* FTarget = nullptr;
     TPacketWidthBound FBound;
     TPacketElementCount FElements;
+    // What the packet makes, counted before it is made: a row of no
+    // attributes makes a value of every column all the same.
+    TPacketMemory FMemory;
     std::string FLatin1;
     // The columns of the rows being read, whose widths the scanner asks for.
     const std::vector<TPacketColumn>* FRowColumns = nullptr;
@@ -1224,13 +1237,15 @@ private:
 
 TXmlReader::TXmlReader(const QByteArray& bytes)
     : FSource(XmlSource(bytes)),
-      FXml(std::string_view(FSource.Bytes.constData(), static_cast<size_t>(FSource.Bytes.size())), FSource.Utf8)
+      FXml(std::string_view(FSource.Bytes.constData(), static_cast<size_t>(FSource.Bytes.size())), FSource.Utf8),
+      FMemory(static_cast<uint64_t>(FSource.Bytes.size()))
 {
 }
 
 TXmlReader::TXmlReader(TXmlScanner::TInput input, const QByteArray& head, bool utf8, uint64_t unread)
     : FSource{QByteArray(), utf8},
-      FXml(std::move(input), std::string_view(head.constData(), static_cast<size_t>(head.size())), utf8)
+      FXml(std::move(input), std::string_view(head.constData(), static_cast<size_t>(head.size())), utf8),
+      FMemory(static_cast<uint64_t>(head.size()) + unread)
 {
     FXml.ExpectBytes(unread);
     // A value past its column's width is refused: it need not be kept while it is read.
@@ -1290,6 +1305,7 @@ TPacketProperty TXmlReader::TypedProperty(const QString& name, TPacketFieldKind 
     const TPacketValueOwner owner{"propriedade", name};
     if (IsCompositeKind(kind) || (isArray && IsVariableLengthKind(kind)))
         Fail(QStringLiteral("tipo não suportado na %1").arg(owner.Text()));
+    FMemory.Properties(1);
     if (!isArray) {
         TPacketProperty property = PacketProperty(name, kind, size, Value(kind, size, text, owner));
         if (IsVariableLengthKind(kind)) {
@@ -1303,6 +1319,7 @@ TPacketProperty TXmlReader::TypedProperty(const QString& name, TPacketFieldKind 
     std::vector<TPacketData> values;
     for (QStringView element : QStringTokenizer(text, u' ', Qt::SkipEmptyParts)) {
         FElements.Add(1);
+        FMemory.PropertyElements(1);
         values.push_back(Value(kind, size, element, owner));
     }
     return PacketArrayProperty(name, kind, size, std::move(values));
@@ -1713,6 +1730,7 @@ void TXmlReader::NestedRows(TPacketColumn& column, TXmlReadLayout& layout, std::
     while (NextRow(column.Children, layout)) {
         if (Name() != element)
             Fail(QStringLiteral("elemento %1 inesperado; esperava %2").arg(NameText(), FXml.Decode(element)));
+        FMemory.Rows(1, FSink->RowBytes(column.Children.size()));
         if (FTarget) {
             TargetRow(column.Children, layout, depth, table);
             continue;
@@ -1735,6 +1753,7 @@ std::vector<TPacketRow> TXmlReader::Rows(std::vector<TPacketColumn>& columns, TX
             Fail(QStringLiteral("elemento %1 inesperado; esperava %2").arg(NameText(), FXml.Decode(element)));
         if (kind == pfkArray)
             FElements.Add(1);
+        FMemory.MemberRows(1, columns.size());
         rows.push_back(Row(columns, layout, kind == pfkNested, depth));
     }
     return rows;
@@ -1765,6 +1784,7 @@ void TXmlReader::RowData(TPacketTable& table, TXmlReadLayout& layout, TPacketRow
     while (NextRow(table.Columns, layout)) {
         if (Name() != "ROW")
             Fail(QStringLiteral("elemento %1 inesperado; esperava ROW").arg(NameText()));
+        FMemory.Rows(1, sink.RowBytes(table.Columns.size()));
         if (FTarget) {
             TargetRow(table.Columns, layout, 0, 0);
             continue;

@@ -12,6 +12,7 @@
 #include "platform/rtl/Streams.h"
 #include "tests/platform/data/DataTestTables.h"
 #include "tests/support/AddressSpaceCap.h"
+#include "tests/support/ResidentPeak.h"
 #include "tests/support/TestOutput.h"
 
 #include <QDate>
@@ -646,6 +647,148 @@ TEST(DataPacketKinds, WritersRefuseListsPastTheElementsAPacketMayHold)
         for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
             EXPECT_EQ(RefusalOf([&] { SaveDataPacket(*table, format); }), TooManyElements)
                 << (table == &array ? "array value, " : "property, ") << int(format);
+}
+
+// ---- What a packet makes in memory ------------------------------------------
+
+// Integer columns C1, C2 ...
+std::vector<TPacketColumn> WideColumns(size_t count)
+{
+    std::vector<TPacketColumn> columns;
+    for (size_t i = 1; i <= count; ++i)
+        columns.push_back(PacketColumn(u"C%1"_s.arg(i), pfkInteger, 4));
+    return columns;
+}
+
+TPacketRow NullRow(size_t columns)
+{
+    return TPacketRow{0, 0, std::vector<TPacketValue>(columns, PacketNull())};
+}
+
+// A packet whose one list of rows, each of `columns` null values, is
+// written with two rows and grown to `rows` in place: an array value's
+// elements, a nested table's rows under one row, or the top table's rows.
+enum TWideList { wlArray, wlNested, wlTop };
+
+QByteArray WidePacket(TWideList list, size_t columns, uint32_t rows, TDataPacketFormat format)
+{
+    TPacketTable table;
+    const TRows two(2, NullRow(columns));
+    if (list == wlTop) {
+        table.Columns = WideColumns(columns);
+        table.Rows = two;
+    } else {
+        TPacketColumn column = list == wlArray ? PacketColumn("A", pfkArray, 0) : Nested("D", {});
+        column.Children = WideColumns(columns);
+        table.Columns = {column};
+        table.Rows = {Row({two})};
+    }
+    QByteArray packet = SaveDataPacket(table, format);
+    QByteArray row;
+    if (format == dfBinary)
+        row = QByteArray(list == wlArray ? 0 : 1, '\0') + QByteArray(qsizetype(columns + 3) / 4, '\x55');
+    else
+        row = list == wlArray ? "<ROWA/>" : list == wlNested ? "<ROWD/>" : "<ROW/>";
+    const QByteArray count = format == dfBinary && list != wlTop ? LittleEndian32(2) : QByteArray();
+    const qsizetype at = packet.indexOf(count + row + row);
+    if (at < 0)
+        return {};
+    packet.replace(at, count.size() + 2 * row.size(),
+                   (format == dfBinary && list != wlTop ? LittleEndian32(rows) : QByteArray()) + row.repeated(rows));
+    if (format == dfBinary && list == wlTop)
+        packet.replace(14, 4, LittleEndian32(rows));
+    return packet;
+}
+
+// 16 columns of 65,535 one-byte integer properties each, the most a column
+// holds: seven bytes of the file each.
+QByteArray PropertyPacket()
+{
+    // Magic, version 1.0, descriptors at 24, 16 columns, no rows, no flags.
+    QByteArray packet = QByteArray::fromHex("9619E0BD01000000180000001000000000000000000000000000");
+    packet.truncate(24);
+    const QByteArray property = QByteArray("\x01P", 2) + QByteArray::fromHex("0100010001");
+    for (int column = 0; column < 16; ++column)
+        packet += QByteArray("\x01") + char('A' + column) + QByteArray::fromHex("04000100" "0000" "FFFF") +
+                  property.repeated(0xFFFF);
+    return packet + QByteArray(2, '\0');
+}
+
+const QString TooMuchMemory =
+    u"Pacote de dados inválido: o pacote ocuparia na memória mais de %1 vezes o seu tamanho"_s.arg(
+        PacketMemoryPerByte);
+
+// A packet is bounded by what it makes, not by its file: an array of 240
+// members is a row of 240 values in memory whatever its elements hold, and
+// a row of no attributes in XML makes a value of every column all the
+// same. A packet that would make more than a few tens of times its file is
+// refused before it is made, in a process that could not make it (where
+// the memory it asked for would fail, a different refusal), on each road a
+// file takes; one that makes less loads. A table keeps a row in a slot a
+// column, where the packet's model takes a TPacketValue: a binary table of
+// null rows loads into a table, not into the model.
+TEST(DataPacketMemory, PacketsAreBoundedByWhatTheyMakeNotByTheirFile)
+{
+    constexpr uint32_t user = 65536;
+    const struct {
+        const char* Name;
+        QByteArray Packet;
+        bool TableLoads;
+        bool ModelLoads;
+    } cases[] = {
+        {"array of 240 members, binary", WidePacket(wlArray, 240, user, dfBinary), false, false},
+        {"array of 240 members, XML", WidePacket(wlArray, 240, user, dfXMLUTF8), false, false},
+        {"array of 240 members, 2^18 - 1 elements, XML",
+         WidePacket(wlArray, 240, MaxPacketElements - 1, dfXMLUTF8), false, false},
+        {"nested table of 240 columns, binary", WidePacket(wlNested, 240, user, dfBinary), true, false},
+        {"nested table of 240 columns, XML", WidePacket(wlNested, 240, user, dfXMLUTF8), false, false},
+        {"table of 240 columns, binary", WidePacket(wlTop, 240, user, dfBinary), true, false},
+        {"table of 240 columns, XML", WidePacket(wlTop, 240, user, dfXMLUTF8), false, false},
+        {"16 columns of 65,535 properties", PropertyPacket(), true, true},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TNoQuarantine noQuarantine;
+    const TAllocationsMayFail mayFail;
+    const auto roads = [&cases] {
+        CapAddressSpaceGrowth(size_t{384} << 20);
+        QString wrong;
+        for (const auto& c : cases) {
+            const auto expect = [&](const char* road, bool loads, const std::function<void()>& load) {
+                const QString said = RefusalOf(load);
+                if (said != (loads ? u"read"_s : TooMuchMemory))
+                    wrong += u"%1, %2: %3\n"_s.arg(QLatin1String(c.Name), QLatin1String(road), said);
+            };
+            expect("table", c.TableLoads, [&c] {
+                TBytesStream stream(c.Packet);
+                LoadTable(stream);
+            });
+            expect("packet", c.ModelLoads, [&c] { LoadDataPacket(c.Packet); });
+        }
+        std::fprintf(stderr, "%s", qPrintable(wrong));
+        return wrong.isEmpty() ? 0 : 1;
+    };
+    for (const auto& c : cases)
+        ASSERT_FALSE(c.Packet.isEmpty()) << c.Name;
+    EXPECT_EXIT(std::_Exit(roads()), testing::ExitedWithCode(0), "");
+}
+
+// What the readers would refuse for what it makes is not written: each
+// writer counts as they do, the rows as a table keeps them.
+TEST(DataPacketMemory, WritersRefuseWhatTheReadersWouldRefuse)
+{
+    TPacketTable array;
+    TPacketColumn column = PacketColumn("A", pfkArray, 0);
+    column.Children = WideColumns(240);
+    array.Columns = {column};
+    array.Rows = {Row({TRows(4096, NullRow(240))})};
+    TPacketTable rows;
+    rows.Columns = WideColumns(1000);
+    rows.Rows = TRows(4096, NullRow(1000));
+    for (TDataPacketFormat format : {dfBinary, dfXML, dfXMLUTF8})
+        EXPECT_EQ(RefusalOf([&] { SaveDataPacket(array, format); }), TooMuchMemory) << int(format);
+    EXPECT_EQ(RefusalOf([&] { SaveDataPacket(rows, dfXMLUTF8); }), TooMuchMemory);
+    TBytesStream written(SaveDataPacket(rows, dfBinary));
+    EXPECT_EQ(LoadTable(written)->RowCount(), 4096);
 }
 
 // ---- The corpus --------------------------------------------------------------
