@@ -201,10 +201,12 @@ void TField::SetFieldName(const QString& value)
         TField* other = FDataSet->FindField(value);
         if (other && other != this)
             DatabaseError(QStringLiteral("Nome de campo duplicado '%1'").arg(value), FDataSet);
-        FDataSet->FFieldIndexValid = false;
+        FDataSet->UnindexField(this);
         ++FDataSet->FDataVersion;
     }
     FFieldName = value;
+    if (FDataSet)
+        FDataSet->IndexField(this);
 }
 
 QString TField::GetDisplayLabel() const
@@ -1055,20 +1057,29 @@ void TDataSet::CreateFields()
 
 void TDataSet::BindFields()
 {
-    for (TField* field : FFields) {
+    for (size_t i = 0; i < FFields.size(); ++i) {
+        TField* field = FFields[i];
         if (field->GetFieldKind() != fkData) {
             field->Bind(0);
             continue;
         }
-        TFieldDef* def = FFieldDefs->Find(field->GetFieldName());
-        if (!def)
-            FieldNotFoundError(field->GetFieldName(), this);
+        // Fields made from the definitions stand in their order: the
+        // definition at the field's own place is the one, found at once.
+        const auto place = static_cast<int32_t>(i);
+        TFieldDef* def = place < FFieldDefs->GetCount() ? FFieldDefs->GetItems(place) : nullptr;
+        int32_t number = place + 1;
+        if (!def || def->GetName() != field->GetFieldName()) {
+            def = FFieldDefs->Find(field->GetFieldName());
+            if (!def)
+                FieldNotFoundError(field->GetFieldName(), this);
+            number = def->GetFieldNo();
+        }
         if (FieldDataIndex(def->GetDataType()) != FieldDataIndex(field->GetDataType()))
             DatabaseError(QStringLiteral("Tipo incompatível para o campo '%1', esperado: %2, encontrado: %3")
                               .arg(field->GetDisplayName(), GetEnumName(field->GetDataType()).mid(2),
                                    GetEnumName(def->GetDataType()).mid(2)),
                           this);
-        field->Bind(def->GetFieldNo());
+        field->Bind(number);
     }
 }
 
@@ -1077,16 +1088,18 @@ void TDataSet::DestroyDefaultFields()
     if (!FDefaultFields)
         return;
     FDefaultFields = false;
+    // The last first: each leaves the end of its lists, and no list is
+    // searched or shifted whole for it.
     const std::vector<TField*> fields = FFields;
-    for (TField* field : fields)
-        if (field->GetOwner() == this)
-            delete field;
+    for (auto field = fields.rbegin(); field != fields.rend(); ++field)
+        if ((*field)->GetOwner() == this)
+            delete *field;
 }
 
 void TDataSet::AddField(TField* field)
 {
     FFields.push_back(field);
-    FFieldIndexValid = false;
+    IndexField(field);
     ++FDataVersion;
     field->FDataSet = this;
     if (field->GetDataType() == ftDataSet)
@@ -1095,10 +1108,14 @@ void TDataSet::AddField(TField* field)
 
 void TDataSet::RemoveField(TField* field)
 {
-    FFieldIndexValid = false;
+    UnindexField(field);
     ++FDataVersion;
-    if (std::erase(FFields, field) > 0 && field->GetDataType() == ftDataSet)
-        --FDataSetFieldCount;
+    // Sought from the end: fields go the last first.
+    if (const auto at = std::find(FFields.rbegin(), FFields.rend(), field); at != FFields.rend()) {
+        FFields.erase(std::next(at).base());
+        if (field->GetDataType() == ftDataSet)
+            --FDataSetFieldCount;
+    }
     field->FDataSet = nullptr;
     field->Bind(0);
 }
@@ -1129,6 +1146,28 @@ TField* TDataSet::GetFields(int32_t index) const
     return FFields[static_cast<size_t>(index)];
 }
 
+// Names are kept apart (a field joins only under a name no field has), but
+// fields without a name share theirs: the index keeps the first of them,
+// which only a rebuild can tell once it goes.
+void TDataSet::IndexField(TField* field)
+{
+    if (FFieldIndexValid)
+        FFieldIndex.try_emplace(field->GetFieldName(), field);
+}
+
+void TDataSet::UnindexField(const TField* field)
+{
+    if (!FFieldIndexValid)
+        return;
+    const auto found = FFieldIndex.find(field->GetFieldName());
+    if (found == FFieldIndex.end() || found->second != field)
+        return;
+    if (field->GetFieldName().isEmpty())
+        FFieldIndexValid = false;
+    else
+        FFieldIndex.erase(found);
+}
+
 TField* TDataSet::FindField(const QString& fieldName) const
 {
     if (!FFieldIndexValid) {
@@ -1136,6 +1175,7 @@ TField* TDataSet::FindField(const QString& fieldName) const
         for (TField* field : FFields)
             FFieldIndex.try_emplace(field->GetFieldName(), field);
         FFieldIndexValid = true;
+        ++FFieldIndexBuilds;
     }
     const auto found = FFieldIndex.find(fieldName);
     return found == FFieldIndex.end() ? nullptr : found->second;

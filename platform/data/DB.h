@@ -510,6 +510,8 @@ public:
     // By name ignoring case; FindField answers null, FieldByName raises
     // EDatabaseError "Campo '%s' não encontrado".
     TField* FindField(const QString& fieldName) const;
+    // How many times the name index was built whole.
+    uint64_t FieldIndexBuilds() const { return FFieldIndexBuilds; }
     TField* FieldByName(const QString& fieldName) const;
     void GetFieldNames(TStringList* list) const;
     TFieldDefs* GetFieldDefs() const { return FFieldDefs.get(); }
@@ -646,6 +648,9 @@ private:
                     TLocateOptions options) const;
     int32_t FieldIndexOf(const TField* field) const;
     void MoveField(TField* field, int32_t index);
+    // The name index follows a field joining, leaving or renamed.
+    void IndexField(TField* field);
+    void UnindexField(const TField* field);
 
     TDataSetState FState = dsInactive;
     bool FBOF = true;
@@ -662,10 +667,12 @@ private:
     int32_t FInsertIndex = -1;
     std::vector<TFieldData> FEditBuffer;
     std::vector<TField*> FFields;
-    // FFields by name (the first of a name), built when a name is looked up
-    // after the list or a name in it changed: every value read looks its field up.
+    // FFields by name (the first of a name): built whole when a name is
+    // first looked up, then kept as fields come, go and are renamed, so
+    // that each field made, looked up by its name first, costs no rebuild.
     mutable std::unordered_map<QString, TField*, TFieldNameHash, TFieldNameEqual> FFieldIndex;
     mutable bool FFieldIndexValid = false;
+    mutable uint64_t FFieldIndexBuilds = 0;
     // Fields of FFields that can hold a nested dataset: most tables have none,
     // and every scroll and post asks.
     int32_t FDataSetFieldCount = 0;

@@ -3,6 +3,8 @@
 #include "platform/data/DB.h"
 #include "platform/data/Fields.h"
 
+#include <utility>
+
 namespace {
 
 // Definitions are found by name, ignoring case.
@@ -50,11 +52,22 @@ VELMIRA_CLASS_INFO(TFieldDef, table)
 
 TFieldDef::TFieldDef(TCollection* collection) : TCollectionItem(collection) {}
 
-TFieldDef::~TFieldDef() = default;
+TFieldDef::~TFieldDef()
+{
+    if (TFieldDefs* defs = GetFieldDefs())
+        defs->Leaving(this);
+}
+
+void TFieldDef::Rename(const QString& value)
+{
+    const QString old = std::exchange(FName, value);
+    if (TFieldDefs* defs = GetFieldDefs())
+        defs->Renamed(this, old);
+}
 
 void TFieldDef::SetName(const QString& value)
 {
-    FName = value;
+    Rename(value);
     Changed(false);
 }
 
@@ -115,7 +128,7 @@ void TFieldDef::Assign(TPersistent* source)
         inherited::Assign(source);
         return;
     }
-    FName = def->FName;
+    Rename(def->FName);
     FDataType = def->FDataType;
     FSize = def->FSize;
     FPrecision = def->FPrecision;
@@ -153,6 +166,13 @@ VELMIRA_CLASS_INFO(TFieldDefs, table) {}
 
 TFieldDefs::TFieldDefs(TPersistent* owner) : TOwnedCollection(owner, TFieldDef::ClassInfo()) {}
 
+// The definitions go while the index they tell of still stands.
+TFieldDefs::~TFieldDefs()
+{
+    BeginUpdate();
+    Clear();
+}
+
 TFieldDef* TFieldDefs::GetItems(int32_t index) const
 {
     return static_cast<TFieldDef*>(GetItem(index));
@@ -167,7 +187,7 @@ TFieldDef* TFieldDefs::Add(const QString& name, TFieldType dataType, int32_t siz
 {
     if (name.isEmpty())
         DatabaseError(QStringLiteral("Nome de campo ausente"), GetDataSet());
-    if (IndexOf(name) >= 0)
+    if (Find(name))
         DatabaseError(QStringLiteral("Nome de campo duplicado '%1'").arg(name), GetDataSet());
     TFieldDef* def = AddFieldDef();
     def->SetName(name);
@@ -179,12 +199,46 @@ TFieldDef* TFieldDefs::Add(const QString& name, TFieldType dataType, int32_t siz
 
 int32_t TFieldDefs::IndexOf(const QString& name) const
 {
-    return IndexOfName(*this, name);
+    const TFieldDef* def = Find(name);
+    return def ? def->GetIndex() : -1;
 }
 
 TFieldDef* TFieldDefs::Find(const QString& name) const
 {
-    return FindByName(*this, name);
+    if (name.isEmpty())
+        return FindByName(*this, name);
+    if (!FIndexValid) {
+        FIndex.clear();
+        for (int32_t i = 0; i < GetCount(); ++i)
+            if (TFieldDef* def = GetItems(i); !def->GetName().isEmpty())
+                FIndex.try_emplace(def->GetName(), def);
+        FIndexValid = true;
+    }
+    const auto found = FIndex.find(name);
+    return found == FIndex.end() ? nullptr : found->second;
+}
+
+void TFieldDefs::Renamed(TFieldDef* def, const QString& old)
+{
+    if (!FIndexValid)
+        return;
+    const auto before = old.isEmpty() ? FIndex.end() : FIndex.find(old);
+    const auto taken = def->GetName().isEmpty() ? FIndex.end() : FIndex.find(def->GetName());
+    // Another definition of the old name may come first now, or this one
+    // before the one that held the new name.
+    if ((before != FIndex.end() && before->second == def) || (taken != FIndex.end() && taken->second != def))
+        FIndexValid = false;
+    else if (!def->GetName().isEmpty())
+        FIndex.try_emplace(def->GetName(), def);
+}
+
+void TFieldDefs::Leaving(const TFieldDef* def)
+{
+    if (!FIndexValid || def->GetName().isEmpty())
+        return;
+    const auto found = FIndex.find(def->GetName());
+    if (found != FIndex.end() && found->second == def)
+        FIndexValid = false;
 }
 
 TFieldDef* TFieldDefs::FieldDefByName(const QString& name) const

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 class TComponent;
 class TDataSet;
@@ -88,6 +89,8 @@ public:
     TField* CreateField(TComponent* owner, TDataSet* dataSet);
 
 private:
+    void Rename(const QString& value);
+
     QString FName;
     TFieldType FDataType = ftUnknown;
     int32_t FSize = 0;
@@ -102,6 +105,7 @@ class TFieldDefs : public TOwnedCollection {
 public:
     // owner: the dataset, or the parent definition of a nested table.
     explicit TFieldDefs(TPersistent* owner);
+    ~TFieldDefs() override;
 
     TFieldDef* GetItems(int32_t index) const;
     TFieldDef* AddFieldDef();
@@ -116,6 +120,19 @@ public:
     TDataSet* GetDataSet() const;
     // The definition whose ChildDefs these are; null at the top.
     TFieldDef* GetParentDef() const;
+
+private:
+    friend class TFieldDef;
+    // A definition of these took a new name, or goes.
+    void Renamed(TFieldDef* def, const QString& old);
+    void Leaving(const TFieldDef* def);
+
+    // The named definitions by name, the first of a name: built whole when
+    // a name is first sought, then kept as definitions are named, so that
+    // adding N definitions, each sought by its name first, costs no N²
+    // searches. One that goes, or a name taken twice, has it built again.
+    mutable std::unordered_map<QString, TFieldDef*, TFieldNameHash, TFieldNameEqual> FIndex;
+    mutable bool FIndexValid = false;
 };
 
 // ---------------------------------------------------------------------------
