@@ -865,6 +865,7 @@ void TFPrincipal::BtnCarregarClick(TObject* /*Sender*/)
         // Nothing of a file that failed half way stays; and with the tables
         // empty, confirming would write an empty answer and delete the
         // received file.
+        EsqueceArquivoLido();
         RecriaTabelas();
         // The form shows the empty tables, not the quotation shown before.
         PreparaFormulario();
@@ -940,6 +941,14 @@ void TFPrincipal::PreparaFormulario()
     AjustaAosValores();
     ConfiguraFornecedor(cdsFornec->GetActive() && !cdsFornec->IsEmpty() &&
                         cdsFornec->FieldByName(QStringLiteral("CODIF"))->GetAsInteger() >= 0);
+}
+
+// The refused file's packet is let go at once, not at the next load: it may
+// be the largest thing the program holds.
+void TFPrincipal::EsqueceArquivoLido()
+{
+    cdsPrincipalAux->Close();
+    cdsPrincipalAux->GetFieldDefs()->Clear();
 }
 
 void TFPrincipal::RecriaTabelas()

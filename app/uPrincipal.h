@@ -240,6 +240,7 @@ private:
     void LigaRegras();
 
     // The declared tables, empty.
+    void EsqueceArquivoLido();
     void RecriaTabelas();
     void CarregaArquivo();
     // Raises again the failure of a load under way, a failure to get memory

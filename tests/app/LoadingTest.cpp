@@ -20,6 +20,14 @@ namespace {
 
 const QString MenorPreco = QStringLiteral("Menor Preço por Item");
 
+// A refused file's packet goes with the refusal: the auxiliary table holds
+// neither its rows nor its columns.
+void ExpectFileLetGo(TFPrincipal* form)
+{
+    EXPECT_FALSE(form->cdsPrincipalAux->GetActive());
+    EXPECT_EQ(form->cdsPrincipalAux->GetFieldDefs()->GetCount(), 0);
+}
+
 bool ButtonsEnabled(TFPrincipal* form)
 {
     const bool ok = form->BtnOk->GetEnabled();
@@ -57,6 +65,35 @@ QByteArray OneByteList(uint32_t count)
     for (int byte = 0; byte < 4; ++byte)
         packet += static_cast<char>((count >> (8 * byte)) & 0xFF);
     return packet + QByteArray(count, '\1');
+}
+
+// A packet of one row whose one column is an array of 240 integer members,
+// holding `count` elements of them all null, written byte by byte: 60
+// bytes an element in the binary form, seven in XML, each a row of 240
+// values in memory.
+QByteArray NullElements(uint32_t count, bool xml)
+{
+    constexpr int members = 240;
+    if (xml) {
+        QByteArray packet = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\"><METADATA>"
+                            "<FIELDS><FIELD attrname=\"A\" fieldtype=\"array\"><FIELDS>";
+        for (int member = 1; member <= members; ++member)
+            packet += "<FIELD attrname=\"C" + QByteArray::number(member) + "\" fieldtype=\"i4\"/>";
+        return packet + "</FIELDS></FIELD></FIELDS><PARAMS/></METADATA><ROWDATA><ROW><A>" +
+               QByteArray("<ROWA/>").repeated(count) + "</A></ROW></ROWDATA></DATAPACKET>";
+    }
+    // Magic, version 1.0, descriptors at 24, 241 descriptors, one row, no
+    // flags; the array column A (kind 13) over its 240 i4 members X, no
+    // properties; no table properties.
+    QByteArray packet = QByteArray::fromHex("9619E0BD" "0100" "0000" "18000000" "F100" "01000000" "00000000" "0000");
+    packet += "\x01" "A" + QByteArray::fromHex("F0000D00" "0000" "0000");
+    packet += (QByteArray("\x01" "X") + QByteArray::fromHex("04000100" "0000" "0000")).repeated(members);
+    packet += QByteArray(2, '\0');
+    // The row: its state, its one column's status (a value), the count.
+    packet += QByteArray(2, '\0');
+    for (int byte = 0; byte < 4; ++byte)
+        packet += static_cast<char>((count >> (8 * byte)) & 0xFF);
+    return packet + QByteArray(members / 4, '\x55').repeated(count);
 }
 
 QString Repeated(const char* text, qsizetype length)
@@ -509,6 +546,13 @@ TEST_F(PrincipalTest, APacketThatIsNoQuotationIsRefusedAndNothingIsWrittenOrDele
         {QStringLiteral("vinte-milhoes.cds"), OneByteList(20000000), QString(),
          QStringLiteral("O arquivo %1 não pôde ser lido: está danificado ou não é uma cotação. Detalhe: "
                         "Pacote de dados inválido: o pacote tem mais de 262144 elementos em listas.")});
+    // A file of a few hundred kilobytes that would take gigabytes is
+    // refused before they are taken.
+    const QString muitaMemoria = QStringLiteral(
+        "O arquivo %1 não pôde ser lido: está danificado ou não é uma cotação. Detalhe: Pacote de dados inválido: o "
+        "pacote ocuparia na memória mais de 48 vezes o seu tamanho.");
+    cases.push_back({QStringLiteral("largas.xml"), NullElements(65536, true), QString(), muitaMemoria});
+    cases.push_back({QStringLiteral("largas.cds"), NullElements(65536, false), QString(), muitaMemoria});
     cases.push_back({QStringLiteral("vazio.cds"), QByteArray(), QString(), QStringLiteral("O arquivo %1 está vazio: não é uma cotação.")});
     cases.push_back({QStringLiteral("cortado.xml"),
                      QByteArray("<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA>"), QString(),
@@ -532,6 +576,7 @@ TEST_F(PrincipalTest, APacketThatIsNoQuotationIsRefusedAndNothingIsWrittenOrDele
         EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
         EXPECT_TRUE(Form->cdsFornec->IsEmpty());
         EXPECT_TRUE(Form->cdsItens->IsEmpty());
+        ExpectFileLetGo(Form);
         EXPECT_FALSE(ButtonsEnabled(Form));
         Form->BtnOkClick(Form);
         EXPECT_TRUE(NewRequests().empty());
@@ -579,6 +624,7 @@ TEST_F(PrincipalTest, AFileOfSeveralQuotationsIsRefusedNamingHowManyItHolds)
                                              .arg(outras.size() + 1));
                 EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
                 EXPECT_TRUE(Form->cdsItens->IsEmpty());
+                ExpectFileLetGo(Form);
                 EXPECT_FALSE(ButtonsEnabled(Form));
                 Form->BtnOkClick(Form);
                 EXPECT_TRUE(NewRequests().empty());
