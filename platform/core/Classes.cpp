@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -260,6 +261,8 @@ void TComponent::RemoveComponent(TComponent* component)
 void TComponent::Insert(TComponent* component)
 {
     FComponents.push_back(component);
+    if (component->FIgnoresSiblings)
+        ++FIgnoringSiblings;
     component->FOwner = this;
     if (FNameIndex)
         FNameIndex->Add(component);
@@ -270,6 +273,8 @@ void TComponent::Insert(TComponent* component)
 void TComponent::Remove(TComponent* component)
 {
     EraseEntry(FComponents, component);
+    if (component->FIgnoresSiblings)
+        --FIgnoringSiblings;
     ++FComponentListReshapes;
     component->FOwner = nullptr;
     if (FNameIndex && FNameIndex->Twins)
@@ -353,13 +358,24 @@ void TComponent::Notification(TComponent* component, TOperation operation)
 {
     if (operation == opRemove && component)
         RemoveFreeNotification(component);
+    if (FIgnoringSiblings == FComponents.size())
+        return;
     // A component may leave the list while it hears the news.
     std::size_t i = FComponents.size();
     while (i > 0) {
         --i;
-        FComponents[i]->Notification(component, operation);
+        if (!FComponents[i]->FIgnoresSiblings)
+            FComponents[i]->Notification(component, operation);
         i = std::min(i, FComponents.size());
     }
+}
+
+void TComponent::IgnoreSiblings()
+{
+    if (std::exchange(FIgnoresSiblings, true))
+        return;
+    if (FOwner)
+        ++FOwner->FIgnoringSiblings;
 }
 
 void TComponent::Loading()

@@ -152,6 +152,12 @@ protected:
     // Told of components inserted into or removed from the owner, and of the
     // death of linked components; passes the news on to the owned components.
     virtual void Notification(TComponent* component, TOperation operation);
+    // For a component that looks at none of the components its owner owns
+    // beside it: the owner tells it nothing of their coming and going, so an
+    // owner of thousands of such components (a dataset's fields) does not
+    // tell each of every other. Its Notification still hears of its own
+    // linked components' death.
+    void IgnoreSiblings();
     virtual void ChangeName(const QString& newName);
     virtual void ValidateRename(TComponent* component, const QString& curName, const QString& newName);
 
@@ -180,6 +186,9 @@ private:
     std::unique_ptr<TNameIndex> FNameIndex;
     uint64_t FComponentListReshapes = 0;
     std::vector<TComponent*> FFreeNotifies;
+    bool FIgnoresSiblings = false;
+    // How many of FComponents ignore their siblings.
+    size_t FIgnoringSiblings = 0;
 };
 
 // Letters (any alphabet), digits and "_", not starting with a digit: what

@@ -169,7 +169,13 @@ VELMIRA_CLASS_INFO(TField, table)
     table.Property("OnValidate", &TField::OnValidate, &TField::OnValidate).TypeName("TFieldNotifyEvent");
 }
 
-TField::TField(TComponent* owner) : TComponent(owner) {}
+// A field looks at no other component its owner holds (its links to other
+// components are free notifications): a dataset of many columns tells none
+// of its fields of every other coming and going.
+TField::TField(TComponent* owner) : TComponent(owner)
+{
+    IgnoreSiblings();
+}
 
 TField::~TField()
 {

@@ -1,6 +1,8 @@
 #include "DataTestTables.h"
 
+#include "platform/data/DataPacket.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,97 @@ TEST(DataSet, FieldLookupFollowsRenamedAddedMovedAndFreedFields)
     other->SetDataSet(nullptr);
     EXPECT_EQ(table->FindField("Other"), nullptr) << "a field taken out of its dataset";
     delete other;
+}
+
+// Each field made is looked up by its name first, so that no two share
+// one: the name index follows every field that comes and is never built
+// whole again for it. A dataset of thousands of columns builds it once, on
+// every road that makes fields: a packet's load in either form, field
+// definitions, a nested dataset.
+TEST(DataSet, ManyFieldsAreMadeWithoutRebuildingTheNameIndex)
+{
+    constexpr int columns = 5000;
+    TPacketTable flat;
+    for (int i = 1; i <= columns; ++i)
+        flat.Columns.push_back(PacketColumn(QStringLiteral("C%1").arg(i), pfkInteger, 4));
+    TPacketTable nested;
+    nested.Columns = {PacketColumn(QStringLiteral("D"), pfkNested, 0)};
+    nested.Columns[0].Children = flat.Columns;
+    const auto loaded = [](TComponent& owner, const TPacketTable& table, TDataPacketFormat format) {
+        auto* loading = new TClientDataSet(&owner);
+        TBytesStream stream(SaveDataPacket(table, format));
+        loading->LoadFromStream(stream);
+        return loading;
+    };
+    const struct {
+        const char* Name;
+        std::function<TDataSet*(TComponent&)> Make;
+    } roads[] = {
+        {"binary packet", [&](TComponent& owner) { return loaded(owner, flat, dfBinary); }},
+        {"XML packet", [&](TComponent& owner) { return loaded(owner, flat, dfXMLUTF8); }},
+        {"field definitions",
+         [](TComponent& owner) {
+             auto* defined = new TClientDataSet(&owner);
+             for (int i = 1; i <= columns; ++i)
+                 defined->GetFieldDefs()->Add(QStringLiteral("C%1").arg(i), ftInteger);
+             defined->CreateDataSet();
+             return defined;
+         }},
+        {"nested dataset",
+         [&](TComponent& owner) {
+             TClientDataSet* top = loaded(owner, nested, dfBinary);
+             auto* detail = new TClientDataSet(&owner);
+             detail->SetDataSetField(dynamic_cast<TDataSetField*>(top->FieldByName(QStringLiteral("D"))));
+             return detail;
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        TComponent owner(nullptr);
+        TDataSet* table = road.Make(owner);
+        ASSERT_EQ(table->GetFieldCount(), columns);
+        EXPECT_EQ(table->FindField(QStringLiteral("c%1").arg(columns)), table->GetFields(columns - 1));
+        EXPECT_LE(table->FieldIndexBuilds(), 1u);
+    }
+}
+
+// A component, and a field, that count what they hear.
+template <class TBase> class TListening : public TBase {
+public:
+    using TBase::TBase;
+    int Heard = 0;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        ++Heard;
+        TBase::Notification(component, operation);
+    }
+};
+using TListeningField = TListening<TIntegerField>;
+
+// Fields look at none of the others their owner holds: the owner tells
+// none of them of another's coming or going (which, told to each, would
+// cost a dataset of N columns N² calls to make its fields and as many to
+// free them), while a component beside them that listens still hears.
+TEST(DataSet, FieldsHearNothingOfTheirSiblings)
+{
+    TComponent form(nullptr);
+    auto* table = new TClientDataSet(&form);
+    auto* listener = new TListening<TComponent>(&form);
+    std::vector<TListeningField*> fields;
+    for (int i = 0; i < 50; ++i) {
+        fields.push_back(new TListeningField(&form));
+        fields.back()->SetFieldName(QStringLiteral("F%1").arg(i));
+        fields.back()->SetDataSet(table);
+    }
+    delete fields.back();
+    fields.pop_back();
+    auto* other = new TComponent(&form);
+    delete other;
+    for (const TListeningField* field : fields)
+        EXPECT_EQ(field->Heard, 0);
+    EXPECT_EQ(listener->Heard, 53) << "50 fields coming, one going, another component coming and going";
 }
 
 // What is worked out from field values is kept while the data version
