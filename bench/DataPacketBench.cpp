@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <malloc.h>
 #include <map>
@@ -250,6 +251,172 @@ BENCHMARK(BM_LoadLists)
     ->ArgsProduct({{MaxPacketElements / 8, MaxPacketElements / 4, MaxPacketElements / 2, MaxPacketElements},
                    {0, 1}})
     ->ArgNames({"elements", "array"})
+    ->Unit(benchmark::kMillisecond);
+
+// ---- What a packet makes over its file
+
+QByteArray LittleEndian32(uint32_t value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), 4);
+}
+
+std::vector<TPacketColumn> IntegerColumns(int count)
+{
+    std::vector<TPacketColumn> columns;
+    for (int i = 1; i <= count; ++i)
+        columns.push_back(PacketColumn(QStringLiteral("C%1").arg(i), pfkInteger, 4));
+    return columns;
+}
+
+TPacketColumn CompositeColumn(const char* name, TPacketFieldKind kind, std::vector<TPacketColumn> children)
+{
+    TPacketColumn column = PacketColumn(QString::fromLatin1(name), kind, 0);
+    column.Children = std::move(children);
+    return column;
+}
+
+TPacketRow NullRow(size_t columns)
+{
+    return TPacketRow{0, 0, std::vector<TPacketValue>(columns, PacketNull())};
+}
+
+// The shapes whose files are small beside what they make: an array of 240
+// members, nested rows each holding such an array of four elements, nested
+// rows of 240 columns, all null, and 16 columns of one-byte properties.
+enum TWideShape { wsArray, wsNestedArrays, wsNestedRows, wsProperties };
+
+// Written with two of the repeated thing and grown to `count` in place, so
+// that a packet past the bound is made too, for the readers to refuse.
+QByteArray WideShapePacket(TWideShape shape, uint32_t count, TDataPacketFormat format)
+{
+    const bool binary = format == dfBinary;
+    TPacketTable table;
+    QByteArray one;
+    bool counted = binary;
+    switch (shape) {
+    case wsArray:
+        table.Columns = {CompositeColumn("A", pfkArray, IntegerColumns(240))};
+        table.Rows = {TPacketRow{0, 1, {PacketValue(std::vector<TPacketRow>(2, NullRow(240)))}}};
+        one = binary ? QByteArray(60, '\x55') : QByteArray("<ROWA/>");
+        break;
+    case wsNestedArrays: {
+        TPacketRow nested{0, 0, {PacketValue(std::vector<TPacketRow>(4, NullRow(240)))}};
+        table.Columns = {CompositeColumn("D", pfkNested, {CompositeColumn("A", pfkArray, IntegerColumns(240))})};
+        table.Rows = {TPacketRow{0, 1, {PacketValue(std::vector<TPacketRow>(2, nested))}}};
+        one = binary ? QByteArray(2, '\0') + LittleEndian32(4) + QByteArray(240, '\x55')
+                     : QByteArray("<ROWD><A>") + QByteArray("<ROWA/>").repeated(4) + "</A></ROWD>";
+        break;
+    }
+    case wsNestedRows:
+        table.Columns = {CompositeColumn("D", pfkNested, IntegerColumns(240))};
+        table.Rows = {TPacketRow{0, 1, {PacketValue(std::vector<TPacketRow>(2, NullRow(240)))}}};
+        one = binary ? QByteArray(1, '\0') + QByteArray(60, '\x55') : QByteArray("<ROWD/>");
+        break;
+    case wsProperties: {
+        // Each column's properties grow from two; an XML attribute's name
+        // is its own.
+        table.Columns = IntegerColumns(16);
+        for (TPacketColumn& column : table.Columns)
+            for (int i = 0; i < 2; ++i)
+                column.Properties.push_back(PacketProperty(QStringLiteral("P%1").arg(i), pfkInteger, 1, int64_t{1}));
+        QByteArray packet = SaveDataPacket(table, format);
+        const uint32_t each = std::min<uint32_t>(count / 16, 0xFFFF);
+        for (int column = 1; column <= 16; ++column) {
+            QByteArray two, many;
+            const QByteArray type = QByteArray::fromHex("0100010001");
+            if (binary) {
+                two = LittleEndian32(2).left(2) + "\x02P0" + type + "\x02P1" + type;
+                many = LittleEndian32(each).left(2) + (QByteArray("\x01P") + type).repeated(each);
+            } else {
+                two = "P0=\"1\" P1=\"1\"";
+                for (uint32_t i = 0; i < each; ++i)
+                    many += (i ? " P" : "P") + QByteArray::number(i) + "=\"1\"";
+            }
+            const qsizetype at = packet.indexOf(QByteArray("C") + QByteArray::number(column) + (binary ? "" : "\""));
+            packet.replace(packet.indexOf(two, at), two.size(), many);
+        }
+        return packet;
+    }
+    }
+    QByteArray packet = SaveDataPacket(table, format);
+    const QByteArray prefix = counted ? LittleEndian32(2) : QByteArray();
+    const qsizetype at = packet.indexOf(prefix + one + one);
+    return packet.replace(at, prefix.size() + 2 * one.size(),
+                          (counted ? LittleEndian32(count) : QByteArray()) + one.repeated(count));
+}
+
+// Peak memory over the file's bytes as a received file is taken, each
+// shape in both forms, up to the count past which the readers refuse it
+// (refused = 1, peak_per_file_byte then what the refusal took): the peak
+// stays within PacketMemoryPerByte of the file beyond PacketMemoryFloor.
+void BM_LoadWideShapes(benchmark::State& state)
+{
+    const auto shape = static_cast<TWideShape>(state.range(0));
+    const auto format = static_cast<TDataPacketFormat>(state.range(1));
+    const QByteArray packet = WideShapePacket(shape, static_cast<uint32_t>(state.range(2)), format);
+    TBytesStream stream(packet);
+    double peak = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        auto owner = std::make_unique<TComponent>(nullptr);
+        auto* top = new TClientDataSet(owner.get());
+        stream.SetPosition(0);
+        ResetPeakMemory();
+        const double baseline = StatusKilobytes("VmRSS");
+        state.ResumeTiming();
+        try {
+            top->LoadFromStream(stream);
+        } catch (const EDBClient&) {
+            refused = true;
+        }
+        state.PauseTiming();
+        peak = std::max(peak, StatusKilobytes("VmHWM") - baseline);
+        owner.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_kb"] = double(packet.size()) / 1024;
+    state.counters["peak_mb"] = peak / 1024;
+    state.counters["peak_per_file_byte"] = peak * 1024 / double(packet.size());
+    state.counters["refused"] = refused ? 1 : 0;
+}
+BENCHMARK(BM_LoadWideShapes)
+    ->ArgsProduct({{wsArray, wsNestedArrays}, {dfBinary, dfXMLUTF8}, {256, 512, 1024, 2048, 4096, 65536}})
+    ->ArgsProduct({{wsNestedRows}, {dfBinary, dfXMLUTF8}, {4096, 8192, 16384, 32768, 65536}})
+    ->ArgsProduct({{wsProperties}, {dfBinary, dfXMLUTF8}, {16 * 4096, 16 * 16384, 16 * 65535}})
+    ->ArgNames({"shape", "format", "count"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A packet of that many integer columns and one row, as a file received
+// from a program of many columns: its load makes a field of each. It is
+// taken, or refused, within a second at 60,000 columns (within_a_second).
+void BM_LoadManyColumns(benchmark::State& state)
+{
+    const auto format = static_cast<TDataPacketFormat>(state.range(1));
+    TPacketTable table;
+    table.Columns = IntegerColumns(static_cast<int>(state.range(0)));
+    table.Rows = {NullRow(table.Columns.size())};
+    const QByteArray packet = SaveDataPacket(table, format);
+    TBytesStream stream(packet);
+    double slowest = 0;
+    for (auto _ : state) {
+        TComponent owner(nullptr);
+        auto* top = new TClientDataSet(&owner);
+        stream.SetPosition(0);
+        const auto start = std::chrono::steady_clock::now();
+        top->LoadFromStream(stream);
+        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(top->GetFieldCount());
+    }
+    state.counters["file_kb"] = double(packet.size()) / 1024;
+    state.counters["within_a_second"] = slowest <= 1 ? 1 : 0;
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LoadManyColumns)
+    ->ArgsProduct({{2500, 5000, 10000, 20000, 40000, 60000, 65535}, {dfBinary, dfXMLUTF8}})
+    ->ArgNames({"columns", "format"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_LoadPacketFile(benchmark::State& state)
