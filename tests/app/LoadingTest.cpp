@@ -432,6 +432,7 @@ TEST_F(PrincipalTest, AnUnreadableFileShowsTheErrorAndDisablesTheButtons)
         EXPECT_FALSE(asked[1].Text.isEmpty());
         EXPECT_EQ(Form->EditCaminho->GetText(), PathOf(QStringLiteral("ruim.xml")));
         EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+        ExpectFileLetGo(Form);
         EXPECT_TRUE(Form->cdsItens->IsEmpty());
         EXPECT_TRUE(Form->cdsFornec->IsEmpty());
         EXPECT_EQ(Form->cdsPrincipal->GetState(), dsBrowse);
@@ -739,6 +740,7 @@ TEST_F(PrincipalTest, AValueLongerThanItsFieldIsRefusedNamingTheField)
             EXPECT_EQ(asked[1].Flags, MB_OK | MB_ICONERROR);
             EXPECT_EQ(asked[1].Text, LongValueRefusal(PathOf(QStringLiteral("c123.cds")), c.Shown, c.Length, c.Width));
             EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+            ExpectFileLetGo(Form);
             EXPECT_FALSE(ButtonsEnabled(Form));
             Form->BtnOkClick(Form);
             EXPECT_EQ(Files(), QStringList({"c123.cds"}));
@@ -980,6 +982,7 @@ TEST_F(PrincipalTest, ATextCountsAgainstItsFieldAsTheReturnFileKeepsIt)
                         EXPECT_EQ(asked[1].Text, LongValueRefusal(file, onde.toLatin1().constData(), characters,
                                                                   c.Width));
                         EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+                        ExpectFileLetGo(Form);
                         EXPECT_EQ(Bytes(QString::fromLatin1(format.File)), packet);
                         continue;
                     }
@@ -1070,6 +1073,7 @@ TEST_F(PrincipalTest, AValueItsFieldDoesNotTakeIsRefusedNamingTheFileTheFieldAnd
                 EXPECT_EQ(asked[1].Text, QStringLiteral("O arquivo %1 não foi carregado: %2")
                                              .arg(PathOf(name), QString::fromUtf8(c.Said)));
                 EXPECT_TRUE(Form->cdsPrincipal->IsEmpty());
+                ExpectFileLetGo(Form);
                 EXPECT_FALSE(ButtonsEnabled(Form));
                 Form->BtnOkClick(Form);
                 EXPECT_EQ(Files(), QStringList({name}));
