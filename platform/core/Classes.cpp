@@ -358,8 +358,15 @@ void TComponent::Notification(TComponent* component, TOperation operation)
 {
     if (operation == opRemove && component)
         RemoveFreeNotification(component);
-    if (FIgnoringSiblings == FComponents.size())
+    const std::size_t hearing = FComponents.size() - FIgnoringSiblings;
+    if (hearing == 0)
         return;
+    // A component being made hears of itself before it can ignore its
+    // siblings: when it is the only one that hears, it is told alone.
+    if (hearing == 1 && component && !component->FIgnoresSiblings && FComponents.back() == component) {
+        component->Notification(component, operation);
+        return;
+    }
     // A component may leave the list while it hears the news.
     std::size_t i = FComponents.size();
     while (i > 0) {
