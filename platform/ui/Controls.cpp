@@ -1441,6 +1441,7 @@ void TWinControl::InsertControl(TControl* control)
     control->Perform(CM_PARENTCOLORCHANGED);
     control->Perform(CM_PARENTFONTCHANGED);
     control->Perform(CM_PARENTSHOWHINTCHANGED);
+    control->Perform(CM_PARENTCTL3DCHANGED);
     control->RebindCanvases();
     if (control->FAlign != alNone)
         AlignControl(control);
@@ -1630,6 +1631,17 @@ void TWinControl::SetTabOrder(int32_t value)
 void TWinControl::SetTabStop(bool value)
 {
     FTabStop = value;
+}
+
+void TWinControl::SetCtl3D(bool value)
+{
+    FParentCtl3D = false;
+    Change(FCtl3D, value, CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool value)
+{
+    FollowParent(FParentCtl3D, value, CM_PARENTCTL3DCHANGED);
 }
 
 void TWinControl::ShowControl(TControl* /*control*/)
@@ -2709,6 +2721,16 @@ void TWinControl::Dispatch(TMessage& message)
         return;
     case CM_SHOWHINTCHANGED:
         NotifyControls(CM_PARENTSHOWHINTCHANGED);
+        return;
+    case CM_CTL3DCHANGED:
+        Invalidate();
+        NotifyControls(CM_PARENTCTL3DCHANGED);
+        return;
+    case CM_PARENTCTL3DCHANGED:
+        if (FParentCtl3D && FParent && FCtl3D != FParent->GetCtl3D()) {
+            FCtl3D = FParent->GetCtl3D();
+            Perform(CM_CTL3DCHANGED);
+        }
         return;
     case CM_CURSORCHANGED:
         ApplyCursor(FMouseControl ? FMouseControl : this);

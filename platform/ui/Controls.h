@@ -610,6 +610,15 @@ public:
     bool GetTabStop() const { return FTabStop; }
     void SetTabStop(bool value);
     virtual bool CanFocus() const;
+
+    // --- Three-dimensional look
+    // Windows gives a control with Ctl3D a sunken 3-D edge; the controls here
+    // draw their own frames, so the flag is kept, inherited from the parent
+    // while ParentCtl3D holds, and streamed, but changes no pixel.
+    bool GetCtl3D() const { return FCtl3D; }
+    void SetCtl3D(bool value);
+    bool GetParentCtl3D() const { return FParentCtl3D; }
+    void SetParentCtl3D(bool value);
     // A descendant asks to be shown (Show): control is the child of this
     // window on its way. Passed up to the parent; a container that shows one
     // child at a time overrides it.
@@ -844,6 +853,8 @@ private:
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;
+    bool FCtl3D = true;
+    bool FParentCtl3D = true;
     bool FDoubleBuffered = false;
     // Showing() as last announced with CM_SHOWINGCHANGED.
     bool FShowing = false;

@@ -63,6 +63,8 @@ TInplaceEdit::TInplaceEdit(TComponent* owner) : TCustomEdit(owner)
     SetBorderStyle(bsNone);
     SetTabStop(false);
     SetVisible(false);
+    // The grid gives it the cell's height.
+    SetAutoSize(false);
 }
 
 void TInplaceEdit::Change()

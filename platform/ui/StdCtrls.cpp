@@ -609,9 +609,38 @@ void TCustomEdit::PasteText(const QString& text)
     SetSelText(line);
 }
 
+void TCustomEdit::SetAutoSize(bool value)
+{
+    FAutoSize = value;
+    AdjustHeight();
+}
+
+void TCustomEdit::SetHideSelection(bool value)
+{
+    if (FHideSelection == value)
+        return;
+    FHideSelection = value;
+    Invalidate();
+}
+
+void TCustomEdit::AdjustHeight()
+{
+    if (!FAutoSize || GetComponentState().Contains(csLoading))
+        return;
+    TCanvas& canvas = *GetCanvas();
+    canvas.SetFont(GetFont());
+    // One line of the font with two pixels of room above and below it, and
+    // the border: 21 pixels for the default font, the box's first height.
+    const int32_t border = FBorderStyle == bsSingle ? EditBorder : 0;
+    SetHeight(canvas.TextHeight(QStringLiteral("Wg")) + 2 * (border + 2));
+}
+
 void TCustomEdit::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
+    case CM_FONTCHANGED:
+        AdjustHeight();
+        break;
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
         return;
@@ -823,7 +852,7 @@ void TCustomEdit::Paint()
     canvas.GetFont()->SetColor(GetEnabled() ? GetFont()->GetColor() : clGrayText);
     canvas.TextOut(left, top, shown);
     const int32_t lineHeight = canvas.TextHeight(QStringLiteral("Wg"));
-    if (Focused() && GetSelLength() > 0) {
+    if ((Focused() || !FHideSelection) && GetSelLength() > 0) {
         const int32_t start = GetSelStart();
         const int32_t end = start + GetSelLength();
         const TRect band(left + edges[static_cast<size_t>(start)], top, left + edges[static_cast<size_t>(end)],
@@ -1763,6 +1792,8 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), FLines(std::ma
 {
     SetBounds(0, 0, 185, 89);
     SetAutoSelect(false);
+    // Many lines: the height is the user's.
+    SetAutoSize(false);
     FLines->OnChange = [this](TStringList*) {
         if (FSyncing)
             return;

@@ -136,6 +136,14 @@ public:
     void SetAlignment(TAlignment value);
     bool GetAutoSelect() const { return FAutoSelect; }
     void SetAutoSelect(bool value) { FAutoSelect = value; }
+    // With AutoSize the box is as high as one line of its font with the
+    // border around it, after every change of font (not while it is read
+    // from a stream, whose stored height stands).
+    bool GetAutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
+    // With HideSelection the selection shows only while the box has the focus.
+    bool GetHideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool value);
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle value);
     bool GetModified() const { return FModified; }
@@ -194,6 +202,7 @@ private:
     // Where each character boundary lies, from the text's left.
     std::vector<int32_t> CharEdges();
     int32_t TextLeft(int32_t textWidth);
+    void AdjustHeight();
 
     bool FReadOnly = false;
     int32_t FMaxLength = 0;
@@ -201,6 +210,8 @@ private:
     QChar FPasswordChar;
     TAlignment FAlignment = taLeftJustify;
     bool FAutoSelect = true;
+    bool FAutoSize = true;
+    bool FHideSelection = true;
     TBorderStyle FBorderStyle = bsSingle;
     bool FModified = false;
     int32_t FCaret = 0;

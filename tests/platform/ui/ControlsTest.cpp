@@ -733,3 +733,31 @@ TEST(Hotkeys, CaptionsMarkTheirAccelerator)
     EXPECT_FALSE(IsAccel(u'a', QStringLiteral("&Sair")));
     EXPECT_FALSE(IsAccel(u'a', QStringLiteral("Sair")));
 }
+
+// Ctl3D passes down to every window that follows its parent, at once and
+// when it joins the parent; a window with its own Ctl3D keeps it and stops
+// following until ParentCtl3D is set again.
+TEST_F(ControlsTest, Ctl3DFollowsTheParentWhileParentCtl3DHolds)
+{
+    auto* parent = new TProbeWindow(Form);
+    parent->SetParent(Form);
+    auto* child = new TProbeWindow(Form);
+    child->SetParent(parent);
+    auto* own = new TProbeWindow(Form);
+    own->SetParent(parent);
+    own->SetCtl3D(true);
+    EXPECT_TRUE(child->GetCtl3D());
+    EXPECT_FALSE(own->GetParentCtl3D());
+
+    parent->SetCtl3D(false);
+    EXPECT_FALSE(child->GetCtl3D());
+    EXPECT_TRUE(child->GetParentCtl3D());
+    EXPECT_TRUE(own->GetCtl3D());
+
+    auto* late = new TProbeWindow(Form);
+    late->SetParent(parent);
+    EXPECT_FALSE(late->GetCtl3D());
+
+    own->SetParentCtl3D(true);
+    EXPECT_FALSE(own->GetCtl3D());
+}

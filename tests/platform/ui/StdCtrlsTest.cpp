@@ -4,6 +4,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Colors.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -1031,4 +1032,55 @@ TEST_F(StdCtrlsTest, ABoxFullToItsLengthBeepsAtACharacterItCannotTake)
             EXPECT_EQ(box->GetText(), QString::fromLatin1(shown));
         }
     }
+}
+
+// An edit with AutoSize is one line of its font high with its border round
+// it, after every change of font; without AutoSize, and a memo always, the
+// height stays the user's.
+TEST_F(StdCtrlsTest, AnEditWithAutoSizeFitsItsHeightToItsFont)
+{
+    auto* edit = Add<TEdit>(10, 10);
+    auto* fixed = Add<TEdit>(10, 40);
+    fixed->SetAutoSize(false);
+    auto* memo = Add<TMemo>(10, 70);
+    const int32_t memoHeight = memo->GetHeight();
+    EXPECT_EQ(edit->GetHeight(), 21);  // the default font
+    for (TCustomEdit* box : {static_cast<TCustomEdit*>(edit), static_cast<TCustomEdit*>(fixed),
+                             static_cast<TCustomEdit*>(memo)})
+        box->GetFont()->SetSize(20);
+    TBitmap measure;
+    measure.GetCanvas()->SetFont(edit->GetFont());
+    EXPECT_EQ(edit->GetHeight(), measure.GetCanvas()->TextHeight(QStringLiteral("Wg")) + 8);
+    EXPECT_GT(edit->GetHeight(), 21);
+    EXPECT_EQ(fixed->GetHeight(), 21);
+    EXPECT_EQ(memo->GetHeight(), memoHeight);
+    edit->SetBorderStyle(bsNone);
+    edit->SetAutoSize(true);
+    EXPECT_EQ(edit->GetHeight(), measure.GetCanvas()->TextHeight(QStringLiteral("Wg")) + 4);
+}
+
+// The selection shows while the box has the focus; with HideSelection off
+// it shows when the focus is elsewhere too.
+TEST_F(StdCtrlsTest, AnEditShowsItsSelectionUnfocusedOnlyWithoutHideSelection)
+{
+    auto* edit = Add<TEdit>(10, 10);
+    auto* other = Add<TEdit>(10, 40);
+    edit->SetText(QStringLiteral("MMMMMMMM"));
+    UiTest::ShowForm(Form);
+    edit->SelectAll();
+    other->SetFocus();
+    const auto highlighted = [edit] {
+        const QImage image = UiTest::Grab(edit);
+        for (int32_t x = 0; x < image.width(); ++x) {
+            if (UiTest::PixelColor(image, x, image.height() / 2) == ColorToRGB(clHighlight))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(highlighted());
+    edit->SetHideSelection(false);
+    EXPECT_TRUE(highlighted());
+    edit->SetFocus();
+    edit->SetHideSelection(true);
+    EXPECT_TRUE(highlighted());
 }
