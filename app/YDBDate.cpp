@@ -99,6 +99,9 @@ VELMIRA_CLASS_INFO(TYdDBDateEdit, table)
     table.Property("ReadOnly", &TYdDBDateEdit::GetReadOnly, &TYdDBDateEdit::SetReadOnly).Default(false);
     table.Property("DataSource", &TYdDBDateEdit::GetDataSource, &TYdDBDateEdit::SetDataSource);
     table.Property("DataField", &TYdDBDateEdit::GetDataField, &TYdDBDateEdit::SetDataField);
+    table.Property("AutoSize", &TYdDBDateEdit::GetAutoSize, &TYdDBDateEdit::SetAutoSize).Default(true);
+    table.Property("HideSelection", &TYdDBDateEdit::GetHideSelection, &TYdDBDateEdit::SetHideSelection)
+        .Default(true);
     table.Property("OnBtnClick", &TYdDBDateEdit::OnBtnClick, &TYdDBDateEdit::OnBtnClick);
     table.Property("OnDateError", &TYdDBDateEdit::OnDateError, &TYdDBDateEdit::OnDateError);
 }

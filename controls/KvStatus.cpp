@@ -4,6 +4,8 @@
 #include "platform/graphics/TextDraw.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Gestures.h"
+#include "platform/ui/SizeConstraints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -378,6 +380,12 @@ VELMIRA_CLASS_INFO(TKvCustomStatusPane, table)
     table.Property("FrameControllerNotifications", &P::GetFrameControllerNotifications,
                    &P::SetFrameControllerNotifications)
         .Default(AllFrameControllerNotifications());
+    table.Property("Constraints", &P::GetConstraints, &P::SetConstraints);
+    table.Property("DragCursor", &P::GetDragCursor, &P::SetDragCursor).Default(crDrag).TypeName("TCursor");
+    table.Property("DragKind", &P::GetDragKind, &P::SetDragKind).Default(dkDrag);
+    table.Property("DragMode", &P::GetDragMode, &P::SetDragMode).Default(dmManual);
+    // Gestures of a touch screen, as the platform passes them to any control.
+    table.Property("Touch", &P::GetTouch, &P::SetTouch);
 }
 
 VELMIRA_CLASS_INFO(TKvStatusPane, table)

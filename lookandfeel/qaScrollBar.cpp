@@ -195,6 +195,12 @@ VELMIRA_CLASS_INFO(TqaScrollBar, table)
     table.Property("OnMouseLeave", &TqaScrollBar::OnMouseLeave, &TqaScrollBar::OnMouseLeave);
     table.Property("OnScroll", &TqaScrollBar::OnScroll, &TqaScrollBar::OnScroll);
     table.Property("Constraints", &TqaScrollBar::GetConstraints, &TqaScrollBar::SetConstraints);
+    // The bar's look comes from its look-and-feel painter whatever Ctl3D
+    // says; the flag is kept and stored for the forms that set it.
+    table.Property("Ctl3D", &TqaScrollBar::GetCtl3D, &TqaScrollBar::SetCtl3D).Stored([](TqaScrollBar& bar) {
+        return !bar.GetParentCtl3D();
+    });
+    table.Property("ParentCtl3D", &TqaScrollBar::GetParentCtl3D, &TqaScrollBar::SetParentCtl3D).Default(true);
     table.Property("DragCursor", &TqaScrollBar::GetDragCursor, &TqaScrollBar::SetDragCursor)
         .Default(crDrag)
         .TypeName("TCursor");

@@ -127,6 +127,8 @@ VELMIRA_CLASS_INFO(TppReport, table)
     table.Property("OnInitializeParameters", &TppReport::OnInitializeParameters, &TppReport::OnInitializeParameters)
         .TypeName("TppReportInitializeEvent");
     table.Property("OnLoadTemplate", &TppReport::OnLoadTemplate, &TppReport::OnLoadTemplate).TypeName("TNotifyEvent");
+    table.Property("OnOutlineNodeCreate", &TppReport::OnOutlineNodeCreate, &TppReport::OnOutlineNodeCreate)
+        .TypeName("TppOutlineNodeCreateEvent");
 }
 
 TppReport::TppReport(TComponent* aOwner)

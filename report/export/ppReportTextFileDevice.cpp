@@ -20,6 +20,9 @@ VELMIRA_CLASS_INFO(TppReportTextFileDevice, table)
     table.Property("AutoCalcGrid", &D::GetAutoCalcGrid, &D::SetAutoCalcGrid).Default(true);
     table.Property("CalculateOutputFontSize", &D::GetCalculateOutputFontSize, &D::SetCalculateOutputFontSize)
         .Default(true);
+    // The grid the last page was laid out in; AutoCalcGrid makes it anew per page.
+    table.Property("CharsPerLine", &D::GetCharsPerLine);
+    table.Property("LinesPerPage", &D::GetLinesPerPage);
     table.Property("IncludeBOM", &D::GetIncludeBOM, &D::SetIncludeBOM).Default(false);
     table.Property("OutputFontSize", &D::GetOutputFontSize, &D::SetOutputFontSize).Default(12);
 }

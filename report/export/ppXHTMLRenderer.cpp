@@ -24,10 +24,31 @@
 
 VELMIRA_CLASS_INFO(TppDrawBorder, table) { Q_UNUSED(table); }
 
+namespace {
+
+// A new command of the same class with the values of the given one, owned
+// by no one.
+std::unique_ptr<TppDrawCommand> CopyOfDrawCommand(TppDrawCommand* aCommand)
+{
+    std::unique_ptr<TppDrawCommand> copy(
+        static_cast<TppDrawCommand*>(CreateComponent(static_cast<TComponentClass>(aCommand->ClassType()), nullptr)));
+    copy->Assign(aCommand);
+    return copy;
+}
+
+} // namespace
+
 VELMIRA_CLASS_INFO(TppXHTMLImageDirectoryItem, table)
 {
     table.Property("ImageFileName", &TppXHTMLImageDirectoryItem::GetImageFileName,
                    &TppXHTMLImageDirectoryItem::SetImageFileName);
+    // The copy is the item's child and travels in the directory file as that
+    // child; the property only names it.
+    table.Property("DrawCommand", &TppXHTMLImageDirectoryItem::GetDrawCommand,
+                   [](TppXHTMLImageDirectoryItem& aItem, TppDrawCommand* aValue) {
+                       aItem.SetDrawCommand(aValue ? CopyOfDrawCommand(aValue) : nullptr);
+                   })
+        .Stored(false);
 }
 
 VELMIRA_CLASS_INFO(TppXHTMLImageDirectory, table) { Q_UNUSED(table); }
@@ -201,10 +222,7 @@ TRect TppXHTMLRenderer::CalcDrawRect(TppDrawCommand* aCommand)
 
 std::unique_ptr<TppDrawCommand> TppXHTMLRenderer::CloneDrawCommand(TppDrawCommand* aCommand)
 {
-    std::unique_ptr<TppDrawCommand> copy(
-        static_cast<TppDrawCommand*>(CreateComponent(static_cast<TComponentClass>(aCommand->ClassType()), nullptr)));
-    copy->Assign(aCommand);
-    return copy;
+    return CopyOfDrawCommand(aCommand);
 }
 
 void TppXHTMLRenderer::Setup(TppXHTMLRendererManager* aManager)

@@ -314,6 +314,9 @@ VELMIRA_CLASS_INFO(TppCustomPrinter, table)
 {
     table.Property("CanGrayScale", &TppCustomPrinter::GetCanGrayScale, &TppCustomPrinter::SetCanGrayScale);
     table.Property("Canvas", &TppCustomPrinter::GetCanvas);
+    // The device context: a handle on Windows, here the canvas that stands
+    // for it (made on first reading, as the handle was).
+    table.Property("DC", &TppCustomPrinter::GetDC);
     table.Property("DocumentName", &TppCustomPrinter::GetDocumentName, &TppCustomPrinter::SetDocumentName);
     table.Property("FileName", &TppCustomPrinter::GetFileName, &TppCustomPrinter::SetFileName);
     table.Property("PageNumber", &TppCustomPrinter::GetPageNumber);

@@ -1822,6 +1822,9 @@ void TppBand::Convert(int32_t aVersionNo)
 
 VELMIRA_CLASS_INFO(TppComponent, table)
 {
+    // A definition names the layer in "LayerName" (DefineProperties).
+    table.Property("DesignLayer", &TppComponent::GetDesignLayer, &TppComponent::SetDesignLayer).Stored(false);
+    table.Property("Owner", [](TppComponent& aComponent) { return aComponent.GetOwner(); });
     table.Property("UserName", &TppComponent::GetUserName, &TppComponent::SetUserName);
 }
 
@@ -2652,6 +2655,8 @@ VELMIRA_CLASS_INFO(TppCustomReport, table)
     table.Property("AutoStop", &TppCustomReport::GetAutoStop, &TppCustomReport::SetAutoStop).Default(true);
     table.Property("ColumnPositions", &TppCustomReport::GetColumnPositions, &TppCustomReport::SetColumnPositions);
     table.Property("Columns", &TppCustomReport::GetColumns, &TppCustomReport::SetColumns).Default(1);
+    // Definitions keep the width in thousandths of a millimetre ("mmColumnWidth").
+    table.Property("ColumnWidth", &TppCustomReport::GetColumnWidth, &TppCustomReport::SetColumnWidth).Stored(false);
     table.Property("DataPipeline", &TppCustomReport::GetDataPipeline, &TppCustomReport::SetDataPipeline);
     table.Property("NoDataBehaviors", &TppCustomReport::GetNoDataBehaviors, &TppCustomReport::SetNoDataBehaviors)
         .Default(TppNoDataBehaviors{ndBlankPage});
@@ -3278,8 +3283,12 @@ int32_t TppCustomReport::GetspColumnWidth() const
 
 void TppCustomReport::SetColumnWidth(float aValue)
 {
-    if (GetComponentState().Contains(csReading))
+    // Only older definitions store the width under this name, in Units:
+    // kept for Convert.
+    if (GetComponentState().Contains(csReading)) {
+        FOldColumnWidth = aValue;
         return;
+    }
     const int32_t previousWidth = FColumnWidth;
     FColumnWidth = ppToMMThousandths(aValue, FUnits, pprtHorizontal, FUnits == utPrinterPixels ? GetPrinter() : nullptr);
     if (GetComponentState().Contains(csLoading))
@@ -3913,11 +3922,7 @@ void TppCustomReport::DefineProperties(TFiler* aFiler)
         ancestor ? ancestor->FDataPipeline != FDataPipeline : FDataPipeline != nullptr);
     aFiler->DefineProperty(QStringLiteral("RulerUnits"), [this](TReader* r) { ReadRulerUnits(r->ReadIdent()); },
                            nullptr, false);
-    // Older definitions: the column width in Units, kept for Convert, and
-    // a user name the report no longer stores.
-    aFiler->DefineProperty(
-        QStringLiteral("ColumnWidth"), [this](TReader* r) { FOldColumnWidth = static_cast<float>(r->ReadFloat()); },
-        nullptr, false);
+    // Older definitions: a user name the report no longer stores.
     aFiler->DefineProperty(QStringLiteral("UserName"), [](TReader* r) { r->ReadString(); }, nullptr, false);
 }
 

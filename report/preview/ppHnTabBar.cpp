@@ -478,7 +478,33 @@ void TppHnModernTabBarPainter::DrawMoveDivider(TCanvas& Canvas, TppHnTabBarItem*
 
 VELMIRA_CLASS_INFO(TppHnCustomTabBar, table) {}
 
-VELMIRA_CLASS_INFO(TppHnTabBar, table) {}
+VELMIRA_CLASS_INFO(TppHnTabBar, table)
+{
+    using B = TppHnTabBar;
+    table.Property("AllowTabMoving", &B::GetAllowTabMoving, &B::SetAllowTabMoving).Default(false);
+    table.Property("AllowUnselected", &B::GetAllowUnselected, &B::SetAllowUnselected).Default(false);
+    table.Property("AutoFreeClosed", &B::GetAutoFreeClosed, &B::SetAutoFreeClosed).Default(true);
+    table.Property("CloseButton", &B::GetCloseButton, &B::SetCloseButton).Default(true);
+    table.Property("FlatScrollButtons", &B::GetFlatScrollButtons, &B::SetFlatScrollButtons).Default(true);
+    // The bar's own hint, where no tab's applies.
+    table.Property("Hint", &B::GetBarHint, &B::SetBarHint);
+    table.Property("HotTracking", &B::GetHotTracking, &B::SetHotTracking).Default(false);
+    table.Property("Images", &B::GetImages, &B::SetImages);
+    table.Property("Margin", &B::GetMargin, &B::SetMargin).Default(6);
+    table.Property("Orientation", &B::GetOrientation, &B::SetOrientation).Default(toTop);
+    table.Property("PageList", &B::GetPageList, &B::SetPageList);
+    table.Property("Painter", &B::GetAssignedPainter, &B::SetPainter);
+    table.Property("RightClickSelect", &B::GetRightClickSelect, &B::SetRightClickSelect).Default(true);
+    table.Property("SelectBeforeClose", &B::GetSelectBeforeClose, &B::SetSelectBeforeClose).Default(false);
+    table.Property("Tabs", &B::GetTabs, &B::SetTabs);
+    table.Property("OnChange", &B::OnChange, &B::OnChange).TypeName("TNotifyEvent");
+    table.Property("OnTabChange", &B::OnTabChange, &B::OnTabChange).TypeName("TppHnTabBarChangeEvent");
+    table.Property("OnTabChanged", &B::OnTabChanged, &B::OnTabChanged).TypeName("TNotifyEvent");
+    table.Property("OnTabClosed", &B::OnTabClosed, &B::OnTabClosed).TypeName("TppHnTabBarItemEvent");
+    table.Property("OnTabClosing", &B::OnTabClosing, &B::OnTabClosing).TypeName("TppHnTabBarClosingEvent");
+    table.Property("OnTabSelected", &B::OnTabSelected, &B::OnTabSelected).TypeName("TppHnTabBarItemEvent");
+    table.Property("OnTabSelecting", &B::OnTabSelecting, &B::OnTabSelecting).TypeName("TppHnTabBarSelectingEvent");
+}
 
 TppHnCustomTabBar::TppHnCustomTabBar(TComponent* aOwner)
     : TCustomControl(aOwner), FTabs(std::make_unique<TppHnTabBarItems>(this))

@@ -230,6 +230,8 @@ public:
     void SetTabs(TppHnTabBarItems* aValue) { FTabs->Assign(aValue); }
     // The assigned painter, else the bar's own modern one, made on first use.
     TppHnTabBarPainter* GetPainter();
+    // The painter assigned; none while the bar paints with its own.
+    TppHnTabBarPainter* GetAssignedPainter() const { return FPainter; }
     void SetPainter(TppHnTabBarPainter* aValue);
     TCustomImageList* GetImages() const { return FImages; }
     void SetImages(TCustomImageList* aValue);
