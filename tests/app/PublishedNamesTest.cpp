@@ -288,6 +288,13 @@ TEST_F(PublishedNames, EveryStoredPropertyComesBackFromADefinition)
         const TPropInfo* prop = row.Kind == Published ? GetPropInfo(cls, QString::fromLatin1(row.Name)) : nullptr;
         if (!prop || !prop->Setter || prop->Kind == tkMethod || prop->Kind == tkClass || prop->Kind == tkVariant)
             continue;
+        if (std::unique_ptr<TObject> fresh = Prepared(cls, *prop);
+            fresh && prop->Default && IsStoredProp(fresh.get(), prop) && prop->Getter(*fresh) != *prop->Default) {
+            // A definition leaves the declared default out, so a new object
+            // must start with it, or that value is lost.
+            lost.Add(cls, prop->Name + QStringLiteral(" (a new object differs from the declared default)"));
+            continue;
+        }
         const bool settled = std::any_of(std::begin(SettledValues), std::end(SettledValues), [&](const TSettledValue& s) {
             return IsOrInherits(cls, s.ClassName) && prop->Name == QLatin1String(s.Name);
         });
