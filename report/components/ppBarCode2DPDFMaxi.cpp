@@ -896,6 +896,37 @@ VELMIRA_CLASS_INFO(TppStCustom2DBarcode, table)
     table.Property("Version", &T::GetVersion, &T::SetVersion);
 }
 
+namespace {
+
+// What the PDF417 and MaxiCode encoders both publish of what they take
+// over, in two parts so that each encoder can read its own settings between
+// them; their base itself publishes only its version. A definition is read
+// in table order, each value checked as it comes.
+template <class T> void PublishSymbolLengths(TClassBuilder<T>& table)
+{
+    table.Property("BarHeight", &T::GetBarHeight, &T::SetBarHeight);
+    table.Property("BarWidth", &T::GetBarWidth, &T::SetBarWidth);
+    table.Property("QuietZone", &T::GetQuietZone, &T::SetQuietZone);
+    // Kept and stored; the escapes of the data are read whatever it says.
+    table.Property("ExtendedSyntax", &T::GetExtendedSyntax, &T::SetExtendedSyntax);
+}
+
+// The data comes after every setting that decides whether it fits. The
+// symbol's sizes are answers, read-only and never written.
+template <class T> void PublishSymbolContent(TClassBuilder<T>& table)
+{
+    table.Property("Caption", &T::GetCaption, &T::SetCaption);
+    table.Property("CaptionLayout", &T::GetCaptionLayout, &T::SetCaptionLayout);
+    table.Property("Alignment", &T::GetAlignment, &T::SetAlignment);
+    table.Property("BackgroundColor", &T::GetBackgroundColor, &T::SetBackgroundColor).TypeName("TColor");
+    table.Property("Data", &T::GetData, &T::SetData);
+    table.Property("Bitmap", &T::GetBitmap, &T::SetBitmap);
+    table.Property("BarCodeHeight", &T::GetBarCodeHeight);
+    table.Property("BarCodeWidth", &T::GetBarCodeWidth);
+}
+
+} // namespace
+
 TppStCustom2DBarcode::TppStCustom2DBarcode(TComponent* aOwner)
     : TppBarCode2DEncode(aOwner), FBitmap(std::make_unique<TBitmap>())
 {
@@ -1093,9 +1124,15 @@ VELMIRA_CLASS_INFO(TppStPDF417Barcode, table)
 {
     using T = TppStPDF417Barcode;
     table.Property("Truncated", &T::GetTruncated, &T::SetTruncated);
+    // The level before a fixed shape, which may need it smaller than the
+    // automatic one; the row's other heights before a bar height of 0.
+    table.Property("ECCLevel", &T::GetPDF417ECCLevel, &T::SetPDF417ECCLevel);
     table.Property("NumColumns", &T::GetNumColumns, &T::SetNumColumns);
     table.Property("NumRows", &T::GetNumRows, &T::SetNumRows);
-    table.Property("ECCLevel", &T::GetPDF417ECCLevel, &T::SetPDF417ECCLevel);
+    table.Property("RelativeBarHeight", &T::GetRelativeBarHeight, &T::SetRelativeBarHeight);
+    table.Property("BarHeightToWidth", &T::GetBarHeightToWidth, &T::SetBarHeightToWidth);
+    PublishSymbolLengths(table);
+    PublishSymbolContent(table);
 }
 
 TppStPDF417Barcode::TppStPDF417Barcode(TComponent* aOwner) : TppStCustom2DBarcode(aOwner)
@@ -1282,25 +1319,19 @@ VELMIRA_CLASS_INFO(TppStMaxiCodeBarcode, table)
 {
     using T = TppStMaxiCodeBarcode;
     table.Property("Mode", &T::GetMode, &T::SetMode);
-    table.Property("AutoScale", &T::GetAutoScale, &T::SetAutoScale);
     table.Property("CarrierCountryCode", &T::GetCarrierCountryCode, &T::SetCarrierCountryCode);
-    table.Property("CarrierPostalCode", &T::GetCarrierPostalCode, &T::SetCarrierPostalCode);
+    // The defaults are a new encoder's, so that an empty postal code or no
+    // resolution is written and read back as it was.
+    table.Property("CarrierPostalCode", &T::GetCarrierPostalCode, &T::SetCarrierPostalCode)
+        .Default(QStringLiteral("000000000"));
     table.Property("CarrierServiceClass", &T::GetCarrierServiceClass, &T::SetCarrierServiceClass);
-    table.Property("HorPixelsPerMM", &T::GetHorPixelsPerMM, &T::SetHorPixelsPerMM);
-    table.Property("VerPixelsPerMM", &T::GetVerPixelsPerMM, &T::SetVerPixelsPerMM);
-    table.Property("BarHeight", &T::GetBarHeight, &T::SetBarHeight);
-    table.Property("BarWidth", &T::GetBarWidth, &T::SetBarWidth);
-    table.Property("QuietZone", &T::GetQuietZone, &T::SetQuietZone);
-    // Kept and stored; the escapes of the data are read whatever it says.
-    table.Property("ExtendedSyntax", &T::GetExtendedSyntax, &T::SetExtendedSyntax);
-    table.Property("Caption", &T::GetCaption, &T::SetCaption);
-    table.Property("CaptionLayout", &T::GetCaptionLayout, &T::SetCaptionLayout);
-    table.Property("Alignment", &T::GetAlignment, &T::SetAlignment);
-    table.Property("BackgroundColor", &T::GetBackgroundColor, &T::SetBackgroundColor).TypeName("TColor");
-    table.Property("Data", &T::GetData, &T::SetData);
-    table.Property("Bitmap", &T::GetBitmap, &T::SetBitmap);
-    table.Property("BarCodeHeight", &T::GetBarCodeHeight);
-    table.Property("BarCodeWidth", &T::GetBarCodeWidth);
+    table.Property("HorPixelsPerMM", &T::GetHorPixelsPerMM, &T::SetHorPixelsPerMM).Default(4.0);
+    table.Property("VerPixelsPerMM", &T::GetVerPixelsPerMM, &T::SetVerPixelsPerMM).Default(4.0);
+    PublishSymbolLengths(table);
+    // After the bar sizes and resolutions: turned off, it is checked
+    // against all four as they were read.
+    table.Property("AutoScale", &T::GetAutoScale, &T::SetAutoScale);
+    PublishSymbolContent(table);
 }
 
 TppStMaxiCodeBarcode::TppStMaxiCodeBarcode(TComponent* aOwner) : TppStCustom2DBarcode(aOwner)

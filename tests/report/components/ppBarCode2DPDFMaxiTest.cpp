@@ -1,7 +1,11 @@
 #include "report/components/ppBarCode2DPDFMaxi.h"
 
+#include "platform/core/ComponentStream.h"
+#include "platform/core/ObjectText.h"
+#include "platform/core/TypInfo.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/rtl/Streams.h"
 
 #include "SymbolImages.h"
 #include "tests/support/PublishedTable.h"
@@ -20,7 +24,9 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 extern const char* const MakePDFMaxiTablesPath;  // where the build put the table generator
 
@@ -702,42 +708,140 @@ TEST(PDFMaxiEncoder, StandsAloneAsAMetafileAFileAndOnTheClipboard)
     EXPECT_EQ(encoder.GetBitmap()->GetWidth(), encoder.GetWidth());
 }
 
-} // namespace
+// ------------------------------------------------------------ Definitions
 
+// A definition of an encoder: every name its list gives, stored values that
+// differ from a new encoder's, and values refused by name.
+struct TDefinitionCase {
+    std::function<std::unique_ptr<TppStCustom2DBarcode>()> Make;
+    PublishedTable::TPlace Place;
+    std::vector<const char*> Names;
+    std::vector<PublishedTable::TLine> Lines;
+    struct TRefusal {
+        const char* Name;
+        int64_t Value;
+        const char* Message;
+    };
+    std::vector<TRefusal> Refusals;
+};
 
-// Every name of the MaxiCode encoder's definition is published; its stored
-// values read back as written, the sizes it answers are never written, and
-// a length it refuses by name leaves the one it had.
-TEST(PDFMaxiEncoder, TheMaxiCodeDefinitionReadsBackByItsNames)
+template <class T> std::function<std::unique_ptr<TppStCustom2DBarcode>()> Maker()
 {
-    PublishedTable::ExpectNames(
-        TppStMaxiCodeBarcode::ClassInfo(),
-        {"Mode", "AutoScale", "CarrierCountryCode", "CarrierPostalCode", "CarrierServiceClass", "HorPixelsPerMM",
-         "VerPixelsPerMM", "BarHeight", "BarWidth", "QuietZone", "ExtendedSyntax", "Caption", "CaptionLayout",
-         "Alignment", "BackgroundColor", "Color", "Data", "Font", "Bitmap", "BarCodeHeight", "BarCodeWidth", "Height",
-         "Width"});
-    TppStMaxiCodeBarcode encoder(nullptr);
-    const PublishedTable::TPlace place{"Maxi1: TppStMaxiCodeBarcode"};
-    const QByteArray written = PublishedTable::ExpectReadBack(&encoder, place,
-                                                              {{"AutoScale", "False"},
-                                                               {"BarHeight", "3000"},
-                                                               {"BarWidth", "2500"},
-                                                               {"QuietZone", "400"},
-                                                               {"ExtendedSyntax", "False"},
-                                                               {"Caption", "'Velmira'"},
-                                                               {"CaptionLayout", "tlTop"},
-                                                               {"Alignment", "taCenter"},
-                                                               {"BackgroundColor", "clYellow"},
-                                                               {"Data", "'PROPOSTA 42'"}});
-    PublishedTable::ExpectNotWritten(written, place, {"BarCodeHeight", "BarCodeWidth"});
-    EXPECT_EQ(GetOrdProp(&encoder, "BarCodeWidth"), encoder.GetBarCodeWidth());
-    EXPECT_EQ(GetOrdProp(&encoder, "BarCodeHeight"), encoder.GetBarCodeHeight());
-    const int32_t width = encoder.GetWidth();
-    for (const char* name : {"QuietZone", "BarWidth", "BarHeight"}) {
-        SCOPED_TRACE(name);
-        const int64_t before = GetOrdProp(&encoder, name);
-        EXPECT_THROW(SetOrdProp(&encoder, name, -1), E2DBarcodeError);
-        EXPECT_EQ(GetOrdProp(&encoder, name), before);
-        EXPECT_EQ(encoder.GetWidth(), width);
-    }
+    return [] { return std::make_unique<T>(nullptr); };
 }
+
+// Every name of an encoder's list is published; its stored values read back
+// as written, also from what it writes itself into a new encoder; the sizes
+// it answers are never written; a value it refuses by name leaves every one
+// it had. The lines go in the order the encoder writes them.
+TEST(PDFMaxiEncoder, EachDefinitionReadsBackByItsNames)
+{
+    const std::vector<const char*> pdf417Names = {
+        "Truncated", "NumColumns", "NumRows", "ECCLevel", "BarHeight", "BarHeightToWidth", "BarWidth",
+        "RelativeBarHeight", "QuietZone", "ExtendedSyntax", "Caption", "CaptionLayout", "Alignment",
+        "BackgroundColor", "Color", "Data", "Font", "Bitmap", "BarCodeHeight", "BarCodeWidth", "Height", "Width"};
+    const std::vector<const char*> maxiCodeNames = {
+        "Mode", "AutoScale", "CarrierCountryCode", "CarrierPostalCode", "CarrierServiceClass", "HorPixelsPerMM",
+        "VerPixelsPerMM", "BarHeight", "BarWidth", "QuietZone", "ExtendedSyntax", "Caption", "CaptionLayout",
+        "Alignment", "BackgroundColor", "Color", "Data", "Font", "Bitmap", "BarCodeHeight", "BarCodeWidth",
+        "Height", "Width"};
+    const TDefinitionCase cases[] = {
+        // A small fixed shape that only a low level leaves room in, and rows
+        // as high as three bar widths.
+        {Maker<TppStPDF417Barcode>(),
+         {"Pdf1: TppStPDF417Barcode"},
+         pdf417Names,
+         {{"Color", "clNavy"},
+          {"Truncated", "True"},
+          {"ECCLevel", "ecLevel0"},
+          {"NumColumns", "2"},
+          {"NumRows", "4"},
+          {"BarHeightToWidth", "3"},
+          {"BarHeight", "0"},
+          {"BarWidth", "3"},
+          {"QuietZone", "400"},
+          {"ExtendedSyntax", "False"},
+          {"Caption", "'Velmira'"},
+          {"CaptionLayout", "tlTop"},
+          {"Alignment", "taCenter"},
+          {"BackgroundColor", "clYellow"},
+          {"Data", "'VELMIRA'"}},
+         {{"NumColumns", 31, "Invalid Number of columns"},
+          {"NumRows", 91, "Invalid number of rows"},
+          {"ECCLevel", ecAuto, "Code too large for barcode"},
+          {"BarWidth", 0, "Bar Width cannot be less than one"},
+          {"BarHeight", -1, "Bar Height cannot be less than one"},
+          {"BarHeightToWidth", -1, "BarHeightToWidth cannot be less than one"},
+          {"BarHeightToWidth", 0, "Either BarHeight or BarHeightToWidth is required"},
+          {"QuietZone", -1, "Invalid Quiet Zone"}}},
+        // Rows as high as the room given, with no bar height at all.
+        {Maker<TppStPDF417Barcode>(),
+         {"Pdf2: TppStPDF417Barcode"},
+         pdf417Names,
+         {{"RelativeBarHeight", "True"}, {"BarHeight", "0"}, {"Data", "'PROPOSTA 42'"}},
+         {{"RelativeBarHeight", 0, "Either BarHeight or BarHeightToWidth is required"}}},
+        // Modules sized by the bars alone, in a carrier's mode.
+        {Maker<TppStMaxiCodeBarcode>(),
+         {"Maxi1: TppStMaxiCodeBarcode"},
+         maxiCodeNames,
+         {{"Mode", "cmMode2"},
+          {"CarrierCountryCode", "76"},
+          {"CarrierPostalCode", "'12345'"},
+          {"CarrierServiceClass", "1"},
+          {"HorPixelsPerMM", "0.000000000000000000"},
+          {"VerPixelsPerMM", "0.000000000000000000"},
+          {"BarHeight", "3000"},
+          {"BarWidth", "2500"},
+          {"QuietZone", "400"},
+          {"ExtendedSyntax", "False"},
+          {"AutoScale", "False"},
+          {"Caption", "'Velmira'"},
+          {"CaptionLayout", "tlTop"},
+          {"Alignment", "taCenter"},
+          {"BackgroundColor", "clYellow"},
+          {"Data", "'PROPOSTA 42'"}},
+         {{"QuietZone", -1, "Invalid Quiet Zone"},
+          {"BarWidth", -1, "Bar Width cannot be less than one"},
+          {"BarHeight", -1, "Bar Height cannot be less than one"},
+          {"BarWidth", 0, "Horizontal size needs to be specified"},
+          {"BarHeight", 0, "Vertical size needs to be specified"}}},
+        // No postal code yet, outside the carrier's modes.
+        {Maker<TppStMaxiCodeBarcode>(),
+         {"Maxi2: TppStMaxiCodeBarcode"},
+         maxiCodeNames,
+         {{"CarrierPostalCode", "''"}, {"HorPixelsPerMM", "2.500000000000000000"}, {"Data", "'VELMIRA'"}},
+         {{"Mode", cmMode2, "Invalid Postal Code"}}},
+    };
+    for (const TDefinitionCase& c : cases) {
+        SCOPED_TRACE(c.Place.Root);
+        const std::unique_ptr<TppStCustom2DBarcode> encoder = c.Make();
+        for (const char* name : c.Names)
+            PublishedTable::ExpectNames(encoder->ClassType(), {name});
+        const QByteArray written = PublishedTable::ExpectReadBack(encoder.get(), c.Place, c.Lines);
+        PublishedTable::ExpectNotWritten(written, c.Place, {"BarCodeHeight", "BarCodeWidth"});
+        EXPECT_EQ(GetOrdProp(encoder.get(), "BarCodeWidth"), encoder->GetBarCodeWidth());
+        EXPECT_EQ(GetOrdProp(encoder.get(), "BarCodeHeight"), encoder->GetBarCodeHeight());
+
+        const std::unique_ptr<TppStCustom2DBarcode> reread = c.Make();
+        TBytesStream stream(ObjectTextToBinary(written));
+        ReadComponentFromStream(stream, reread.get());
+        EXPECT_EQ(PublishedTable::Written(reread.get()), written);
+
+        for (const auto& refusal : c.Refusals) {
+            SCOPED_TRACE(refusal.Name);
+            try {
+                SetOrdProp(encoder.get(), refusal.Name, refusal.Value);
+                ADD_FAILURE() << "no error for " << refusal.Value;
+            } catch (const E2DBarcodeError& e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8(refusal.Message));
+            }
+            EXPECT_EQ(PublishedTable::Written(encoder.get()), written);
+        }
+    }
+    // Their base keeps the names public only.
+    for (const char* name : {"BarHeight", "BarWidth", "QuietZone", "ExtendedSyntax", "Caption", "Data", "Bitmap",
+                             "BarCodeHeight", "BarCodeWidth"})
+        EXPECT_EQ(GetPropInfo(TppStCustom2DBarcode::ClassInfo(), QString::fromUtf8(name)), nullptr) << name;
+}
+
+} // namespace
