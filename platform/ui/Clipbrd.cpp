@@ -1,6 +1,7 @@
 #include "platform/ui/Clipbrd.h"
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Dib.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Streams.h"

@@ -24,6 +24,7 @@ class TStream;
 class TStrings;
 class TppBand;
 class TppComponent;
+class TppComponentCollection;
 class TppCustomReport;
 class TppDesignLayers;
 class TppDesignLayerTemplate;

@@ -7,6 +7,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Gestures.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/SizeConstraints.h"
 #include "tests/support/ui/UiHarness.h"
 
