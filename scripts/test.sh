@@ -27,7 +27,8 @@ fi
 # built as libFuzzer programs (no campaign runs here, so the libraries go
 # without the fuzzers' coverage instrumentation). GCC, the compiler the
 # program ships with, then checks every unit's syntax and warnings without
-# generating code.
+# generating code, each test unit on its own so that it must include what it
+# uses.
 build=build/asan
 check=build/gcc-check
 # The compiler cache lives in the home folder, so a run right after a build in
