@@ -221,7 +221,9 @@ VELMIRA_CLASS_INFO(TppTableCell, table)
     table.Property("Gradient", &T::GetGradient, &T::SetGradient);
     table.Property("Padding", &T::GetPadding, &T::SetPadding).Stored(false);
     table.Property("RowSpan", &T::GetRowSpan, &T::SetRowSpan).Default(1);
-    table.Property("Transparent", &T::GetTransparent, &T::SetTransparent).Default(false);
+    // A cell starts transparent: its default says so, so that an opaque cell
+    // is what a definition carries and reads back.
+    table.Property("Transparent", &T::GetTransparent, &T::SetTransparent).Default(true);
     table.Property("OnDrawCommandClick", &T::OnDrawCommandClick, &T::OnDrawCommandClick).TypeName("TppDrawCommandEvent");
     table.Property("OnDrawCommandCreate", &T::OnDrawCommandCreate, &T::OnDrawCommandCreate).TypeName("TppDrawCommandEvent");
 }

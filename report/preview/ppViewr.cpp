@@ -74,7 +74,9 @@ VELMIRA_CLASS_INFO(TppViewer, table)
     using V = TppViewer;
     table.Property("Alignment", &V::GetAlignment, &V::SetAlignment).Default(taCenter);
     table.Property("BevelInner", &V::GetBevelInner, &V::SetBevelInner).Default(bvNone);
-    table.Property("BevelOuter", &V::GetBevelOuter, &V::SetBevelOuter).Default(bvRaised);
+    // The viewer starts without an outer bevel, so a raised one is what a
+    // definition carries and reads back.
+    table.Property("BevelOuter", &V::GetBevelOuter, &V::SetBevelOuter).Default(bvNone);
     table.Property("BevelWidth", &V::GetBevelWidth, &V::SetBevelWidth).Default(1);
     table.Property("BorderWidth", &V::GetBorderWidth, &V::SetBorderWidth).Default(0);
     table.Property("BorderStyle", &V::GetBorderStyle, &V::SetBorderStyle).Default(bsNone);

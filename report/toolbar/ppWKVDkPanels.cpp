@@ -22,6 +22,10 @@ VELMIRA_CLASS_INFO(TppWKVPanelObject, table)
     // The panel's own events, which its hot tracking fires.
     table.Property("OnMouseEnter", &TppWKVPanelObject::OnMouseEnter, &TppWKVPanelObject::OnMouseEnter);
     table.Property("OnMouseLeave", &TppWKVPanelObject::OnMouseLeave, &TppWKVPanelObject::OnMouseLeave);
+    // A panel starts with a colour of its own; the default says so, so that a
+    // panel following its parent's colour is what a definition carries.
+    table.Property("ParentColor", &TppWKVPanelObject::GetParentColor, &TppWKVPanelObject::SetParentColor)
+        .Default(false);
 }
 
 VELMIRA_CLASS_INFO(TppWKVAlignmentPanel, table)
@@ -47,6 +51,8 @@ VELMIRA_CLASS_INFO(TppWKVCustomButton, table)
         .Default(-1);
     table.Property("Repeating", &TppWKVCustomButton::GetRepeating, &TppWKVCustomButton::SetRepeating)
         .Default(false);
+    // A button starts as a tab stop, so a definition carries one that is not.
+    table.Property("TabStop", &TppWKVCustomButton::GetTabStop, &TppWKVCustomButton::SetTabStop).Default(true);
 }
 
 VELMIRA_CLASS_INFO(TppWKVButton, table)

@@ -917,7 +917,7 @@ TEST_F(ppViewrTest, TheViewersDefinitionReadsBackAndItsEventsBindByName)
     PublishedTable::ExpectReadBack(&form, place,
                                    {{"Alignment", "taLeftJustify"},
                                     {"BevelInner", "bvLowered"},
-                                    {"BevelOuter", "bvNone"},
+                                    {"BevelOuter", "bvRaised"},
                                     {"BevelWidth", "2"},
                                     {"BorderWidth", "3"},
                                     {"BorderStyle", "bsSingle"},
