@@ -1044,6 +1044,17 @@ void TraTppSubReportRTTI::GetPropList(TClass aClass, TraPropList& aPropList) con
     aPropList.AddMethod(QStringLiteral("Expansions"));
 }
 
+bool TraTppSubReportRTTI::GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const
+{
+    for (const QString& method : {QStringLiteral("CreateReport"), QStringLiteral("Expansions")}) {
+        if (ppSameText(aPropName, method)) {
+            aPropRec = MethodToRec(method, true);
+            return true;
+        }
+    }
+    return TraNamedRTTI::GetPropRec(aClass, aPropName, aPropRec);
+}
+
 std::unique_ptr<TraParamList> TraTppSubReportRTTI::GetParams(const QString& aMethodName) const
 {
     auto params = std::make_unique<TraParamList>();

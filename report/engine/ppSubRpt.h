@@ -181,6 +181,7 @@ public:
 
     TClass RefClass() const override;
     void GetPropList(TClass aClass, TraPropList& aPropList) const override;
+    bool GetPropRec(TClass aClass, const QString& aPropName, TraPropRec& aPropRec) const override;
     std::unique_ptr<TraParamList> GetParams(const QString& aMethodName) const override;
     bool CallMethod(TObject* aObject, const QString& aMethodName, bool aGet, TraParamList* aParams) const override;
 };

@@ -13,6 +13,7 @@ VELMIRA_CLASS_INFO(TppTextFileDevice, table)
 {
     using D = TppTextFileDevice;
     table.Property("FieldDelimiter", &D::GetFieldDelimiter, &D::SetFieldDelimiter);
+    table.Property("Encoding", &D::GetEncoding, &D::SetEncoding).Default(teUTF8);
     table.Property("IncludeBOM", &D::GetIncludeBOM, &D::SetIncludeBOM).Default(false);
     table.Property("IncludeSingleFooter", &D::GetIncludeSingleFooter, &D::SetIncludeSingleFooter).Default(false);
     table.Property("IncludeSingleHeader", &D::GetIncludeSingleHeader, &D::SetIncludeSingleHeader).Default(false);

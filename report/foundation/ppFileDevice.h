@@ -9,6 +9,7 @@
 // a cancelled or failed export leaves an existing file as it was and never a
 // half-written one under the real name.
 
+#include "platform/core/TypInfo.h"
 #include "report/foundation/ppDevice.h"
 #include "report/foundation/ppFileDeviceUtils.h"
 
@@ -30,7 +31,7 @@ struct TppTextCommands;
 
 // How WriteText turns text into bytes: UTF-16 code units as they stand,
 // Windows-1252 (characters it lacks become "?") or UTF-8.
-enum class TppTextEncoding : uint8_t { teUTF16, teAnsi, teUTF8 };
+VELMIRA_ENUM(TppTextEncoding, uint8_t, teUTF16, teAnsi, teUTF8)
 
 class TppStreamDevice : public TppDevice {
     VELMIRA_CLASS(TppStreamDevice, TppDevice)

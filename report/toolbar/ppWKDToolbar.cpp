@@ -212,6 +212,7 @@ VELMIRA_CLASS_INFO(TppWKCustomToolbar, table)
         .Default(wkcpHighest);
     table.Property("Images", &T::GetImages, &T::SetImages);
     table.Property("Items", &T::GetItems);
+    table.Property("View", &T::GetView);
     table.Property("LinkSubitems", &T::GetLinkSubitems, &T::SetLinkSubitems);
     table.Property("Options", &T::GetOptions, &T::SetOptions).Default(TppWKItemOptions{});
     table.Property("ProcessShortCuts", &T::GetProcessShortCuts, &T::SetProcessShortCuts).Default(false);
