@@ -160,7 +160,8 @@ const TNeededSetting NeededSettings[] = {
 
 // Properties a definition stores beside another that is read after them and
 // settles their value: a report font's Size, read after its Height, gives
-// the height in whole points.
+// the height in whole points; a MaxiCode encoder works its size out again
+// from each setting read after it.
 struct TSettledValue {
     const char* ClassName;
     const char* Name;
@@ -168,7 +169,19 @@ struct TSettledValue {
 
 const TSettledValue SettledValues[] = {
     {"TppFont", "Height"},
+    {"TppStMaxiCodeBarcode", "Height"},
+    {"TppStMaxiCodeBarcode", "Width"},
 };
+
+// Classes with an abstract part a definition cannot be written without: the
+// rows of the descendant the program registers for them store the same names.
+const char* const AbstractClasses[] = {"TppCustomPrintDialog"};
+
+bool IsAbstract(TClass cls)
+{
+    return std::any_of(std::begin(AbstractClasses), std::end(AbstractClasses),
+                       [&](const char* name) { return cls->ClassName() == QLatin1String(name); });
+}
 
 bool IsOrInherits(TClass cls, const char* className)
 {
@@ -286,7 +299,8 @@ TEST_F(PublishedNames, EveryStoredPropertyComesBackFromADefinition)
     for (const TNameRow& row : Rows()) {
         const TClass cls = row.Class();
         const TPropInfo* prop = row.Kind == Published ? GetPropInfo(cls, QString::fromLatin1(row.Name)) : nullptr;
-        if (!prop || !prop->Setter || prop->Kind == tkMethod || prop->Kind == tkClass || prop->Kind == tkVariant)
+        if (!prop || !prop->Setter || prop->Kind == tkMethod || prop->Kind == tkClass || prop->Kind == tkVariant ||
+            IsAbstract(cls))
             continue;
         if (std::unique_ptr<TObject> fresh = Prepared(cls, *prop);
             fresh && prop->Default && IsStoredProp(fresh.get(), prop) && prop->Getter(*fresh) != *prop->Default) {
