@@ -7,7 +7,7 @@
 
 namespace {
 
-const TNameRow Rows[] = {
+const TNameRow AppRows[] = {
     // TKELBDBGridConsulta
     {&TKELBDBGridConsulta::ClassInfo, "AutoCheck", Published},
     {&TKELBDBGridConsulta::ClassInfo, "CampoCK", Published},
@@ -42,5 +42,5 @@ const TNameRow Rows[] = {
 
 std::span<const TNameRow> AppNameRows()
 {
-    return Rows;
+    return AppRows;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const TNameRow Rows[] = {
+const TNameRow ControlsRows[] = {
     // TKvBitBtn
     {&TKvBitBtn::ClassInfo, "Cancel", Published},
     {&TKvBitBtn::ClassInfo, "Caption", Published},
@@ -246,5 +246,5 @@ const TNameRow Rows[] = {
 
 std::span<const TNameRow> ControlsNameRows()
 {
-    return Rows;
+    return ControlsRows;
 }

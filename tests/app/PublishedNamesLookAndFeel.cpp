@@ -10,7 +10,7 @@
 
 namespace {
 
-const TNameRow Rows[] = {
+const TNameRow LookAndFeelRows[] = {
     // TqaComponent
     {&TqaComponent::ClassInfo, "FakeComponentLink1", Published},
     {&TqaComponent::ClassInfo, "FakeComponentLink2", Published},
@@ -97,5 +97,5 @@ const TNameRow Rows[] = {
 
 std::span<const TNameRow> LookAndFeelNameRows()
 {
-    return Rows;
+    return LookAndFeelRows;
 }

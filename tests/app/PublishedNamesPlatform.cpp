@@ -9,7 +9,7 @@
 
 namespace {
 
-const TNameRow Rows[] = {
+const TNameRow PlatformRows[] = {
     // TCanvas
     {&TCanvas::ClassInfo, "Arc", Adapter},
     {&TCanvas::ClassInfo, "Draw", Adapter},
@@ -50,5 +50,5 @@ const TNameRow Rows[] = {
 
 std::span<const TNameRow> PlatformNameRows()
 {
-    return Rows;
+    return PlatformRows;
 }

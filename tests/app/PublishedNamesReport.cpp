@@ -69,7 +69,7 @@
 
 namespace {
 
-const TNameRow Rows[] = {
+const TNameRow ReportRows[] = {
     // TdaDataView
     {&TdaDataView::ClassInfo, "UserName", Published},
     // TmyDrawCheckBox
@@ -2214,5 +2214,5 @@ const TNameRow Rows[] = {
 
 std::span<const TNameRow> ReportNameRows()
 {
-    return Rows;
+    return ReportRows;
 }

@@ -33,7 +33,7 @@
 namespace {
 
 // The rows of every library.
-const std::vector<TNameRow>& Rows()
+const std::vector<TNameRow>& AllRows()
 {
     static const std::vector<TNameRow> rows = [] {
         std::vector<TNameRow> all;
@@ -285,7 +285,7 @@ struct PublishedNames : ::testing::Test {
 TEST_F(PublishedNames, EveryListedNameIsPublished)
 {
     TFailures missing;
-    for (const TNameRow& row : Rows()) {
+    for (const TNameRow& row : AllRows()) {
         const TClass cls = row.Class();
         if (row.Kind == Published && !GetPropInfo(cls, QString::fromLatin1(row.Name)))
             missing.Add(cls, QString::fromLatin1(row.Name));
@@ -296,7 +296,7 @@ TEST_F(PublishedNames, EveryListedNameIsPublished)
 TEST_F(PublishedNames, EveryStoredPropertyComesBackFromADefinition)
 {
     TFailures lost;
-    for (const TNameRow& row : Rows()) {
+    for (const TNameRow& row : AllRows()) {
         const TClass cls = row.Class();
         const TPropInfo* prop = row.Kind == Published ? GetPropInfo(cls, QString::fromLatin1(row.Name)) : nullptr;
         if (!prop || !prop->Setter || prop->Kind == tkMethod || prop->Kind == tkClass || prop->Kind == tkVariant ||
@@ -339,7 +339,7 @@ TEST_F(PublishedNames, EveryStoredPropertyComesBackFromADefinition)
 TEST_F(PublishedNames, EveryListedEventBindsByName)
 {
     TFailures unbound;
-    for (const TNameRow& row : Rows()) {
+    for (const TNameRow& row : AllRows()) {
         const TClass cls = row.Class();
         const TPropInfo* prop = row.Kind == Published ? GetPropInfo(cls, QString::fromLatin1(row.Name)) : nullptr;
         if (!prop || prop->Kind != tkMethod)
@@ -369,7 +369,7 @@ TEST_F(PublishedNames, EveryListedEventBindsByName)
 TEST_F(PublishedNames, EveryAdapterDescribesItsNames)
 {
     TFailures undescribed;
-    for (const TNameRow& row : Rows()) {
+    for (const TNameRow& row : AllRows()) {
         if (row.Kind != Adapter)
             continue;
         const TClass cls = row.Class();

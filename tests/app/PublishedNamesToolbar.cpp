@@ -12,7 +12,7 @@
 
 namespace {
 
-const TNameRow Rows[] = {
+const TNameRow ToolbarRows[] = {
     // TFontSettings
     {&TFontSettings::ClassInfo, "Bold", Published},
     {&TFontSettings::ClassInfo, "Color", Published},
@@ -277,5 +277,5 @@ const TNameRow Rows[] = {
 
 std::span<const TNameRow> ToolbarNameRows()
 {
-    return Rows;
+    return ToolbarRows;
 }
