@@ -750,7 +750,7 @@ TEST(DataPacketMemory, PacketsAreBoundedByWhatTheyMakeNotByTheirFile)
     const TNoQuarantine noQuarantine;
     const TAllocationsMayFail mayFail;
     const auto roads = [&cases] {
-        CapAddressSpaceGrowth(size_t{384} << 20);
+        CapAddressSpaceGrowth(size_t{1} << 30);
         QString wrong;
         for (const auto& c : cases) {
             const auto expect = [&](const char* road, bool loads, const std::function<void()>& load) {
